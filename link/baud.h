@@ -1,0 +1,31 @@
+// The nine line speeds and every time derived from the speed.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace k5861 {
+
+// Index in this list is the baud index that command 0x8D carries (0 = 110 ... 8 = 19200).
+inline constexpr std::array<int, 9> kBaudRates{110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
+inline constexpr int kDefaultBaudIndex = 5;  // 2400
+
+// Position of `baud` in kBaudRates, or -1.
+int BaudIndexOf(int baud);
+
+// The number a baud box's text stands for ("2400" -> 2400); 0 when it is not a number.
+int ParseBaud(std::string_view text);
+
+// round(k / baud) in milliseconds, ties to even (37.5 -> 38, 4.5 -> 4). baud must be > 0.
+int BaudTimeMs(int k, int baud);
+
+// Port time-out constant c: the line time of 100 bits.
+inline int PortTimeoutConstantMs(int baud) { return BaudTimeMs(100000, baud); }
+// Wait between request and first read of an exchange: 18 characters.
+inline int TransactWaitMs(int baud) { return BaudTimeMs(180000, baud); }
+// Wait before the second read of a short reply: 2 characters.
+inline int SecondReadWaitMs(int baud) { return BaudTimeMs(20000, baud); }
+// Poll timer interval: 110 bits.
+inline int PollIntervalMs(int baud) { return BaudTimeMs(110000, baud); }
+
+}  // namespace k5861

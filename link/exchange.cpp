@@ -1,0 +1,91 @@
+#include "link/exchange.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "link/baud.h"
+
+namespace k5861 {
+
+Link::Link(LinkHooks hooks) : hooks_(std::move(hooks)) {}
+
+Link::~Link() = default;
+
+int Link::Baud() const {
+  const int baud = hooks_.baudRate ? hooks_.baudRate() : 0;
+  // The baud box always shows one of the nine rates; a missing hook must not divide by zero.
+  return baud > 0 ? baud : kBaudRates[kDefaultBaudIndex];
+}
+
+void Link::SleepMs(int ms) {
+  if (ms <= 0) return;
+  if (hooks_.sleepMs)
+    hooks_.sleepMs(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool Link::OpenPort() {
+  if (portOpen_) return true;  // nothing is reopened or reconfigured
+  const std::string name = hooks_.portName ? hooks_.portName() : std::string();
+  const int baud = Baud();
+  const SerialTimeouts timeouts = TimeoutsForBaud(baud);
+  std::unique_ptr<SerialPort> port;
+  if (!name.empty())
+    port = hooks_.openPort ? hooks_.openPort(name, baud, timeouts)
+                           : OpenSerialPort(name, baud, timeouts);
+  if (!port) throw OperatorError(kPortOpenError);
+  PortHandle = std::move(port);
+  portOpen_ = true;
+  return true;
+}
+
+void Link::ClosePort() {
+  if (hooks_.stopTimer) hooks_.stopTimer();
+  portOpen_ = false;
+  PortHandle.reset();
+  if (hooks_.portClosed) hooks_.portClosed();
+}
+
+bool Link::SendRequest(std::uint8_t address, std::uint8_t command) {
+  CompleteRequest(RequestFrame, address, command);
+  if (!PortHandle) return false;
+  return PortHandle->Write(RequestFrame.data(), static_cast<int>(RequestFrame.size())) >= 0;
+}
+
+bool Link::FinishReply(int first) {
+  if (first != static_cast<int>(kReplySize)) {
+    ReplyBytes second{};
+    const int more = PortHandle ? PortHandle->Read(second.data(), static_cast<int>(kReplySize)) : -1;
+    if (first + more != static_cast<int>(kReplySize)) return false;
+    // The frame is the first read's bytes followed by the second read's (first may be 0).
+    std::copy_n(second.begin(), more, ReplyFrame.begin() + first);
+  }
+  if (!ReplyChecksumOk(ReplyFrame)) return false;
+  AdvanceActivity();
+  return true;
+}
+
+bool Link::ReadReply() {
+  const int first = PortHandle ? PortHandle->Read(ReplyFrame.data(), static_cast<int>(kReplySize)) : -1;
+  return FinishReply(first);
+}
+
+bool Link::Transact(int address, std::uint8_t command) {
+  if (hooks_.pumpMessages) hooks_.pumpMessages();
+  if (!portOpen_) return false;
+  if (!SendRequest(static_cast<std::uint8_t>(address), command)) return false;
+  SleepMs(TransactWaitMs(Baud()));
+  const int first = PortHandle ? PortHandle->Read(ReplyFrame.data(), static_cast<int>(kReplySize)) : -1;
+  if (first != static_cast<int>(kReplySize)) SleepMs(SecondReadWaitMs(Baud()));
+  return FinishReply(first);
+}
+
+void Link::AdvanceActivity() {
+  activity_ = activity_ + 1 >= kActivityMax ? 0 : activity_ + 1;
+  if (hooks_.activity) hooks_.activity(activity_);
+}
+
+}  // namespace k5861

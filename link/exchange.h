@@ -1,0 +1,101 @@
+// The one port of the program and the exchange primitives every window and poll step uses.
+//
+// The link knows nothing of widgets: the port name, the baud rate, what closing the port does
+// to the window (poll timer off, "Стоп" down), the activity bar and the message pump all come
+// in through LinkHooks, set once by the owner (the main window, or a test).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "link/frame.h"
+#include "link/serial_port.h"
+
+namespace k5861 {
+
+// The one error an operator sees from the link.
+inline constexpr const char* kPortOpenError = "Ошибка подключения к СОМ-порту";
+
+// An error that ends the operation that raised it and reaches the operator as a message box.
+class OperatorError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Range of the activity counter: it runs 0..kActivityMax-1 and wraps to 0.
+inline constexpr int kActivityMax = 100;
+
+struct LinkHooks {
+  // The port selected now; empty when none is selected.
+  std::function<std::string()> portName;
+  // The number shown in the baud box now. Every baud-derived time is taken from it.
+  std::function<int()> baudRate;
+  // Called by ClosePort before the port is closed (the window disables its poll timer).
+  std::function<void()> stopTimer;
+  // Called by ClosePort after the port is closed (the window pushes "Стоп" down).
+  std::function<void()> portClosed;
+  // Called after every good reply with the new activity position 0..99.
+  std::function<void(int)> activity;
+  // Lets the window process pending messages; Transact calls it before each exchange.
+  std::function<void()> pumpMessages;
+  // A fixed wait; the default sleeps the thread.
+  std::function<void(int ms)> sleepMs;
+  // Opens a port; the default is OpenSerialPort. Tests may put a fake here.
+  std::function<std::unique_ptr<SerialPort>(const std::string&, int, const SerialTimeouts&)>
+      openPort;
+};
+
+class Link {
+ public:
+  explicit Link(LinkHooks hooks = {});
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  // The one request and the one reply buffer. Callers write d0..d2 before a send and read the
+  // reply's fields after a true result; a failed read leaves whatever bytes it got here.
+  RequestBytes RequestFrame{};
+  ReplyBytes ReplyFrame{};
+
+  bool PortOpen() const { return portOpen_; }
+
+  // Opens and configures the selected port at the shown rate, unless it is already open (then
+  // nothing is reopened or reconfigured). Throws OperatorError(kPortOpenError) when the port
+  // cannot be opened; PortOpen() then stays false.
+  bool OpenPort();
+  // Stops the timer (hook), marks the port closed, closes the handle if one is held, then
+  // reports the closed state (hook). Safe when already closed.
+  void ClosePort();
+  // Completes RequestFrame for `address` and `command` and writes its 8 bytes in one call.
+  // True when the write call succeeded.
+  bool SendRequest(std::uint8_t address, std::uint8_t command);
+  // Reads one reply, no wait before it: one read of up to 10 bytes and, when it did not bring
+  // 10, one more at once; the two must bring exactly 10 bytes between them and the checksum
+  // must hold. A good reply advances the activity counter.
+  bool ReadReply();
+  // Pumps messages, then (port open) sends, waits round(180000/baud) ms, reads; a short first
+  // read is followed, after round(20000/baud) ms, by one more. False at once when the port is
+  // closed, without writing.
+  bool Transact(int address, std::uint8_t command);
+
+  int Activity() const { return activity_; }
+  void SetActivity(int position) { activity_ = position; }
+
+  LinkHooks& Hooks() { return hooks_; }
+
+ private:
+  int Baud() const;
+  void SleepMs(int ms);
+  // Second read of a split reply and the checksum; `first` is the count of the first read.
+  bool FinishReply(int first);
+  void AdvanceActivity();
+
+  LinkHooks hooks_;
+  std::unique_ptr<SerialPort> PortHandle;
+  bool portOpen_ = false;
+  int activity_ = 0;
+};
+
+}  // namespace k5861

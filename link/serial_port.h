@@ -1,0 +1,55 @@
+// The serial port: one small interface, one implementation file per platform.
+//
+// Read follows the Win32 COMMTIMEOUTS rules: it returns when `count` bytes are in, when more
+// than readInterval ms pass between two bytes after the first one, or when the total time-out
+// readTotalMultiplier * count + readTotalConstant ms has passed since the call began.
+// Write gives up after writeTotalMultiplier * count + writeTotalConstant ms.
+// No call throws; no call blocks past its time-outs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace k5861 {
+
+struct SerialTimeouts {
+  int readInterval = 0;         // ms between two bytes, after the first
+  int readTotalMultiplier = 0;  // ms per requested byte
+  int readTotalConstant = 0;    // ms
+  int writeTotalMultiplier = 0; // ms per byte
+  int writeTotalConstant = 0;   // ms
+};
+
+// The time-outs applied on every open, from the baud rate: with c = round(100000 / baud),
+// interval c, read 20 * n + c, write 9 * n + c.
+SerialTimeouts TimeoutsForBaud(int baud);
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Reads up to `count` bytes into `buffer`. Returns the number read (0 after a time-out with
+  // nothing received) or -1 when the call failed (device gone, bad handle).
+  virtual int Read(std::uint8_t* buffer, int count) = 0;
+  // Writes `count` bytes. Returns the number written, or -1 when the call failed.
+  virtual int Write(const std::uint8_t* data, int count) = 0;
+};
+
+// Opens `name` (a device path such as /dev/ttyUSB0, or COM3) for exclusive reading and writing:
+// raw 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS off, `baud` (one of the
+// nine rates), and `timeouts`. Returns nullptr when the port cannot be opened (absent, busy,
+// empty name); `error`, when given, receives the system's reason. Refused settings are not an
+// error: the port stays open with what the driver keeps.
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
+                                           const SerialTimeouts& timeouts,
+                                           std::string* error = nullptr);
+
+// The machine's serial ports, in a stable order (on Linux from sysfs: ttyS* with a real UART,
+// ttyUSB*, ttyACM*, ...; on Windows the spooler's ports whose names start with "COM").
+std::vector<std::string> ListSerialPorts();
+
+// The entry selected at start: the second when there are two or more, none (-1) otherwise.
+inline int DefaultPortIndex(std::size_t count) { return count >= 2 ? 1 : -1; }
+
+}  // namespace k5861

@@ -1,0 +1,143 @@
+// The main window: link settings (port, rate, address), the live readings, and the buttons that
+// open the service dialogs. It owns all state shared for the whole run: the link, the identified
+// kind and version, and the poll state.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "link/exchange.h"
+#include "polling/poll_steps.h"
+
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace k5861::sim {
+class LineSimulator;
+}
+
+namespace k5861 {
+
+struct MainOptions {
+  QStringList extraPorts;           // --port PATH: added to the port list, in order
+  std::optional<char> simulateKind; // --simulate[=KIND]: built-in simulator, instrument at 0
+  bool listSystemPorts = true;      // tests switch the machine's own ports off
+};
+
+class TFormMain : public QMainWindow, public PollView {
+  Q_OBJECT
+
+ public:
+  explicit TFormMain(const MainOptions& options = {}, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // --- Controls; each objectName is its member name. ---
+  QWidget* Panel1 = nullptr;
+  QComboBox* ComboBoxNumCom = nullptr;
+  QComboBox* ComboBoxBaudRate = nullptr;
+  QSpinBox* SpinEditAdr = nullptr;
+  QToolButton* SpeedButtonStart = nullptr;
+  QToolButton* SpeedButtonStop = nullptr;
+  QPushButton* ButtonSettinds = nullptr;
+  QPushButton* ButtonUserMsg = nullptr;
+  QPushButton* ButtonCalibr = nullptr;
+  QPushButton* ButtonCuts = nullptr;
+  QPushButton* ButtonExit = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLineEdit *EditUa = nullptr, *EditUb = nullptr, *EditUc = nullptr;
+  QLineEdit *EditIa = nullptr, *EditIb = nullptr, *EditIc = nullptr;
+  QLineEdit *EditPa = nullptr, *EditPb = nullptr, *EditPc = nullptr, *EditP = nullptr;
+  QLineEdit *EditQa = nullptr, *EditQb = nullptr, *EditQc = nullptr, *EditQ = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QLineEdit *EditKu = nullptr, *EditKi = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QLineEdit *EditMin = nullptr, *EditMax = nullptr;
+  QGroupBox* GroupBox4 = nullptr;
+  QLineEdit* EditUserText = nullptr;
+  QGroupBox* GroupBox5 = nullptr;
+  QLineEdit* EditStatus = nullptr;
+  QWidget* Panel2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  // --- Shared state of the main unit. ---
+  Link link;
+  std::uint8_t DeviceKind = 0;     // kind letter of the last identification; 0 before any
+  std::uint8_t DeviceVersion = 0;
+  bool DeviceFound = false;        // set by the search dialog
+  PollState Poll;                  // PollStage, PollSubStep, AwaitingReply, UserTextBuffer
+  std::function<void()> PollHandler;  // what Timer1 calls: MainPollTick or the cuts' tick
+
+  // --- The link with this window's settings. ---
+  bool PortOpen() const { return link.PortOpen(); }
+  bool OpenPort();                 // throws OperatorError when the port cannot be opened
+  void ClosePort();
+  bool SendRequest(std::uint8_t address, std::uint8_t command);
+  bool ReadReply();
+  bool Transact(int address, std::uint8_t command);
+  RequestBytes& RequestFrame() { return link.RequestFrame; }
+  ReplyBytes& ReplyFrame() { return link.ReplyFrame; }
+  int BaudRate() const;            // the number in ComboBoxBaudRate's text
+
+  // --- Identification and exchange start and stop. ---
+  void SpeedButtonStartClick();
+  void SpeedButtonStopClick();
+  bool IdentifyDevice();           // port must be open; true: ReplyFrame holds the reply
+  void StopExchange();
+  // Copies reply bytes 6 and 7 into DeviceKind and DeviceVersion.
+  void TakeIdentification();
+
+  // --- Poll scheduler. ---
+  void Timer1Timer();
+  void MainPollTick();
+
+  // --- Handlers. ---
+  void FormCreate();
+  void FormKeyDown(QKeyEvent* event);
+  void ComboBoxNumComChange();
+  void ComboBoxBaudRateChange();
+  void SpinEditAdrChange();
+  void ButtonSettindsClick();
+  void ButtonUserMsgClick();
+  void ButtonCalibrClick();
+  void ButtonCutsClick();
+  void ButtonExitClick();
+
+  // --- PollView. ---
+  void ShowField(Field field, const std::string& text) override;
+  std::uint8_t Address() const override;
+  std::string DecimalSeparator() const override;
+  QLineEdit* FieldEdit(Field field) const;
+
+  // The built-in simulator of --simulate, if any.
+  sim::LineSimulator* Simulator() const { return simulator_.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void ApplyKindView();
+
+  std::unique_ptr<sim::LineSimulator> simulator_;
+};
+
+// The one main window of the run (set by its constructor, cleared by its destructor).
+TFormMain* FormMain();
+
+}  // namespace k5861

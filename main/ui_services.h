@@ -1,0 +1,66 @@
+// What every window shares: message boxes, the operator's error box, modal dialogs, the save
+// file question. Each goes through one function here, so tests can answer them in code and no
+// test waits on a human.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "link/exchange.h"
+
+class QDialog;
+class QWidget;
+
+namespace k5861::ui {
+
+// The application's title, caption of the operator's error box.
+inline constexpr const char* kAppTitle = "k5861";
+
+enum class BoxIcon { None, Error, Warning };
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No };
+
+struct BoxRequest {
+  QString caption;
+  QString text;
+  BoxIcon icon = BoxIcon::None;
+  BoxButtons buttons = BoxButtons::Ok;
+};
+
+// Shows a message box and returns the answer. With a handler set (tests), the handler answers
+// instead and nothing is shown.
+BoxAnswer ShowBox(QWidget* parent, const BoxRequest& request);
+using BoxHandler = std::function<BoxAnswer(const BoxRequest&)>;
+void SetBoxHandler(BoxHandler handler);
+
+// The application's standard error box: caption kAppTitle, error icon, OK, the message with a
+// full stop added when it does not end in one.
+void ShowOperatorError(QWidget* parent, const QString& message);
+
+// Runs `action`; an OperatorError it raises ends it and reaches the operator as the error box.
+// Returns false when an error was shown.
+bool Guarded(QWidget* parent, const std::function<void()>& action);
+
+// Shows `dialog` modally and returns its result. A dialog observer (tests) is told first, and
+// may schedule clicks on the dialog with QTimer::singleShot before the modal loop starts.
+int ExecDialog(QDialog* dialog);
+using DialogObserver = std::function<void(QDialog*)>;
+void SetDialogObserver(DialogObserver observer);
+
+// Asks for a file name to save to. `filter` is in Qt's form ("текстовые (*.txt)"),
+// `defaultSuffix` is added to a name without one. Empty when the operator cancels. A handler set
+// by tests answers instead of the real dialog.
+QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+using SaveNameHandler = std::function<QString(const QString& filter, const QString& defaultSuffix)>;
+void SetSaveNameHandler(SaveNameHandler handler);
+
+// Text to number for the value fields of the service dialogs: optional sign, digits with an
+// optional fractional part after ',' (accepted in every locale) or the locale's separator,
+// optional exponent after 'E'/'e'. Throws OperatorError("'<text>' is not a valid floating
+// point value") when the text is not such a number.
+double TextToFloat(const QString& text);
+
+// Layout designed at 120 pixels per inch, placed at the screen's logical DPI.
+int Scaled(int designPixels);
+
+}  // namespace k5861::ui

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds k5861 into build/ (or the folder in $K5861_BUILD_DIR).
+# Extra arguments go to CMake's configure step, e.g. -DK5861_SANITIZE=ON.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${K5861_BUILD_DIR:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" "$@" >/dev/null
+cmake --build "$build" -j"$jobs"
