@@ -124,11 +124,16 @@ constexpr bool CommandCodesUnique() {
   }
   return true;
 }
+constexpr bool HasCommand(std::uint8_t code) {
+  for (const auto& c : kCommands)
+    if (c.code == code) return true;
+  return false;
+}
 constexpr bool CutCodesPairWithLiveCodes() {
   constexpr std::uint8_t live[] = {CmdReadFrequency, CmdReadCurrent, CmdReadVoltage,
                                    CmdReadActivePower, CmdReadReactivePower};
   for (auto code : live)
-    if (FindCommand(static_cast<std::uint8_t>(code + kCutCommandOffset)) == nullptr) return false;
+    if (!HasCommand(static_cast<std::uint8_t>(code + kCutCommandOffset))) return false;
   return true;
 }
 }  // namespace detail

@@ -59,7 +59,8 @@ bool Link::FinishReply(int first) {
   if (first != static_cast<int>(kReplySize)) {
     ReplyBytes second{};
     const int more = PortHandle ? PortHandle->Read(second.data(), static_cast<int>(kReplySize)) : -1;
-    if (first + more != static_cast<int>(kReplySize)) return false;
+    // Counts are trusted only within the buffer: a failed read (-1) never pairs with another.
+    if (first < 0 || more < 0 || first + more != static_cast<int>(kReplySize)) return false;
     // The frame is the first read's bytes followed by the second read's (first may be 0).
     std::copy_n(second.begin(), more, ReplyFrame.begin() + first);
   }

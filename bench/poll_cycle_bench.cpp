@@ -1,0 +1,143 @@
+// The live poll cycle of the main window against the line simulator, with the window's real
+// timer (offscreen): measured cycle time over the nominal cycle time, and the CPU time the
+// window's thread spends per cycle.
+//
+// Nominal cycle = ticks x timer interval + for every exchange the part of the reply that is
+// still on the line when its read tick comes (request 8 + reply 10 characters + turnaround,
+// less the interval that has already passed since the send tick). The simulator runs in its
+// own thread; only the window's thread is charged for CPU time.
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "link/baud.h"
+#include "link/commands.h"
+#include "main/form_main.h"
+#include "sim/instrument.h"
+#include "sim/line_simulator.h"
+
+namespace {
+
+using namespace k5861;
+using Clock = std::chrono::steady_clock;
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Kind {
+  char letter;
+  int ticks;
+  int exchanges;
+  std::uint8_t firstCommand;  // the request that opens a cycle
+  std::uint8_t firstD0;       // its d0 (0 = any)
+};
+
+constexpr Kind kKinds[] = {{'U', 72, 36, CmdReadVoltage, 0}, {'P', 98, 49, CmdReadCurrent, 'a'}};
+constexpr auto kTurnaround = std::chrono::microseconds(1000);
+
+void Measure(const Kind& kind, int baud, int cycles) {
+  sim::LineSimulator line;
+  auto instrument = sim::Instrument::Make(kind.letter, 0);
+  instrument.baudIndex = BaudIndexOf(baud);
+  line.AddInstrument(instrument);
+  line.SetTurnaround(kTurnaround);
+  std::string error;
+  if (!line.Start(&error)) {
+    std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    std::exit(1);
+  }
+
+  MainOptions options;
+  options.listSystemPorts = false;
+  options.extraPorts = {QString::fromStdString(line.DevicePath())};
+  TFormMain form(options);
+  form.ComboBoxNumCom->setCurrentIndex(0);
+  form.ComboBoxBaudRate->setCurrentIndex(BaudIndexOf(baud));
+  form.SpeedButtonStartClick();
+
+  // Cycle starts are the opening requests seen on the line after identification.
+  auto cycleStarts = [&] {
+    std::vector<Clock::time_point> starts;
+    for (const auto& r : line.Requests())
+      if (r.bytes.size() == 8 && r.bytes[2] == kind.firstCommand &&
+          (kind.firstD0 == 0 || r.bytes[3] == kind.firstD0))
+        starts.push_back(r.firstByte);
+    return starts;
+  };
+  // The log is looked at only a few times a second, so that looking costs the window nothing.
+  double cpuAtFirst = 0;
+  bool haveFirst = false;
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    const auto n = line.Requests().size() > 0 ? cycleStarts().size() : 0;
+    if (!haveFirst && n >= 1) {
+      cpuAtFirst = ThreadCpuSeconds();
+      haveFirst = true;
+    }
+    if (n >= static_cast<std::size_t>(cycles) + 1 || Clock::now() > deadline) loop.quit();
+  });
+  check.start(250);
+  loop.exec();
+  const double cpu = ThreadCpuSeconds() - cpuAtFirst;
+  form.StopExchange();
+  const auto starts = cycleStarts();
+  if (starts.size() < static_cast<std::size_t>(cycles) + 1) {
+    std::fprintf(stderr, "%c at %d: only %zu cycle starts seen\n", kind.letter, baud, starts.size());
+    return;
+  }
+  // Where the time goes: from a reply's last byte to the next request's first byte (the read
+  // tick's end, the timer interval and the send), averaged over the measured cycles.
+  double gapSum = 0;
+  int gaps = 0;
+  {
+    const auto traffic = line.Traffic();
+    for (std::size_t i = 0; i + 1 < traffic.size(); ++i) {
+      if (traffic[i].direction != sim::TrafficEntry::Direction::Reply) continue;
+      if (traffic[i].firstByte < starts[0] || traffic[i].firstByte > starts[cycles]) continue;
+      if (traffic[i + 1].direction != sim::TrafficEntry::Direction::Request) continue;
+      gapSum += std::chrono::duration<double, std::milli>(traffic[i + 1].firstByte -
+                                                          traffic[i].lastByte).count();
+      ++gaps;
+    }
+  }
+  const double measuredMs =
+      std::chrono::duration<double, std::milli>(starts[cycles] - starts[0]).count() / cycles;
+  const double charMs = 10.0 * 1000.0 / baud;
+  const int interval = PollIntervalMs(baud);
+  const double replyDoneMs = 18 * charMs + kTurnaround.count() / 1000.0;
+  const double readWaitMs = std::max(0.0, replyDoneMs - interval);
+  const double nominalMs = kind.ticks * interval + kind.exchanges * readWaitMs;
+  std::printf("%4c %6d %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d\n", kind.letter,
+              baud, cycles, nominalMs, measuredMs, measuredMs / nominalMs, cpu * 1000.0 / cycles,
+              100.0 * cpu * 1000.0 / (measuredMs * cycles), gaps ? gapSum / gaps : 0.0, interval);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int cycles = argc > 1 ? std::atoi(argv[1]) : 3;
+  if (cycles <= 0) {
+    std::fprintf(stderr, "usage: %s [cycles]\n", argv[0]);
+    return 2;
+  }
+  std::printf("%4s %6s %6s %11s %11s %7s %11s %7s %11s %9s\n", "kind", "baud", "cycles", "nominal",
+              "measured", "ratio", "cpu/cycle", "cpu", "reply->req", "interval");
+  for (const int baud : {2400, 19200})
+    for (const auto& kind : kKinds) Measure(kind, baud, cycles);
+  return 0;
+}

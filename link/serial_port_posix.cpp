@@ -1,0 +1,214 @@
+// The serial port on POSIX systems: a tty opened non-blocking, configured raw 8N1, with the
+// read and write time-outs of the Windows serial driver rebuilt on poll() and a monotonic clock.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+
+#include "link/serial_port.h"
+
+namespace k5861 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ErrorText(int code) { return std::strerror(code); }
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::optional<speed_t> SpeedFor(int baud) {
+  switch (baud) {
+    case 110: return B110;
+    case 150: return B150;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    default: return std::nullopt;
+  }
+}
+
+// Milliseconds from now to `deadline`, rounded up so that poll() never wakes before it and
+// the loop does not spin through the last fraction of a millisecond.
+int MsUntil(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// Raw 8N1, receiver on, modem lines ignored, no flow control of either kind, reads that
+// return at once (the time-outs are ours). Whatever the driver refuses it keeps.
+void ConfigureLine(int fd, int baud) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return;
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (const auto speed = SpeedFor(baud)) {
+    cfsetispeed(&tio, *speed);
+    cfsetospeed(&tio, *speed);
+  }
+  tcsetattr(fd, TCSANOW, &tio);
+  // DTR and RTS held off. Pseudo-terminals refuse modem-line requests; that is no error.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &lines);
+}
+
+class PosixSerialPort final : public SerialPort {
+ public:
+  PosixSerialPort(int fd, const SerialTimeouts& timeouts) : fd_(fd), timeouts_(timeouts) {}
+
+  ~PosixSerialPort() override {
+    // Exclusive mode belongs to the tty, not to this descriptor: give it back so that the
+    // device can be opened again while some other holder keeps it alive.
+    ioctl(fd_, TIOCNXCL);
+    close(fd_);  // also drops the flock
+  }
+
+  int Read(std::uint8_t* buffer, int count) override {
+    if (gone_) return -1;
+    if (count <= 0) return 0;
+    const auto start = Clock::now();
+    const bool hasTotal = timeouts_.readTotalMultiplier > 0 || timeouts_.readTotalConstant > 0;
+    const auto totalDeadline =
+        start + std::chrono::milliseconds(static_cast<long long>(timeouts_.readTotalMultiplier) * count +
+                                          timeouts_.readTotalConstant);
+    const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
+    int got = 0;
+    Clock::time_point lastByte{};
+    while (got < count) {
+      // The nearest deadline in force: the total one, and after the first byte the interval one.
+      // With neither configured the read waits for all bytes, as the Windows driver does.
+      std::optional<Clock::time_point> deadline;
+      if (hasTotal) deadline = totalDeadline;
+      if (got > 0 && timeouts_.readInterval > 0) {
+        const auto intervalDeadline = lastByte + interval;
+        if (!deadline || intervalDeadline < *deadline) deadline = intervalDeadline;
+      }
+      const int waitMs = deadline ? MsUntil(*deadline) : -1;
+      if (deadline && waitMs == 0) break;
+
+      pollfd pfd{fd_, POLLIN, 0};
+      const int ready = poll(&pfd, 1, waitMs);
+      // A signal meant for someone else (a debugger, a child exiting, a profiler tick) must not
+      // end the read early: retry. The deadlines are absolute, so a retry never lengthens it.
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return Fail(got);
+      if (ready == 0) continue;  // the loop head sees the deadline pass
+      if (pfd.revents & POLLNVAL) return Fail(got);
+      if (pfd.revents & POLLIN) {
+        const ssize_t n = read(fd_, buffer + got, static_cast<std::size_t>(count - got));
+        if (n > 0) {
+          got += static_cast<int>(n);
+          lastByte = Clock::now();
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const bool hungUp = (pfd.revents & (POLLHUP | POLLERR)) != 0;
+        if (n < 0 && !hungUp && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        // Readable yet nothing to read, or EIO: the tty was hung up (adapter pulled out, the
+        // other end of a pseudo-terminal closed).
+        return Fail(got);
+      }
+      if (pfd.revents & (POLLHUP | POLLERR)) return Fail(got);
+    }
+    return got;
+  }
+
+  int Write(const std::uint8_t* data, int count) override {
+    if (gone_) return -1;
+    if (count <= 0) return 0;
+    const bool hasTotal = timeouts_.writeTotalMultiplier > 0 || timeouts_.writeTotalConstant > 0;
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeouts_.writeTotalMultiplier) * count +
+                                                 timeouts_.writeTotalConstant);
+    int done = 0;
+    while (done < count) {
+      const ssize_t n = write(fd_, data + done, static_cast<std::size_t>(count - done));
+      if (n > 0) {
+        done += static_cast<int>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;  // as in Read: someone else's signal
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
+        return -1;
+      }
+      // The output buffer is full: wait for room until the write time-out.
+      const int waitMs = hasTotal ? MsUntil(deadline) : -1;
+      if (waitMs == 0) break;
+      pollfd pfd{fd_, POLLOUT, 0};
+      const int ready = poll(&pfd, 1, waitMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        gone_ = ready > 0;
+        return -1;
+      }
+    }
+    return done > 0 ? done : -1;  // nothing written before the time-out is a failed call
+  }
+
+ private:
+  // The device is gone or the descriptor is unusable: what arrived so far, else failure.
+  // Every later call fails at once.
+  int Fail(int got) {
+    gone_ = true;
+    return got > 0 ? got : -1;
+  }
+
+  int fd_;
+  SerialTimeouts timeouts_;
+  bool gone_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
+                                           const SerialTimeouts& timeouts, std::string* error) {
+  if (name.empty()) {
+    SetError(error, "no port selected");
+    return nullptr;
+  }
+  const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, name + ": " + ErrorText(errno));
+    return nullptr;
+  }
+  // Only a character device can be a serial line; never write frames into an ordinary file.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    SetError(error, name + ": not a serial device");
+    close(fd);
+    return nullptr;
+  }
+  // Exclusive use: TIOCEXCL keeps other programs out (but not root), the lock keeps out every
+  // other opener that asks for it, this program included.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    SetError(error, name + ": " + (code == EWOULDBLOCK ? std::string("the port is in use") : ErrorText(code)));
+    close(fd);
+    return nullptr;
+  }
+  ioctl(fd, TIOCEXCL);
+  ConfigureLine(fd, baud);
+  return std::make_unique<PosixSerialPort>(fd, timeouts);
+}
+
+}  // namespace k5861

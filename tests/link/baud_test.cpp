@@ -1,0 +1,81 @@
+// Every time the link derives from the baud rate.
+#include <gtest/gtest.h>
+
+#include "link/baud.h"
+#include "link/serial_port.h"
+
+namespace k5861 {
+namespace {
+
+struct RateTimes {
+  int baud;
+  int c;          // port time-out constant and inter-byte time-out
+  int read10;     // longest read of 10 bytes: 20 * 10 + c
+  int write8;     // longest write of 8 bytes: 9 * 8 + c
+  int wait18;     // Transact wait after the request
+  int wait2;      // Transact wait before the second read
+  int pollTimer;  // poll timer interval
+};
+
+const RateTimes kRates[] = {
+    {110, 909, 1109, 981, 1636, 182, 1000}, {150, 667, 867, 739, 1200, 133, 733},
+    {300, 333, 533, 405, 600, 67, 367},     {600, 167, 367, 239, 300, 33, 183},
+    {1200, 83, 283, 155, 150, 17, 92},      {2400, 42, 242, 114, 75, 8, 46},
+    {4800, 21, 221, 93, 38, 4, 23},         {9600, 10, 210, 82, 19, 2, 11},
+    {19200, 5, 205, 77, 9, 1, 6},
+};
+
+TEST(Baud, TimesAtEveryRate) {
+  ASSERT_EQ(std::size(kRates), kBaudRates.size());
+  for (std::size_t i = 0; i < std::size(kRates); ++i) {
+    const auto& r = kRates[i];
+    SCOPED_TRACE(r.baud);
+    EXPECT_EQ(kBaudRates[i], r.baud);
+    EXPECT_EQ(BaudIndexOf(r.baud), static_cast<int>(i));
+    EXPECT_EQ(PortTimeoutConstantMs(r.baud), r.c);
+    const SerialTimeouts t = TimeoutsForBaud(r.baud);
+    EXPECT_EQ(t.readInterval, r.c);
+    EXPECT_EQ(t.readTotalMultiplier, 20);
+    EXPECT_EQ(t.readTotalConstant, r.c);
+    EXPECT_EQ(t.writeTotalMultiplier, 9);
+    EXPECT_EQ(t.writeTotalConstant, r.c);
+    EXPECT_EQ(t.readTotalMultiplier * 10 + t.readTotalConstant, r.read10);
+    EXPECT_EQ(t.writeTotalMultiplier * 8 + t.writeTotalConstant, r.write8);
+    EXPECT_EQ(TransactWaitMs(r.baud), r.wait18);
+    EXPECT_EQ(SecondReadWaitMs(r.baud), r.wait2);
+    EXPECT_EQ(PollIntervalMs(r.baud), r.pollTimer);
+  }
+}
+
+TEST(Baud, RoundingTiesGoToEven) {
+  struct Row {
+    int k, baud, expected;
+  };
+  const Row rows[] = {
+      {180000, 4800, 38},  // 37.5
+      {9, 2, 4},           // 4.5
+      {5, 2, 2},           // 2.5
+      {7, 2, 4},           // 3.5
+      {1, 2, 0},           // 0.5
+      {3, 4, 1},           // 0.75
+      {1, 4, 0},           // 0.25
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(BaudTimeMs(row.k, row.baud), row.expected) << row.k << "/" << row.baud;
+}
+
+TEST(Baud, IndexAndText) {
+  EXPECT_EQ(BaudIndexOf(2401), -1);
+  EXPECT_EQ(BaudIndexOf(0), -1);
+  EXPECT_EQ(kBaudRates[kDefaultBaudIndex], 2400);
+  struct Row {
+    const char* text;
+    int expected;
+  };
+  const Row rows[] = {{"2400", 2400}, {"19200", 19200}, {"110", 110}, {"", 0},
+                      {"24x", 0},     {" 2400", 0},     {"-5", 0},    {"0", 0}};
+  for (const auto& row : rows) EXPECT_EQ(ParseBaud(row.text), row.expected) << '"' << row.text << '"';
+}
+
+}  // namespace
+}  // namespace k5861

@@ -1,0 +1,209 @@
+// The exchange primitives over a pseudo-terminal against the line simulator: the real port
+// layer, the real time-outs, replies that arrive in pieces, and a port that disappears.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "link/baud.h"
+#include "link/commands.h"
+#include "link/exchange.h"
+#include "sim/line_simulator.h"
+
+namespace k5861 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using sim::Fault;
+using sim::FaultRule;
+
+constexpr std::uint8_t kAddress = 1;
+
+// The real port, with the count of every Read call noted so that a test can see how a reply
+// was gathered.
+class RecordingPort final : public SerialPort {
+ public:
+  RecordingPort(std::unique_ptr<SerialPort> port, std::vector<int>* reads)
+      : port_(std::move(port)), reads_(reads) {}
+  int Read(std::uint8_t* buffer, int count) override {
+    const int n = port_->Read(buffer, count);
+    reads_->push_back(n);
+    return n;
+  }
+  int Write(const std::uint8_t* data, int count) override { return port_->Write(data, count); }
+
+ private:
+  std::unique_ptr<SerialPort> port_;
+  std::vector<int>* reads_;
+};
+
+class ExchangeSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto voltmeter = sim::Instrument::Make('U', kAddress, 3);
+    voltmeter.baudIndex = -1;  // answers at any rate
+    line.AddInstrument(voltmeter);
+    std::string error;
+    ASSERT_TRUE(line.Start(&error)) << error;
+  }
+
+  LinkHooks Hooks() {
+    LinkHooks hooks;
+    hooks.portName = [this] { return line.DevicePath(); };
+    hooks.baudRate = [this] { return baud; };
+    hooks.activity = [this](int position) { activity.push_back(position); };
+    hooks.openPort = [this](const std::string& name, int rate,
+                            const SerialTimeouts& timeouts) -> std::unique_ptr<SerialPort> {
+      auto port = OpenSerialPort(name, rate, timeoutsOverride.value_or(timeouts));
+      if (!port) return nullptr;
+      return std::make_unique<RecordingPort>(std::move(port), &reads);
+    };
+    return hooks;
+  }
+
+  sim::LineSimulator line;
+  int baud = 1200;
+  std::optional<SerialTimeouts> timeoutsOverride;
+  std::vector<int> reads;
+  std::vector<int> activity;
+};
+
+TEST_F(ExchangeSimTest, IdentificationAtSlowMiddleAndFastRates) {
+  for (const int rate : {110, 2400, 19200}) {
+    SCOPED_TRACE(rate);
+    baud = rate;
+    Link link(Hooks());
+    link.OpenPort();
+    link.RequestFrame[kReqD0] = 0;
+    ASSERT_TRUE(link.Transact(kAddress, CmdReadInfo));
+    EXPECT_EQ(link.ReplyFrame[kRepMantissaHigh], 'U');
+    EXPECT_EQ(link.ReplyFrame[kRepExponent], 3);
+    const auto requests = line.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().baud, rate) << "the port did not run at the shown rate";
+    EXPECT_EQ(requests.back().bytes,
+              (std::vector<std::uint8_t>{0x10, 0x01, 0x9E, 0x00, 0x00, 0x00, 0x9F, 0x16}));
+  }
+}
+
+// At 1200 baud a 10-byte read may take 283 ms and the inter-byte time-out is 83 ms. The head
+// of a split reply is in ~110 ms after the request; a 240 ms pause puts the tail at ~350 ms:
+// well past the first read's interval time-out and well inside the second read's total one,
+// whether the first read starts at once (ReadReply) or after the 150 ms wait (Transact).
+TEST_F(ExchangeSimTest, ReplyInTwoPiecesIsAssembled) {
+  line.AddFault({Fault::SplitReply, -1, -1, 0, 2, 6, 240});
+  Link link(Hooks());
+  link.OpenPort();
+
+  ASSERT_TRUE(link.SendRequest(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(link.ReadReply());
+  EXPECT_EQ(reads, (std::vector<int>{6, 4}));
+
+  reads.clear();
+  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_EQ(reads, (std::vector<int>{6, 4}));
+  const auto sent = EncodeMantissaExponent(line.Instruments()[0].readings.at({'U', 0}));
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(DecodeValue(link.ReplyFrame), std::ldexp(sent->mantissa, sent->exponent));
+  EXPECT_EQ(activity, (std::vector<int>{1, 2}));
+}
+
+TEST_F(ExchangeSimTest, ReplyOnlyOnTheSecondReadIsAccepted) {
+  // The reply starts after the first read's whole time-out (283 ms) and ends inside the second's.
+  line.SetTurnaround(std::chrono::milliseconds(320));
+  Link link(Hooks());
+  link.OpenPort();
+  ASSERT_TRUE(link.SendRequest(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(link.ReadReply());
+  EXPECT_EQ(reads, (std::vector<int>{0, 10}));
+}
+
+TEST_F(ExchangeSimTest, IncompleteReplyFails) {
+  line.AddFault({Fault::ShortReply, -1, -1, 0, 1, 9});
+  Link link(Hooks());
+  link.OpenPort();
+  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_EQ(reads, (std::vector<int>{9, 0}));
+  EXPECT_TRUE(activity.empty());
+  // The line is clean again: the next exchange is good.
+  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+}
+
+TEST_F(ExchangeSimTest, SurplusBytesSpoilTheNextReply) {
+  // Nothing purges the input: the byte behind a good reply becomes the start of the next one.
+  line.AddFault({Fault::TrailingGarbage, -1, -1, 0, 1, 6, 0, 1});
+  Link link(Hooks());
+  link.OpenPort();
+  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_EQ(link.ReplyFrame[0], 0xFF);
+  EXPECT_EQ(activity, (std::vector<int>{1}));
+}
+
+TEST_F(ExchangeSimTest, BadChecksumFailsAndLeavesTheCounter) {
+  line.AddFault({Fault::BadChecksum});
+  Link link(Hooks());
+  link.OpenPort();
+  link.SetActivity(99);
+  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_EQ(link.Activity(), 99);
+  EXPECT_TRUE(activity.empty());
+  EXPECT_EQ(link.ReplyFrame[kRepChecksum], static_cast<std::uint8_t>(ReplyChecksum(link.ReplyFrame) + 1))
+      << "the bad reply stays in the buffer";
+  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_EQ(link.Activity(), 0);
+}
+
+TEST_F(ExchangeSimTest, UnopenablePortsRaiseTheOperatorError) {
+  Link holder(Hooks());
+  holder.OpenPort();
+  const std::string names[] = {"", "/dev/k5861-no-such-port", line.DevicePath()};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    LinkHooks hooks;  // the real port layer, no test hooks around it
+    hooks.portName = [name] { return name; };
+    hooks.baudRate = [] { return 2400; };
+    Link link(hooks);
+    try {
+      link.OpenPort();
+      ADD_FAILURE() << "opened";
+    } catch (const OperatorError& e) {
+      EXPECT_STREQ(e.what(), kPortOpenError);
+    }
+    EXPECT_FALSE(link.PortOpen());
+  }
+  // The holder's port works on; once it lets go, another link may take the port.
+  EXPECT_TRUE(holder.Transact(kAddress, CmdReadVoltage));
+  holder.ClosePort();
+  Link next(Hooks());
+  EXPECT_TRUE(next.OpenPort());
+  EXPECT_TRUE(next.Transact(kAddress, CmdReadVoltage));
+}
+
+TEST_F(ExchangeSimTest, VanishingPortFailsQuicklyAndStaysFailed) {
+  // Time-outs of seconds: calls that waited for them would take over 10 s.
+  timeoutsOverride = SerialTimeouts{3000, 20, 5000, 9, 5000};
+  // At 300 baud the three bytes before the port goes are 33 ms apart, so the waiting read has
+  // surely taken the first of them.
+  baud = 300;
+  line.AddFault({Fault::Vanish, -1, -1, 0, 1, 3});
+  Link link(Hooks());
+  link.OpenPort();
+  const auto start = Clock::now();
+  ASSERT_TRUE(link.SendRequest(kAddress, CmdReadVoltage));
+  EXPECT_FALSE(link.ReadReply());
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_GE(reads[0], 1) << "what came before the port vanished is returned";
+  EXPECT_LE(reads[0], 3);
+  EXPECT_EQ(reads[1], -1);
+  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_FALSE(link.SendRequest(kAddress, CmdReadVoltage));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(activity.empty());
+  link.ClosePort();
+  EXPECT_FALSE(link.PortOpen());
+}
+
+}  // namespace
+}  // namespace k5861

@@ -1,0 +1,257 @@
+// The exchange primitives against a scripted port: how a reply is gathered, what the waits are,
+// what opening and closing do.
+#include <gtest/gtest.h>
+
+#include "fake_serial_port.h"
+#include "link/baud.h"
+#include "link/commands.h"
+#include "link/exchange.h"
+
+namespace k5861 {
+namespace {
+
+using test::FakeLinkRig;
+using Bytes = std::vector<std::uint8_t>;
+
+// A good reply: 230.0, status 0 (bytes 1..7 sum to 0x1C2).
+const Bytes kGoodReply{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC2, 0x16};
+
+Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+               bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  FakeLinkRig rig;
+  Link link{rig.Hooks()};
+};
+
+struct GatherCase {
+  const char* what;
+  std::vector<std::optional<Bytes>> reads;
+  bool good;
+};
+
+// Two read calls at most, which must bring exactly 10 bytes between them.
+const GatherCase kGatherCases[] = {
+    {"10 at once", {kGoodReply}, true},
+    {"6 then 4", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 10)}, true},
+    {"9 then 1", {Slice(kGoodReply, 0, 9), Slice(kGoodReply, 9, 10)}, true},
+    {"nothing, then 10", {Bytes{}, kGoodReply}, true},
+    {"6 then 3", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 9)}, false},
+    {"6 then 5", {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC2, 0x16, 0xFF}}, false},
+    {"nothing twice", {Bytes{}, Bytes{}}, false},
+    // A failed call counts as -1: -1 + 10 is not 10.
+    {"failed call, then 10", {std::nullopt, kGoodReply}, false},
+    {"6, then a failed call", {Slice(kGoodReply, 0, 6), std::nullopt}, false},
+    {"10 with a bad checksum",
+     {Bytes{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC3, 0x16}}, false},
+    {"6 then 4 with a bad checksum",
+     {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC1, 0x16}}, false},
+};
+
+TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
+  for (const bool viaTransact : {false, true}) {
+    for (const auto& c : kGatherCases) {
+      SCOPED_TRACE(std::string(viaTransact ? "Transact: " : "ReadReply: ") + c.what);
+      FakeLinkRig r;
+      Link l(r.Hooks());
+      l.OpenPort();
+      l.SetActivity(7);
+      for (const auto& read : c.reads) r.line->reads.push_back(read);
+      const bool good = viaTransact ? l.Transact(1, CmdReadVoltage) : l.ReadReply();
+      EXPECT_EQ(good, c.good);
+      EXPECT_TRUE(r.line->reads.empty()) << "a read was left out";
+      // Each read asks for a whole reply.
+      EXPECT_EQ(r.line->readRequests, std::vector<int>(c.reads.size(), 10));
+      EXPECT_EQ(l.Activity(), c.good ? 8 : 7);
+      EXPECT_EQ(r.activity, c.good ? std::vector<int>{8} : std::vector<int>{});
+      if (c.good) {
+        EXPECT_EQ(Bytes(l.ReplyFrame.begin(), l.ReplyFrame.end()), kGoodReply);
+      }
+      EXPECT_EQ(r.line->writes.size(), viaTransact ? 1u : 0u);
+    }
+  }
+}
+
+TEST_F(ExchangeTest, BadReplyStaysInTheBuffer) {
+  const Bytes bad{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC3, 0x16};
+  link.OpenPort();
+  rig.line->Script({bad});
+  EXPECT_FALSE(link.ReadReply());
+  EXPECT_EQ(Bytes(link.ReplyFrame.begin(), link.ReplyFrame.end()), bad);
+}
+
+TEST_F(ExchangeTest, ActivityWrapsFrom99To0AndIgnoresFailures) {
+  link.OpenPort();
+  link.SetActivity(98);
+  rig.line->Script({kGoodReply, kGoodReply, Bytes{}, Bytes{}, kGoodReply});
+  EXPECT_TRUE(link.ReadReply());
+  EXPECT_TRUE(link.ReadReply());
+  EXPECT_FALSE(link.ReadReply());
+  EXPECT_TRUE(link.ReadReply());
+  EXPECT_EQ(rig.activity, (std::vector<int>{99, 0, 1}));
+  EXPECT_EQ(link.Activity(), 1);
+}
+
+TEST_F(ExchangeTest, TransactWaitsFollowTheShownRate) {
+  struct Row {
+    int baud;
+    bool shortFirstRead;
+    std::vector<int> sleeps;
+  };
+  const Row rows[] = {
+      {2400, true, {75, 8}}, {2400, false, {75}}, {4800, true, {38, 4}},
+      {110, true, {1636, 182}}, {19200, true, {9, 1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.baud);
+    FakeLinkRig r;
+    r.baud = row.baud;
+    Link l(r.Hooks());
+    l.OpenPort();
+    if (row.shortFirstRead)
+      r.line->Script({Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 10)});
+    else
+      r.line->Script({kGoodReply});
+    EXPECT_TRUE(l.Transact(1, CmdReadVoltage));
+    EXPECT_EQ(r.sleeps, row.sleeps);
+  }
+}
+
+TEST_F(ExchangeTest, ReadReplyDoesNotWait) {
+  link.OpenPort();
+  rig.line->Script({Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 10)});
+  EXPECT_TRUE(link.ReadReply());
+  EXPECT_TRUE(rig.sleeps.empty());
+}
+
+TEST_F(ExchangeTest, SendRequestWritesTheCompletedFrameInOneCall) {
+  link.OpenPort();
+  ASSERT_TRUE(EncodeValue(100.0, link.RequestFrame));
+  EXPECT_TRUE(link.SendRequest(1, CmdWriteParam3));
+  ASSERT_EQ(rig.line->writes.size(), 1u);
+  EXPECT_EQ(rig.line->writes[0], (Bytes{0x10, 0x01, 0x83, 0x00, 0x64, 0xF8, 0xE0, 0x16}));
+
+  // Transact takes the address as a plain number and sends it as the address byte.
+  link.RequestFrame[kReqD0] = 0;
+  rig.line->Script({kGoodReply});
+  link.Transact(250, CmdReadInfo);
+  ASSERT_EQ(rig.line->writes.size(), 2u);
+  EXPECT_EQ(rig.line->writes[1][kReqAddress], 250);
+  EXPECT_EQ(rig.line->writes[1][kReqD1], 0x64) << "d1 is a leftover of the previous request";
+}
+
+TEST_F(ExchangeTest, FailedWriteFailsTheExchangeWithoutReading) {
+  link.OpenPort();
+  rig.line->failWrites = true;
+  EXPECT_FALSE(link.SendRequest(1, CmdReadVoltage));
+  rig.line->Script({kGoodReply});
+  EXPECT_FALSE(link.Transact(1, CmdReadVoltage));
+  EXPECT_TRUE(rig.line->readRequests.empty());
+  EXPECT_TRUE(rig.sleeps.empty());
+}
+
+TEST_F(ExchangeTest, ClosedPortFailsEveryPrimitive) {
+  rig.line->Script({kGoodReply});
+  EXPECT_FALSE(link.Transact(1, CmdReadVoltage));
+  EXPECT_EQ(rig.pumps, 1) << "messages are processed even with the port closed";
+  EXPECT_FALSE(link.SendRequest(1, CmdReadVoltage));
+  EXPECT_FALSE(link.ReadReply());
+  EXPECT_TRUE(rig.line->writes.empty());
+  EXPECT_TRUE(rig.line->readRequests.empty());
+  EXPECT_TRUE(rig.line->opens.empty());
+}
+
+TEST_F(ExchangeTest, TransactPumpsBeforeTouchingThePort) {
+  link.OpenPort();
+  // A handler run from the pump stops the exchange: the request never goes out.
+  link.Hooks().pumpMessages = [this] { link.ClosePort(); };
+  rig.line->Script({kGoodReply});
+  EXPECT_FALSE(link.Transact(1, CmdReadVoltage));
+  EXPECT_TRUE(rig.line->writes.empty());
+  EXPECT_FALSE(link.PortOpen());
+}
+
+TEST_F(ExchangeTest, OpenPortConfiguresOnceUntilClosed) {
+  EXPECT_FALSE(link.PortOpen());
+  EXPECT_TRUE(link.OpenPort());
+  EXPECT_TRUE(link.PortOpen());
+  rig.baud = 19200;
+  rig.portName = "COM7";
+  EXPECT_TRUE(link.OpenPort());
+  ASSERT_EQ(rig.line->opens.size(), 1u) << "an open port is neither reopened nor reconfigured";
+  EXPECT_EQ(rig.line->opens[0].name, "COM2");
+  EXPECT_EQ(rig.line->opens[0].baud, 2400);
+  const SerialTimeouts t = rig.line->opens[0].timeouts;
+  EXPECT_EQ(t.readInterval, 42);
+  EXPECT_EQ(t.readTotalMultiplier * 10 + t.readTotalConstant, 242);
+  EXPECT_EQ(t.writeTotalMultiplier * 8 + t.writeTotalConstant, 114);
+
+  link.ClosePort();
+  EXPECT_TRUE(link.OpenPort());
+  ASSERT_EQ(rig.line->opens.size(), 2u);
+  EXPECT_EQ(rig.line->opens[1].name, "COM7");
+  EXPECT_EQ(rig.line->opens[1].baud, 19200);
+  EXPECT_EQ(rig.line->opens[1].timeouts.readInterval, 5);
+}
+
+TEST_F(ExchangeTest, UnopenablePortRaisesTheOperatorError) {
+  struct Row {
+    const char* what;
+    std::string name;
+    bool refuse;
+    std::size_t openCalls;
+  };
+  const Row rows[] = {{"no port selected", "", false, 0}, {"port refuses", "COM9", true, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeLinkRig r;
+    r.portName = row.name;
+    r.line->refuseOpen = row.refuse;
+    Link l(r.Hooks());
+    try {
+      l.OpenPort();
+      ADD_FAILURE() << "no error raised";
+    } catch (const OperatorError& e) {
+      EXPECT_STREQ(e.what(), kPortOpenError);
+    }
+    EXPECT_FALSE(l.PortOpen());
+    EXPECT_EQ(r.line->opens.size(), row.openCalls);
+    EXPECT_FALSE(l.Transact(1, CmdReadInfo));
+    EXPECT_TRUE(r.line->writes.empty());
+  }
+}
+
+TEST(ExchangeText, OpenErrorSpellsComInCyrillic) {
+  // С, О, М are Cyrillic letters in this message, not the Latin C, O, M.
+  EXPECT_EQ(std::string(kPortOpenError),
+            "\u041E\u0448\u0438\u0431\u043A\u0430 \u043F\u043E\u0434\u043A\u043B\u044E\u0447\u0435\u043D\u0438\u044F "
+            "\u043A \u0421\u041E\u041C-\u043F\u043E\u0440\u0442\u0443");
+}
+
+TEST_F(ExchangeTest, ClosePortOrderAndRepeat) {
+  link.OpenPort();
+  rig.line->events.clear();
+  link.ClosePort();
+  EXPECT_FALSE(link.PortOpen());
+  EXPECT_EQ(rig.line->events, (std::vector<std::string>{"stopTimer", "close", "portClosed"}));
+  rig.line->events.clear();
+  link.ClosePort();  // already closed: only the window side
+  EXPECT_FALSE(link.PortOpen());
+  EXPECT_EQ(rig.line->events, (std::vector<std::string>{"stopTimer", "portClosed"}));
+  EXPECT_EQ(rig.line->closes, 1);
+}
+
+TEST_F(ExchangeTest, MissingBaudHookFallsBackToTheDefaultRate) {
+  LinkHooks hooks = rig.Hooks();
+  hooks.baudRate = nullptr;
+  Link l(hooks);
+  l.OpenPort();
+  ASSERT_EQ(rig.line->opens.size(), 1u);
+  EXPECT_EQ(rig.line->opens[0].baud, 2400);
+}
+
+}  // namespace
+}  // namespace k5861

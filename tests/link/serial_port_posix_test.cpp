@@ -1,0 +1,295 @@
+// The POSIX serial port on a pseudo-terminal of its own: line settings, exclusive use, and the
+// read and write time-outs (which deadline ended a call, with wide margins).
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "link/baud.h"
+#include "link/serial_port.h"
+
+namespace k5861 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The far end of the line: the master side of a pseudo-terminal.
+class PtyPair {
+ public:
+  PtyPair() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    if (name) slavePath_ = name;
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PtyPair() { CloseMaster(); }
+
+  bool Ok() const { return master_ >= 0 && !slavePath_.empty(); }
+  const std::string& SlavePath() const { return slavePath_; }
+
+  void Send(const Bytes& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Whatever the port wrote, until `count` bytes or `timeoutMs` of silence.
+  Bytes Receive(std::size_t count, int timeoutMs = 1000) const {
+    Bytes got;
+    while (got.size() < count) {
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, timeoutMs) <= 0) break;
+      std::uint8_t buffer[4096];
+      const ssize_t n = read(master_, buffer, std::min(sizeof buffer, count - got.size()));
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
+
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+SerialTimeouts Timeouts(int interval, int multiplier, int constant, int writeConstant = 1000,
+                        int writeMultiplier = 9) {
+  SerialTimeouts t;
+  t.readInterval = interval;
+  t.readTotalMultiplier = multiplier;
+  t.readTotalConstant = constant;
+  t.writeTotalMultiplier = writeMultiplier;
+  t.writeTotalConstant = writeConstant;
+  return t;
+}
+
+class SerialPortPosix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal: " << std::strerror(errno);
+  }
+  std::unique_ptr<SerialPort> Open(const SerialTimeouts& timeouts, int baud = 2400) {
+    std::string error;
+    auto port = OpenSerialPort(pty.SlavePath(), baud, timeouts, &error);
+    EXPECT_TRUE(port) << error;
+    return port;
+  }
+
+  PtyPair pty;
+};
+
+// Interval 50 ms; total 20 * 10 + 800 = 1000 ms for a 10-byte read.
+const SerialTimeouts kReadTimeouts = Timeouts(50, 20, 800);
+
+TEST_F(SerialPortPosix, ReadReturnsAtOnceWhenAllBytesAreIn) {
+  auto port = Open(kReadTimeouts);
+  ASSERT_TRUE(port);
+  const Bytes sent{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  pty.Send(sent);
+  std::uint8_t buffer[10] = {};
+  const auto start = Clock::now();
+  EXPECT_EQ(port->Read(buffer, 10), 10);
+  EXPECT_LT(MsSince(start), 500);
+  EXPECT_EQ(Bytes(buffer, buffer + 10), Bytes(sent.begin(), sent.begin() + 10));
+  // The rest stays for the next call.
+  EXPECT_EQ(port->Read(buffer, 10), 2);
+  EXPECT_EQ(buffer[0], 11);
+}
+
+TEST_F(SerialPortPosix, PartialBurstEndsOnTheIntervalTimeout) {
+  auto port = Open(kReadTimeouts);
+  ASSERT_TRUE(port);
+  pty.Send({1, 2, 3, 4});
+  std::uint8_t buffer[10] = {};
+  const auto start = Clock::now();
+  EXPECT_EQ(port->Read(buffer, 10), 4);
+  EXPECT_LT(MsSince(start), 500) << "the total time-out ended the read, not the interval";
+}
+
+TEST_F(SerialPortPosix, SilenceEndsOnTheTotalTimeout) {
+  auto port = Open(kReadTimeouts);
+  ASSERT_TRUE(port);
+  std::uint8_t buffer[10] = {};
+  auto start = Clock::now();
+  EXPECT_EQ(port->Read(buffer, 10), 0);
+  const auto elapsed = MsSince(start);
+  EXPECT_GE(elapsed, 1000) << "20 * 10 + 800 ms";
+  EXPECT_LT(elapsed, 3000);
+  // The total grows with the number of bytes asked for: 20 * 1 + 800.
+  start = Clock::now();
+  EXPECT_EQ(port->Read(buffer, 1), 0);
+  EXPECT_GE(MsSince(start), 820);
+  EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST_F(SerialPortPosix, IntervalCountsOnlyAfterTheFirstByte) {
+  auto port = Open(kReadTimeouts);
+  ASSERT_TRUE(port);
+  std::thread late([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty.Send({7, 8, 9});
+  });
+  std::uint8_t buffer[10] = {};
+  const auto start = Clock::now();
+  const int got = port->Read(buffer, 10);
+  const auto elapsed = MsSince(start);
+  late.join();
+  EXPECT_EQ(got, 3);
+  EXPECT_GE(elapsed, 200);
+  EXPECT_LT(elapsed, 800);
+}
+
+TEST_F(SerialPortPosix, EveryByteValuePassesUntouched) {
+  auto port = Open(kReadTimeouts);
+  ASSERT_TRUE(port);
+  Bytes all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
+  // Line to port: no CR/LF translation, no flow-control or signal characters, no echo.
+  pty.Send(all);
+  Bytes got(256);
+  EXPECT_EQ(port->Read(got.data(), 256), 256);
+  EXPECT_EQ(got, all);
+  EXPECT_TRUE(pty.Receive(1, 100).empty()) << "input was echoed";
+  // Port to line: no output processing.
+  EXPECT_EQ(port->Write(all.data(), 256), 256);
+  EXPECT_EQ(pty.Receive(256), all);
+}
+
+TEST_F(SerialPortPosix, LineSettingsAtEveryRate) {
+  const speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600, B19200};
+  for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+    SCOPED_TRACE(kBaudRates[i]);
+    auto port = Open(TimeoutsForBaud(kBaudRates[i]), kBaudRates[i]);
+    ASSERT_TRUE(port);
+    // A second look at the same tty (exclusive mode does not stop root; skip when not root).
+    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "cannot inspect the tty: " << std::strerror(errno);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(fd, &tio), 0);
+    close(fd);
+    EXPECT_EQ(cfgetospeed(&tio), speeds[i]);
+    EXPECT_EQ(cfgetispeed(&tio), speeds[i]);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    EXPECT_EQ(tio.c_cc[VMIN], 0);
+    EXPECT_EQ(tio.c_cc[VTIME], 0);
+  }
+}
+
+TEST_F(SerialPortPosix, SecondOpenerIsRefusedUntilTheFirstCloses) {
+  auto first = Open(kReadTimeouts);
+  ASSERT_TRUE(first);
+  std::string error;
+  EXPECT_FALSE(OpenSerialPort(pty.SlavePath(), 2400, kReadTimeouts, &error));
+  EXPECT_FALSE(error.empty());
+  first.reset();
+  EXPECT_TRUE(OpenSerialPort(pty.SlavePath(), 2400, kReadTimeouts, &error)) << error;
+}
+
+TEST_F(SerialPortPosix, UnopenableNamesGiveAReason) {
+  const auto file = std::filesystem::temp_directory_path() / ("k5861-not-a-port-" + std::to_string(getpid()));
+  std::ofstream(file) << "x";
+  const std::string names[] = {"", "/dev/k5861-no-such-port", file.string()};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(OpenSerialPort(name, 2400, kReadTimeouts, &error));
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  OpenSerialPort("/dev/k5861-no-such-port", 2400, kReadTimeouts, &error);
+  EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+  std::ifstream check(file);
+  std::string content;
+  check >> content;
+  EXPECT_EQ(content, "x");
+  std::filesystem::remove(file);
+}
+
+TEST_F(SerialPortPosix, VanishingLineEndsCallsAtOnce) {
+  // Time-outs far longer than the test may take: only noticing the hang-up can end the calls.
+  auto port = Open(Timeouts(3000, 20, 10000, 10000));
+  ASSERT_TRUE(port);
+  std::thread pull([this] {
+    pty.Send({1, 2, 3});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty.CloseMaster();
+  });
+  std::uint8_t buffer[10] = {};
+  const auto start = Clock::now();
+  const int got = port->Read(buffer, 10);
+  pull.join();
+  EXPECT_EQ(got, 3) << "bytes that arrived before the line went are returned";
+  EXPECT_LT(MsSince(start), 2000);
+
+  const auto after = Clock::now();
+  EXPECT_EQ(port->Read(buffer, 10), -1);
+  const Bytes request{0x10, 0x05, 0x9E, 0, 0, 0, 0xA3, 0x16};
+  EXPECT_EQ(port->Write(request.data(), 8), -1);
+  EXPECT_LT(MsSince(after), 1000);
+}
+
+TEST_F(SerialPortPosix, ReadOnALineThatIsAlreadyGoneFails) {
+  auto port = Open(Timeouts(3000, 20, 10000));
+  ASSERT_TRUE(port);
+  pty.CloseMaster();
+  std::uint8_t buffer[10] = {};
+  const auto start = Clock::now();
+  EXPECT_EQ(port->Read(buffer, 10), -1);
+  EXPECT_LT(MsSince(start), 2000);
+}
+
+TEST_F(SerialPortPosix, WriteDeliversAndGivesUpWhenTheLineIsStuck) {
+  // No per-byte allowance, or a flood would be given hours.
+  auto port = Open(Timeouts(50, 20, 800, 300, 0));
+  ASSERT_TRUE(port);
+  const Bytes request{0x10, 0x05, 0x9E, 0, 0, 0, 0xA3, 0x16};
+  EXPECT_EQ(port->Write(request.data(), 8), 8);
+  EXPECT_EQ(pty.Receive(8), request);
+
+  // Nobody reads the far end: the buffers fill, and the write ends at its time-out with what
+  // fitted.
+  const Bytes flood(1 << 20, 0x55);
+  auto start = Clock::now();
+  const int written = port->Write(flood.data(), static_cast<int>(flood.size()));
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<int>(flood.size()));
+  EXPECT_LT(MsSince(start), 5000);
+  // Once the buffers are full for good (the kernel may still free a little room after the
+  // flood gave up), a write that gets nothing out is a failed call, after the time-out.
+  int result = 0;
+  long long failedMs = 0;
+  for (int attempt = 0; attempt < 10000 && result >= 0; ++attempt) {
+    start = Clock::now();
+    result = port->Write(request.data(), 8);
+    failedMs = MsSince(start);
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_GE(failedMs, 300);
+  EXPECT_LT(failedMs, 3000);
+}
+
+}  // namespace
+}  // namespace k5861

@@ -1,0 +1,111 @@
+// One wattmeter cycle over a real port against the line simulator.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/baud.h"
+#include "link/cp866.h"
+#include "link/exchange.h"
+#include "polling/reading_text.h"
+#include "poll_fakes.h"
+#include "sim/line_simulator.h"
+
+namespace k5861::test {
+namespace {
+
+// The value as it travels: what the instrument's encoding keeps of its reading.
+double OnTheWire(double value) {
+  const EncodedValue encoded = EncodeMantissaExponent(value).value();
+  return std::ldexp(encoded.mantissa, encoded.exponent);
+}
+
+TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) {
+  constexpr int kBaud = 9600;
+  constexpr std::uint8_t kAddress = 7;
+  sim::Instrument inst = sim::Instrument::Make('P', kAddress, 1);
+  inst.baudIndex = BaudIndexOf(kBaud);
+  inst.status = 0x0102;
+  inst.drift = false;
+
+  sim::LineSimulator line;
+  line.AddInstrument(inst);
+  std::string error;
+  ASSERT_TRUE(line.Start(&error)) << error;
+
+  LinkHooks hooks;
+  hooks.portName = [&line] { return line.DevicePath(); };
+  hooks.baudRate = [] { return kBaud; };
+  Link link(std::move(hooks));
+  ASSERT_TRUE(link.OpenPort());
+
+  PollState state;
+  RecordingView view;
+  view.address = kAddress;
+  PollContext ctx{link, state, 'P', view};
+  for (int tick = 0; tick < 98 + 1; ++tick) {
+    RunPollStage(ctx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(kBaud)));
+  }
+  // The last request is logged once the simulator has taken all of it in.
+  line.WaitForRequests(50, std::chrono::seconds(5));
+  link.ClosePort();
+
+  // On the wire: fourteen readings with their phase codes, the ratios and the upper setpoint
+  // with the '_' left in d0, the 32 characters, then the next cycle's first request.
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> expected;
+  for (std::uint8_t command : {0x49, 0x55, 0x50, 0x51}) {
+    for (std::uint8_t phase : {'a', 'b', 'c'}) expected.emplace_back(command, phase);
+    if (command == 0x50 || command == 0x51) expected.emplace_back(command, '_');
+  }
+  for (std::uint8_t command : {0x91, 0x92, 0x93}) expected.emplace_back(command, '_');
+  for (int i = 0; i < 32; ++i) expected.emplace_back(0x9E, i);
+  expected.emplace_back(0x49, 'a');
+
+  const std::vector<sim::TrafficEntry> requests = line.Requests();
+  ASSERT_EQ(requests.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::vector<std::uint8_t>& f = requests[i].bytes;
+    SCOPED_TRACE("request " + std::to_string(i));
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[1], kAddress);
+    EXPECT_EQ(f[2], expected[i].first);
+    EXPECT_EQ(f[3], expected[i].second);
+    EXPECT_EQ(f[6], static_cast<std::uint8_t>(f[1] + f[2] + f[3] + f[4] + f[5]));
+    EXPECT_EQ(requests[i].baud, kBaud);
+  }
+
+  // Every field shows what the instrument holds.
+  struct Shown {
+    Field field;
+    const char* prefix;
+    char quantity;
+    char phase;
+    const char* unit;
+  };
+  const Shown readings[] = {
+      {Field::Ia, "Ia = ", 'I', 'a', "A"},  {Field::Ib, "Ib = ", 'I', 'b', "A"},
+      {Field::Ic, "Ic = ", 'I', 'c', "A"},  {Field::Ua, "Ua = ", 'U', 'a', "V"},
+      {Field::Ub, "Ub = ", 'U', 'b', "V"},  {Field::Uc, "Uc = ", 'U', 'c', "V"},
+      {Field::Pa, "Pa = ", 'P', 'a', "Wt"}, {Field::Pb, "Pb = ", 'P', 'b', "Wt"},
+      {Field::Pc, "Pc = ", 'P', 'c', "Wt"}, {Field::P, "P = ", 'P', '_', "Wt"},
+      {Field::Qa, "Qa = ", 'Q', 'a', "war"}, {Field::Qb, "Qb = ", 'Q', 'b', "war"},
+      {Field::Qc, "Qc = ", 'Q', 'c', "war"}, {Field::Q, "Q = ", 'Q', '_', "war"},
+  };
+  for (const Shown& s : readings) {
+    EXPECT_EQ(view.fields[s.field],
+              ReadingText(s.prefix, OnTheWire(inst.readings.at({s.quantity, s.phase})), s.unit));
+  }
+  EXPECT_EQ(view.fields[Field::Ku], ReadingText("Kн = ", OnTheWire(inst.params[0]), ""));
+  EXPECT_EQ(view.fields[Field::Ki], ReadingText("Kт = ", OnTheWire(inst.params[1]), ""));
+  EXPECT_EQ(view.fields[Field::Max], ReadingText("Pmax = ", OnTheWire(inst.params[2]), "Wt"));
+  EXPECT_EQ(view.fields.count(Field::Min), 0u);
+  EXPECT_EQ(view.fields[Field::UserText], inst.UserTextUtf8());
+  EXPECT_EQ(view.fields[Field::Status], "0102");
+}
+
+}  // namespace
+}  // namespace k5861::test
