@@ -3,9 +3,12 @@
 // The program opens DevicePath() as its serial port. A worker thread reads requests from the
 // master side and answers like the instruments would on a real line: a request counts as
 // received 8 character times (10 bits each, at the rate the program set on the port) after its
-// first byte; after the turnaround the reply goes out paced at one character time per byte.
+// first byte; after the turnaround the reply goes out paced at one character time per byte, each byte
+// reaching the program when its last bit would have (the first one character time after the
+// turnaround).
 // An instrument listening at another rate does not answer. Faults can be injected per request.
-// Every request and reply is logged with timestamps.
+// Every request and reply is logged with timestamps. As with a real port, what the program left
+// unread is gone when it opens the device again.
 #pragma once
 
 #include <chrono>

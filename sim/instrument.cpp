@@ -1,0 +1,314 @@
+#include "sim/instrument.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "link/baud.h"
+#include "link/commands.h"
+#include "link/cp866.h"
+
+namespace k5861::sim {
+
+namespace {
+
+constexpr std::size_t kUserTextSize = 32;
+
+bool IsThreePhase(char kind) { return kind == 'P' || kind == 'Q'; }
+bool IsSingleChannel(char kind) { return kind == 'I' || kind == 'U' || kind == 'F'; }
+bool IsKnownKind(char kind) { return IsThreePhase(kind) || IsSingleChannel(kind); }
+
+// The reading a live or cut command asks for, or nothing when the kind has no such quantity.
+// The single-channel kinds ignore d0; the three-phase kinds take it as the phase code.
+std::optional<ReadingKey> KeyFor(char kind, char quantity, std::uint8_t d0) {
+  if (IsThreePhase(kind)) {
+    if (quantity == 'F') return std::nullopt;
+    return ReadingKey{quantity, static_cast<char>(d0)};
+  }
+  if (kind == quantity) return ReadingKey{quantity, 0};
+  return std::nullopt;
+}
+
+// Quantity letter of a live-reading command (a cut command is mapped to its live twin first).
+std::optional<char> QuantityOf(std::uint8_t liveCommand) {
+  switch (liveCommand) {
+    case CmdReadFrequency:
+    case CmdReadCurrent:
+    case CmdReadVoltage:
+    case CmdReadActivePower:
+    case CmdReadReactivePower:
+      return static_cast<char>(liveCommand);
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsCutRead(std::uint8_t command) {
+  return command >= kCutCommandOffset &&
+         QuantityOf(static_cast<std::uint8_t>(command - kCutCommandOffset)).has_value();
+}
+
+bool IsCalibration(std::uint8_t command) {
+  const CommandInfo* info = FindCommand(command);
+  return info != nullptr && command >= CmdCalibrateUa && command <= CmdCalibrateF;
+}
+
+// m * 2^e from request bytes d0, d1 (mantissa, low first) and d2 (exponent).
+double RequestValue(const RequestBytes& request) {
+  const auto m = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(request[kReqD0] | (request[kReqD1] << 8)));
+  const auto e = static_cast<std::int8_t>(request[kReqD2]);
+  return std::ldexp(static_cast<double>(m), e);
+}
+
+// A slow wander of a few tenths of a percent, different for every reading so that the phases
+// do not move in step.
+double Drifted(double value, const ReadingKey& key, double elapsedSeconds) {
+  const double offset = static_cast<unsigned char>(key.first) * 0.7 +
+                        static_cast<unsigned char>(key.second) * 1.3;
+  constexpr double kPeriodSeconds = 17.0;
+  return value *
+         (1.0 + 0.004 * std::sin(2.0 * std::numbers::pi * elapsedSeconds / kPeriodSeconds + offset));
+}
+
+void SumPhases(std::map<ReadingKey, double>& readings, char quantity) {
+  const auto total = readings.find({quantity, '_'});
+  if (total == readings.end()) return;
+  double sum = 0.0;
+  for (char phase : {'a', 'b', 'c'}) {
+    const auto it = readings.find({quantity, phase});
+    if (it != readings.end()) sum += it->second;
+  }
+  total->second = sum;
+}
+
+// Logs a calibration command and moves the reading it calibrates to the reference value.
+void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& request) {
+  const bool activation =
+      command == CmdActivateCalibrationU || command == CmdActivateCalibrationI;
+  CalibrationRecord record;
+  record.command = command;
+  if (!activation) record.value = RequestValue(request);
+  inst.calibrations.push_back(record);
+  if (activation) return;
+
+  // High digit: channel (A phase a or the single channel, B, C, D frequency); low digit:
+  // 1, 2 voltage, 4, 5 current.
+  const int channel = command >> 4;
+  const int step = command & 0x0F;
+  char quantity = 0;
+  if (channel == 0xD) {
+    quantity = 'F';
+  } else if (step == 1 || step == 2) {
+    quantity = 'U';
+  } else if (step == 4 || step == 5) {
+    quantity = 'I';
+  } else {
+    return;
+  }
+
+  std::optional<ReadingKey> key;
+  if (IsThreePhase(inst.kind)) {
+    if (channel >= 0xA && channel <= 0xC)
+      key = ReadingKey{quantity, static_cast<char>('a' + channel - 0xA)};
+  } else if (inst.kind == quantity && (channel == 0xA || channel == 0xD)) {
+    key = ReadingKey{quantity, 0};
+  }
+  if (!key) return;
+  const auto it = inst.readings.find(*key);
+  if (it == inst.readings.end()) return;
+
+  const double old = it->second;
+  it->second = *record.value;
+  // A corrected voltage or current of a phase changes that phase's powers in proportion.
+  if (IsThreePhase(inst.kind) && (quantity == 'U' || quantity == 'I') && old != 0.0) {
+    const double factor = *record.value / old;
+    for (char power : {'P', 'Q'}) {
+      const auto p = inst.readings.find({power, key->second});
+      if (p != inst.readings.end()) p->second *= factor;
+      SumPhases(inst.readings, power);
+    }
+  }
+}
+
+}  // namespace
+
+ReplyBytes MakeReply(std::uint8_t address, std::uint8_t command, std::uint16_t status,
+                     std::uint8_t b5, std::uint8_t b6, std::uint8_t b7) {
+  ReplyBytes reply{};
+  reply[0] = kStartByte;
+  reply[1] = address;
+  reply[2] = command;
+  reply[kRepStatusLow] = static_cast<std::uint8_t>(status & 0xFFu);
+  reply[kRepStatusHigh] = static_cast<std::uint8_t>(status >> 8);
+  reply[kRepMantissaLow] = b5;
+  reply[kRepMantissaHigh] = b6;
+  reply[kRepExponent] = b7;
+  reply[kRepChecksum] = ReplyChecksum(reply);
+  reply[9] = kEndByte;
+  return reply;
+}
+
+ReplyBytes MakeValueReply(std::uint8_t address, std::uint8_t command, std::uint16_t status,
+                          double value) {
+  // A value the codec cannot carry (not finite, or beyond 2^142) goes out as zero: an
+  // instrument has no way to say more.
+  const EncodedValue encoded = EncodeMantissaExponent(value).value_or(EncodedValue{});
+  const auto m = static_cast<std::uint16_t>(encoded.mantissa);
+  return MakeReply(address, command, status, static_cast<std::uint8_t>(m & 0xFFu),
+                   static_cast<std::uint8_t>(m >> 8), static_cast<std::uint8_t>(encoded.exponent));
+}
+
+Instrument Instrument::Make(char kind, std::uint8_t address, std::uint8_t version) {
+  Instrument inst;
+  inst.kind = kind;
+  inst.address = address;
+  inst.version = version;
+
+  switch (kind) {
+    case 'I':
+      inst.readings[{'I', 0}] = 4.25;
+      inst.params = {40.0, 0.5, 5.0};  // 200/5 A transformer; setpoints
+      break;
+    case 'U':
+      inst.readings[{'U', 0}] = 229.8;
+      inst.params = {60.0, 180.0, 250.0};  // 6000/100 V transformer; setpoints
+      break;
+    case 'F':
+      inst.readings[{'F', 0}] = 50.02;
+      inst.params = {0.0, 49.5, 50.5};  // slot 1 unused by a frequency meter
+      break;
+    case 'P':
+    case 'Q': {
+      constexpr double kCurrents[] = {1.5, 1.62, 1.44};
+      constexpr double kVoltages[] = {230.0, 229.4, 231.2};
+      constexpr double kCosPhi = 0.92;
+      const double sinPhi = std::sqrt(1.0 - kCosPhi * kCosPhi);
+      const char phases[] = {'a', 'b', 'c'};
+      for (int i = 0; i < 3; ++i) {
+        const double s = kCurrents[i] * kVoltages[i];
+        inst.readings[{'I', phases[i]}] = kCurrents[i];
+        inst.readings[{'U', phases[i]}] = kVoltages[i];
+        inst.readings[{'P', phases[i]}] = s * kCosPhi;
+        inst.readings[{'Q', phases[i]}] = s * sinPhi;
+      }
+      inst.readings[{'P', '_'}] = 0.0;
+      inst.readings[{'Q', '_'}] = 0.0;
+      SumPhases(inst.readings, 'P');
+      SumPhases(inst.readings, 'Q');
+      // Voltage ratio, current ratio, upper setpoint (a varmeter has no setpoint).
+      inst.params = {100.0, 5.0, kind == 'P' ? 1000.0 : 0.0};
+      break;
+    }
+    default:
+      break;  // an unfamiliar kind: identification and text only
+  }
+
+  inst.SetUserText("Цех 3, ввод 1");
+
+  // A cut recorded some time ago: slightly lower than the live readings.
+  inst.cutNumber = 1;
+  for (const auto& [key, value] : inst.readings) inst.cutReadings[key] = value * 0.98;
+
+  if (IsKnownKind(kind)) {
+    constexpr int kSamples = 64;
+    for (int channel = 1; channel <= 7; ++channel) {
+      std::vector<std::int16_t> samples(kSamples);
+      const double amplitude = 4000.0 * channel;
+      for (int i = 0; i < kSamples; ++i) {
+        samples[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2.0 * std::numbers::pi * i / kSamples)));
+      }
+      inst.adcSamples[channel] = std::move(samples);
+    }
+  }
+  return inst;
+}
+
+void Instrument::SetUserText(const std::string& utf8) {
+  const std::string oem = Utf8ToCp866(utf8);
+  userText.fill(' ');
+  for (std::size_t i = 0; i < kUserTextSize && i < oem.size(); ++i)
+    userText[i] = static_cast<std::uint8_t>(oem[i]);
+}
+
+std::string Instrument::UserTextUtf8() const {
+  return Cp866ToUtf8(std::string(userText.begin(), userText.end()));
+}
+
+std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double elapsedSeconds) {
+  const std::uint8_t command = request[kReqCommand];
+  const std::uint8_t d0 = request[kReqD0];
+  const std::uint8_t d1 = request[kReqD1];
+  const bool known = IsKnownKind(kind);
+
+  // Writes: every kind takes them, an unfamiliar one included. None is answered.
+  switch (command) {
+    case CmdWriteAddress:
+      address = d0;
+      return std::nullopt;
+    case CmdWriteBaudRate:
+      if (d0 < kBaudRates.size()) baudIndex = d0;
+      return std::nullopt;
+    case CmdWriteTextChar:
+      userText[d0 & (kUserTextSize - 1)] = d1;
+      return std::nullopt;
+    case CmdWriteParam1:
+    case CmdWriteParam2:
+    case CmdWriteParam3:
+      params[command - CmdWriteParam1] = RequestValue(request);
+      return std::nullopt;
+    case CmdRecordCut:
+      for (const auto& [key, value] : readings)
+        cutReadings[key] = drift ? Drifted(value, key, elapsedSeconds) : value;
+      cutNumber = static_cast<std::uint16_t>(d0 | (d1 << 8));
+      return std::nullopt;
+    default:
+      break;
+  }
+  if (IsCalibration(command)) {
+    Calibrate(*this, command, request);
+    return std::nullopt;
+  }
+
+  if (command == CmdReadInfo) {
+    return MakeReply(address, command, status, userText[d0 & (kUserTextSize - 1)],
+                     static_cast<std::uint8_t>(kind), version);
+  }
+  if (!known) return std::nullopt;
+
+  if (const auto quantity = QuantityOf(command)) {
+    const auto key = KeyFor(kind, *quantity, d0);
+    if (!key) return std::nullopt;
+    const auto it = readings.find(*key);
+    if (it == readings.end()) return std::nullopt;
+    const double value = drift ? Drifted(it->second, *key, elapsedSeconds) : it->second;
+    return MakeValueReply(address, command, status, value);
+  }
+  if (IsCutRead(command)) {
+    const auto quantity = static_cast<char>(command - kCutCommandOffset);
+    const auto key = KeyFor(kind, quantity, d0);
+    if (!key) return std::nullopt;
+    const auto it = cutReadings.find(*key);
+    if (it == cutReadings.end()) return std::nullopt;
+    return MakeValueReply(address, command, cutNumber, it->second);
+  }
+  switch (command) {
+    case CmdReadParam1:
+    case CmdReadParam2:
+    case CmdReadParam3:
+      return MakeValueReply(address, command, status, params[command - CmdReadParam1]);
+    case CmdReadAdcSample: {
+      const auto it = adcSamples.find(d0);
+      if (it == adcSamples.end() || it->second.empty()) return std::nullopt;
+      std::size_t& next = adcNext[d0];
+      const auto sample = static_cast<std::uint16_t>(it->second[next % it->second.size()]);
+      next = (next + 1) % it->second.size();
+      return MakeReply(address, command, status, static_cast<std::uint8_t>(sample & 0xFFu),
+                       static_cast<std::uint8_t>(sample >> 8), 0);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace k5861::sim

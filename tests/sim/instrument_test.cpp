@@ -1,0 +1,310 @@
+// The instrument model on its own: what it answers to each request and what the writes change.
+#include "sim/instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "link/commands.h"
+
+namespace k5861::sim {
+namespace {
+
+RequestBytes Request(std::uint8_t address, std::uint8_t command, std::uint8_t d0 = 0,
+                     std::uint8_t d1 = 0, std::uint8_t d2 = 0) {
+  RequestBytes r{};
+  r[kReqD0] = d0;
+  r[kReqD1] = d1;
+  r[kReqD2] = d2;
+  CompleteRequest(r, address, command);
+  return r;
+}
+
+RequestBytes ValueRequest(std::uint8_t address, std::uint8_t command, double value) {
+  RequestBytes r{};
+  EXPECT_TRUE(EncodeValue(value, r));
+  CompleteRequest(r, address, command);
+  return r;
+}
+
+// The value an instrument would send for `x`, as the program decodes it.
+double OnTheWire(double x) { return DecodeValue(MakeValueReply(0, 0, 0, x)); }
+
+TEST(MakeReplyTest, LaysOutTheFrameWithTheChecksumOverBytesOneToSeven) {
+  const ReplyBytes reply = MakeValueReply(0x01, 0x55, 0x0000, 230.0);
+  const ReplyBytes expected{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC2, 0x16};
+  EXPECT_EQ(reply, expected);
+
+  const ReplyBytes raw = MakeReply(0xFF, 0xFF, 0xABCD, 0xFF, 0xFF, 0xFF);
+  EXPECT_EQ(raw[kRepStatusLow], 0xCD);
+  EXPECT_EQ(raw[kRepStatusHigh], 0xAB);
+  EXPECT_TRUE(ReplyChecksumOk(raw));
+}
+
+TEST(InstrumentTest, IdentificationGivesKindVersionTextCharacterAndStatus) {
+  for (char kind : {'I', 'U', 'F', 'P', 'Q', 'Z'}) {
+    SCOPED_TRACE(kind);
+    Instrument inst = Instrument::Make(kind, 7, 42);
+    inst.status = 0x1234;
+    inst.SetUserText("AB");
+    for (std::uint8_t pos : {0, 1, 2, 33}) {  // 33 wraps to position 1
+      const auto reply = inst.Handle(Request(7, CmdReadInfo, pos), 0.0);
+      ASSERT_TRUE(reply.has_value());
+      EXPECT_TRUE(ReplyChecksumOk(*reply));
+      EXPECT_EQ((*reply)[1], 7);
+      EXPECT_EQ((*reply)[kRepMantissaHigh], static_cast<std::uint8_t>(kind));
+      EXPECT_EQ((*reply)[kRepExponent], 42);
+      EXPECT_EQ(StatusWord(*reply), 0x1234);
+      EXPECT_EQ((*reply)[kRepMantissaLow], inst.userText[pos & 31]);
+    }
+  }
+}
+
+// Which reads each kind answers. A kind that lacks the quantity (or the phase) stays silent.
+TEST(InstrumentTest, AnswersExactlyTheReadsItsKindHas) {
+  struct Case {
+    char kind;
+    std::uint8_t command;
+    std::uint8_t d0;
+    bool answers;
+  };
+  const Case cases[] = {
+      {'I', CmdReadCurrent, 0x1F, true},     {'I', CmdReadVoltage, 0, false},
+      {'I', CmdReadFrequency, 0, false},     {'I', CmdReadActivePower, 'a', false},
+      {'I', CmdReadCutCurrent, 0, true},     {'I', CmdReadCutVoltage, 0, false},
+      {'U', CmdReadVoltage, 'a', true},      {'U', CmdReadCurrent, 0, false},
+      {'U', CmdReadCutVoltage, 0, true},     {'F', CmdReadFrequency, 0, true},
+      {'F', CmdReadCutFrequency, 0, true},   {'F', CmdReadCurrent, 0, false},
+      {'P', CmdReadCurrent, 'c', true},      {'P', CmdReadCurrent, '_', false},
+      {'P', CmdReadCurrent, 0, false},       {'P', CmdReadVoltage, 'b', true},
+      {'P', CmdReadActivePower, '_', true},  {'P', CmdReadReactivePower, 'a', true},
+      {'P', CmdReadFrequency, 0, false},     {'P', CmdReadCutReactivePower, '_', true},
+      {'Q', CmdReadReactivePower, '_', true}, {'Q', CmdReadCutCurrent, 'b', true},
+      {'Q', CmdReadCutFrequency, 0, false},  {'P', CmdReadParam3, 0, true},
+      {'I', CmdReadAdcSample, 1, true},      {'I', CmdReadAdcSample, 0, false},
+      {'P', CmdReadAdcSample, 8, false},     {'P', 0x30, 0, false},
+      {'Z', CmdReadCurrent, 'a', false},     {'Z', CmdReadParam1, 0, false},
+      {'Z', CmdReadAdcSample, 1, false},     {'Z', CmdReadCutCurrent, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " cmd 0x" << std::hex << int(c.command)
+                                    << " d0 0x" << int(c.d0));
+    Instrument inst = Instrument::Make(c.kind, 3);
+    const auto reply = inst.Handle(Request(3, c.command, c.d0), 0.0);
+    EXPECT_EQ(reply.has_value(), c.answers);
+    if (reply) {
+      EXPECT_TRUE(ReplyChecksumOk(*reply));
+      EXPECT_EQ((*reply)[kReqCommand], c.command);
+    }
+  }
+}
+
+TEST(InstrumentTest, LiveReadsReturnTheReadingOfTheRequestedPhase) {
+  Instrument inst = Instrument::Make('P', 1);
+  inst.readings[{'I', 'a'}] = 1.5;
+  inst.readings[{'I', 'b'}] = 2.5;
+  inst.readings[{'U', 'c'}] = 231.0;
+  inst.status = 0x00AB;
+  const struct {
+    std::uint8_t command, d0;
+    double expected;
+  } cases[] = {{CmdReadCurrent, 'a', 1.5}, {CmdReadCurrent, 'b', 2.5}, {CmdReadVoltage, 'c', 231.0}};
+  for (const auto& c : cases) {
+    const auto reply = inst.Handle(Request(1, c.command, c.d0), 0.0);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_DOUBLE_EQ(DecodeValue(*reply), c.expected);
+    EXPECT_EQ(StatusWord(*reply), 0x00AB);
+  }
+}
+
+TEST(InstrumentTest, DefaultsArePlausibleForEveryKind) {
+  const Instrument p = Instrument::Make('P');
+  double sum = 0;
+  for (char ph : {'a', 'b', 'c'}) sum += p.readings.at({'P', ph});
+  EXPECT_NEAR(p.readings.at({'P', '_'}), sum, 1e-9);
+  EXPECT_DOUBLE_EQ(p.readings.at({'U', 'a'}), 230.0);
+  EXPECT_DOUBLE_EQ(p.params[0], 100.0);
+  EXPECT_DOUBLE_EQ(p.params[1], 5.0);
+  EXPECT_FALSE(p.drift);
+  EXPECT_EQ(p.UserTextUtf8(), "Цех 3, ввод 1                   ");
+  ASSERT_EQ(p.adcSamples.size(), 7u);
+  EXPECT_EQ(p.adcSamples.at(1).size(), 64u);
+
+  for (char kind : {'I', 'U', 'F'}) {
+    SCOPED_TRACE(kind);
+    const Instrument inst = Instrument::Make(kind);
+    ASSERT_EQ(inst.readings.count({kind, 0}), 1u);
+    EXPECT_LT(inst.params[1], inst.params[2]);  // lower setpoint below the upper one
+    EXPECT_LT(inst.params[1], inst.readings.at({kind, 0}));
+    EXPECT_GT(inst.params[2], inst.readings.at({kind, 0}));
+  }
+}
+
+TEST(InstrumentTest, ParamWritesDecodeTheValueAndTheReadsReturnIt) {
+  Instrument inst = Instrument::Make('U', 2);
+  const struct {
+    std::uint8_t write, read;
+    double value;
+  } cases[] = {{CmdWriteParam1, CmdReadParam1, 100.0},
+               {CmdWriteParam2, CmdReadParam2, 0.3},
+               {CmdWriteParam3, CmdReadParam3, -2.5},
+               {CmdWriteParam3, CmdReadParam3, 50000.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_FALSE(inst.Handle(ValueRequest(2, c.write, c.value), 0.0).has_value());
+    EXPECT_DOUBLE_EQ(inst.params[c.write - CmdWriteParam1], OnTheWire(c.value));
+    const auto reply = inst.Handle(Request(2, c.read), 0.0);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_DOUBLE_EQ(DecodeValue(*reply), OnTheWire(c.value));
+  }
+}
+
+TEST(InstrumentTest, UserTextIsHeldInCodePage866AndWrittenCharacterByCharacter) {
+  Instrument inst = Instrument::Make('I', 0);
+  inst.SetUserText("Ввод");
+  EXPECT_EQ(inst.userText[0], 0x82);  // 'В' in code page 866
+  EXPECT_EQ(inst.userText[1], 0xA2);  // 'в'
+  EXPECT_EQ(inst.userText[31], ' ');
+
+  inst.SetUserText(std::string(40, 'x'));  // cut at 32
+  EXPECT_EQ(inst.UserTextUtf8(), std::string(32, 'x'));
+
+  EXPECT_FALSE(inst.Handle(Request(0, CmdWriteTextChar, 5, 0x9F), 0.0).has_value());
+  const auto reply = inst.Handle(Request(0, CmdReadInfo, 5), 0.0);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ((*reply)[kRepMantissaLow], 0x9F);  // 'Я'
+  EXPECT_EQ(inst.UserTextUtf8().substr(0, 5), "xxxxx");
+  EXPECT_EQ(inst.UserTextUtf8().substr(5, 2), "Я");
+}
+
+TEST(InstrumentTest, RecordedCutHoldsTheLiveReadingsAndShowsItsNumberInByteThree) {
+  Instrument inst = Instrument::Make('P', 4);
+  inst.status = 0x5555;
+  inst.readings[{'I', 'b'}] = 3.25;
+  EXPECT_FALSE(inst.Handle(Request(kRecordCutAddress, CmdRecordCut, 0x07, 0x01), 0.0).has_value());
+  EXPECT_EQ(inst.cutNumber, 0x0107);
+  EXPECT_EQ(inst.cutReadings, inst.readings);
+
+  inst.readings[{'I', 'b'}] = 9.0;  // live moves on; the cut keeps what it stored
+  const auto cut = inst.Handle(Request(4, CmdReadCutCurrent, 'b'), 0.0);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_DOUBLE_EQ(DecodeValue(*cut), 3.25);
+  EXPECT_EQ((*cut)[kRepStatusLow], 0x07);
+  EXPECT_EQ((*cut)[kRepStatusHigh], 0x01);
+
+  const auto live = inst.Handle(Request(4, CmdReadCurrent, 'b'), 0.0);
+  ASSERT_TRUE(live.has_value());
+  EXPECT_DOUBLE_EQ(DecodeValue(*live), 9.0);
+  EXPECT_EQ(StatusWord(*live), 0x5555);
+}
+
+TEST(InstrumentTest, CalibrationIsLoggedAndMovesTheReadingToTheReference) {
+  struct Case {
+    char kind;
+    std::uint8_t command;
+    ReadingKey key;
+  };
+  const Case cases[] = {
+      {'P', CmdCalibrateUa, {'U', 'a'}}, {'P', CmdCalibrateIb, {'I', 'b'}},
+      {'Q', CmdCalibrateUc, {'U', 'c'}}, {'U', CmdCalibrateUaHigh, {'U', 0}},
+      {'U', CmdCalibrateUa, {'U', 0}},   {'I', CmdCalibrateIaHigh, {'I', 0}},
+      {'F', CmdCalibrateF, {'F', 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " 0x" << std::hex << int(c.command));
+    Instrument inst = Instrument::Make(c.kind, 0);
+    const double reference = inst.readings.at(c.key) * 1.05;
+    EXPECT_FALSE(inst.Handle(ValueRequest(0, c.command, reference), 0.0).has_value());
+    ASSERT_EQ(inst.calibrations.size(), 1u);
+    EXPECT_EQ(inst.calibrations[0].command, c.command);
+    ASSERT_TRUE(inst.calibrations[0].value.has_value());
+    EXPECT_DOUBLE_EQ(*inst.calibrations[0].value, OnTheWire(reference));
+    EXPECT_DOUBLE_EQ(inst.readings.at(c.key), OnTheWire(reference));
+  }
+}
+
+TEST(InstrumentTest, CalibratedVoltageScalesThatPhasesPowerAndTheTotal) {
+  Instrument inst = Instrument::Make('P', 0);
+  const double pa = inst.readings.at({'P', 'a'});
+  const double ua = inst.readings.at({'U', 'a'});
+  inst.Handle(ValueRequest(0, CmdCalibrateUa, ua * 2), 0.0);
+  EXPECT_NEAR(inst.readings.at({'P', 'a'}), pa * 2, 1e-6 * pa);
+  double sum = 0;
+  for (char ph : {'a', 'b', 'c'}) sum += inst.readings.at({'P', ph});
+  EXPECT_NEAR(inst.readings.at({'P', '_'}), sum, 1e-9);
+}
+
+TEST(InstrumentTest, ActivationCommandsAreLoggedWithoutAValue) {
+  Instrument inst = Instrument::Make('U', 0, 0);
+  const auto before = inst.readings;
+  inst.Handle(Request(0, CmdActivateCalibrationU, 0x12, 0x34, 0x56), 0.0);
+  inst.Handle(Request(0, CmdActivateCalibrationI), 0.0);
+  ASSERT_EQ(inst.calibrations.size(), 2u);
+  EXPECT_EQ(inst.calibrations[0].command, CmdActivateCalibrationU);
+  EXPECT_FALSE(inst.calibrations[0].value.has_value());
+  EXPECT_EQ(inst.calibrations[1].command, CmdActivateCalibrationI);
+  EXPECT_FALSE(inst.calibrations[1].value.has_value());
+  EXPECT_EQ(inst.readings, before);
+}
+
+TEST(InstrumentTest, AdcSamplesComeCyclicallyAsSignedWords) {
+  Instrument inst = Instrument::Make('Q', 0);
+  inst.adcSamples[3] = {-2, 32767, -32768};
+  inst.adcNext[3] = 0;
+  const std::int16_t expected[] = {-2, 32767, -32768, -2, 32767};
+  for (std::int16_t sample : expected) {
+    const auto reply = inst.Handle(Request(0, CmdReadAdcSample, 3), 0.0);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(ReplyMantissa(*reply), sample);
+  }
+  // The default samples are a sine whose amplitude grows with the channel.
+  const auto peak = [&](int channel) {
+    int m = 0;
+    for (auto s : inst.adcSamples.at(channel)) m = std::max(m, std::abs(int{s}));
+    return m;
+  };
+  EXPECT_LT(peak(1), peak(7));
+}
+
+TEST(InstrumentTest, AddressAndBaudWritesTakeEffect) {
+  Instrument inst = Instrument::Make('P', 17);
+  EXPECT_FALSE(inst.Handle(Request(17, CmdWriteAddress, 18), 0.0).has_value());
+  EXPECT_EQ(inst.address, 18);
+  const auto reply = inst.Handle(Request(18, CmdReadInfo), 0.0);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ((*reply)[1], 18);
+
+  inst.Handle(Request(18, CmdWriteBaudRate, 8), 0.0);
+  EXPECT_EQ(inst.baudIndex, 8);
+  inst.Handle(Request(18, CmdWriteBaudRate, 9), 0.0);  // no such rate: kept
+  EXPECT_EQ(inst.baudIndex, 8);
+}
+
+TEST(InstrumentTest, UnknownKindAcceptsWrites) {
+  Instrument inst = Instrument::Make('Z', 5);
+  inst.Handle(ValueRequest(5, CmdWriteParam2, 12.0), 0.0);
+  inst.Handle(Request(5, CmdWriteTextChar, 0, 'W'), 0.0);
+  inst.Handle(Request(5, CmdWriteAddress, 6), 0.0);
+  EXPECT_DOUBLE_EQ(inst.params[1], 12.0);
+  EXPECT_EQ(inst.userText[0], 'W');
+  EXPECT_EQ(inst.address, 6);
+}
+
+TEST(InstrumentTest, DriftMovesLiveReadingsSlightlyOnlyWhenEnabled) {
+  Instrument inst = Instrument::Make('F', 0);
+  const double base = inst.readings.at({'F', 0});
+  auto read = [&](double t) {
+    return DecodeValue(*inst.Handle(Request(0, CmdReadFrequency), t));
+  };
+  EXPECT_EQ(read(0.0), read(5.0));
+  inst.drift = true;
+  bool moved = false;
+  for (double t = 0; t < 20; t += 1.0) {
+    EXPECT_NEAR(read(t), base, base * 0.01);
+    moved = moved || std::fabs(read(t) - read(0.0)) > 1e-3;
+  }
+  EXPECT_TRUE(moved);
+}
+
+}  // namespace
+}  // namespace k5861::sim
