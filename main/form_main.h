@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -134,7 +135,11 @@ class TFormMain : public QMainWindow, public PollView {
   void BuildLayout();
   void ApplyKindView();
 
+  MainOptions options_;
   std::unique_ptr<sim::LineSimulator> simulator_;
+  // The key press seen last by the key preview, and where (its propagation is not a new press).
+  const QEvent* lastKeyEvent_ = nullptr;
+  QPointer<QWidget> lastKeyReceiver_;
 };
 
 // The one main window of the run (set by its constructor, cleared by its destructor).

@@ -3,6 +3,7 @@
 // test waits on a human.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <functional>
 
@@ -62,5 +63,8 @@ double TextToFloat(const QString& text);
 
 // Layout designed at 120 pixels per inch, placed at the screen's logical DPI.
 int Scaled(int designPixels);
+
+// The windows' font: the application's family at the design height of 13 pixels, scaled.
+QFont DesignFont();
 
 }  // namespace k5861::ui

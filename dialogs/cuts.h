@@ -1,0 +1,75 @@
+// The cuts dialog: reads the values of the cut the instrument stored last, one quantity at a
+// time on the main window's poll timer, and tells the instruments to record a new cut.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include "polling/poll_steps.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace k5861 {
+
+class TFormMain;
+
+class TFormCuts : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `main` owns the link, the poll state and Timer1; it is also the dialog's parent.
+  explicit TFormCuts(TFormMain& main);
+  ~TFormCuts() override;
+
+  // --- Controls; each objectName is its member name. ---
+  QLabel* LabelNumCuts = nullptr;
+  QSpinBox* SpinEditNumCuts = nullptr;
+  QGroupBox* GroupBoxCuts = nullptr;
+  QLineEdit *EditUa = nullptr, *EditUb = nullptr, *EditUc = nullptr;
+  QLineEdit *EditIa = nullptr, *EditIb = nullptr, *EditIc = nullptr;
+  QLineEdit *EditPa = nullptr, *EditPb = nullptr, *EditPc = nullptr, *EditP = nullptr;
+  QLineEdit *EditQa = nullptr, *EditQb = nullptr, *EditQc = nullptr, *EditQ = nullptr;
+  QPushButton* ButtonReadCuts = nullptr;
+  QPushButton* ButtonWriteCuts = nullptr;
+  QPushButton* ButtonExitCuts = nullptr;
+
+  // "Прочитать": identifies the instrument, fits the view to its kind and starts the cut read
+  // on Timer1 with CutsPollTick as the poll handler.
+  void ButtonReadCutsClick();
+  // "Записать": identifies the instrument, then asks every instrument (address 250) to record
+  // a cut under the number in SpinEditNumCuts. No reply is read.
+  void ButtonWriteCutsClick();
+  // "Выход": stops the exchange and closes the dialog.
+  void ButtonExitCutsClick();
+
+  // One half-exchange of the cut read; stops the exchange after the last item.
+  void CutsPollTick();
+
+  // The value edit of a measurement field (Ua .. Q); nullptr for the other fields.
+  QLineEdit* FieldEdit(Field field) const;
+
+  // Every way of closing the dialog ends here: the exchange stops before the dialog can be
+  // destroyed. A close asked for while a button handler runs (the identification pumps
+  // messages) is carried out when that handler has returned.
+  void done(int result) override;
+
+ private:
+  void BuildLayout();
+  // Caption of GroupBoxCuts and visible edits for DeviceKind; an unfamiliar kind changes nothing.
+  void ApplyKindView();
+  void ShowItem(const PollItem& item, bool replyOk);
+  // Leaves a handler: carries out a close that was asked for while it ran.
+  void EndHandler();
+
+  TFormMain& main_;
+  QLineEdit* edits_[14] = {};  // indexed by Field, Ua .. Q
+  bool busy_ = false;          // a button handler is running
+  bool closePending_ = false;
+  int pendingResult_ = Rejected;
+};
+
+}  // namespace k5861

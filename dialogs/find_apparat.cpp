@@ -1,0 +1,146 @@
+#include "dialogs/find_apparat.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "link/commands.h"
+#include "main/form_main.h"
+#include "main/ui_services.h"
+
+namespace k5861 {
+namespace {
+
+constexpr int kClientWidth = 282;
+constexpr int kClientHeight = 144;
+constexpr int kLastAddress = 255;
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
+}
+
+}  // namespace
+
+TFormFindApparat::TFormFindApparat(TFormMain& main)
+    : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      main_(main) {
+  setObjectName(QStringLiteral("FormFindApparat"));
+  setWindowTitle(QStringLiteral("Прибор не найден"));
+  setFont(ui::DesignFont());
+  setFixedSize(ui::Scaled(kClientWidth), ui::Scaled(kClientHeight));
+
+  Label1 = new QLabel(QStringLiteral("Выполнить автоматический поиск?"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Place(Label1, 16, 9, 232, 16);
+
+  PanelAddr = new QLabel(this);
+  PanelAddr->setObjectName(QStringLiteral("PanelAddr"));
+  PanelAddr->setFrameShape(QFrame::StyledPanel);
+  PanelAddr->setFrameShadow(QFrame::Raised);
+  PanelAddr->setAlignment(Qt::AlignCenter);
+  Place(PanelAddr, 73, 32, 136, 25);
+
+  ProgressBarFind = new QProgressBar(this);
+  ProgressBarFind->setObjectName(QStringLiteral("ProgressBarFind"));
+  ProgressBarFind->setRange(0, kLastAddress);
+  ProgressBarFind->setValue(0);
+  ProgressBarFind->setTextVisible(false);
+  Place(ProgressBarFind, 9, 64, 264, 17);
+
+  ButtonOK = new QPushButton(QStringLiteral("Выполнить"), this);
+  ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+  ButtonOK->setToolTip(QStringLiteral("Старт поиска"));
+  ButtonOK->setDefault(true);
+  Place(ButtonOK, 9, 96, 128, 33);
+
+  ButtonNo = new QPushButton(QStringLiteral("Стоп"), this);
+  ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
+  ButtonNo->setToolTip(QStringLiteral("Останов поиска и выход"));
+  Place(ButtonNo, 153, 96, 120, 33);
+
+  connect(ButtonOK, &QPushButton::clicked, this,
+          [this]() { ui::Guarded(this, [this]() { ButtonOKClick(); }); });
+  connect(ButtonNo, &QPushButton::clicked, this,
+          [this]() { ui::Guarded(this, [this]() { ButtonNoClick(); }); });
+
+  ButtonNo->setFocus();
+  FormCreate();
+  // Esc is seen here whichever window has the focus, for as long as the dialog exists.
+  qApp->installEventFilter(this);
+}
+
+TFormFindApparat::~TFormFindApparat() { qApp->removeEventFilter(this); }
+
+void TFormFindApparat::FormCreate() { SearchAborted = false; }
+
+void TFormFindApparat::ButtonOKClick() {
+  if (searching_) return;
+  searching_ = true;
+  ButtonOK->setEnabled(false);
+  // However the search ends (also by the open error), the dialog is usable again afterwards.
+  struct SearchEnd {
+    TFormFindApparat& dialog;
+    ~SearchEnd() {
+      dialog.searching_ = false;
+      dialog.ButtonOK->setEnabled(true);
+    }
+  } searchEnd{*this};
+
+  main_.DeviceFound = false;
+  for (int address = 0; address <= kLastAddress; ++address) {
+    PanelAddr->setText(QStringLiteral("Адрес: ") + QString::number(address));
+    PanelAddr->repaint();  // the attempt blocks; the address on show must be current
+    ProgressBarFind->setValue(address);
+    main_.RequestFrame()[kReqD0] = 0;
+    if (main_.Transact(address, CmdReadInfo)) {
+      main_.DeviceFound = true;
+      // A new address stops the exchange and closes the port; the same one changes nothing.
+      main_.SpinEditAdr->setValue(address);
+      if (!main_.PortOpen()) main_.OpenPort();
+      main_.SpeedButtonStart->setChecked(true);
+      break;
+    }
+    QCoreApplication::processEvents();  // "Стоп" and Esc are seen here
+    if (SearchAborted) {
+      main_.ClosePort();
+      break;
+    }
+  }
+  done(main_.DeviceFound ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TFormFindApparat::ButtonNoClick() {
+  SearchAborted = true;
+  reject();
+}
+
+void TFormFindApparat::reject() {
+  if (searching_) return;
+  QDialog::reject();
+}
+
+bool TFormFindApparat::eventFilter(QObject* /*watched*/, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    SearchAborted = true;
+    return true;  // not the cancel button: Esc alone never closes the dialog
+  }
+  return false;
+}
+
+void TFormFindApparat::closeEvent(QCloseEvent* event) {
+  // The close box does not stop a search; the dialog closes when the search ends.
+  if (searching_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace k5861

@@ -1,0 +1,195 @@
+#include "dialogs/read_adc.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+
+#include "dialogs/adc_plot.h"
+#include "link/commands.h"
+#include "link/frame.h"
+#include "main/form_main.h"
+#include "main/ui_services.h"
+
+namespace k5861 {
+
+namespace {
+
+constexpr const char* kChannelNames[] = {"Ua", "Ub", "Uc", "Ia", "Ib", "Ic", "Vref"};
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
+}
+
+QString ShownName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+
+}  // namespace
+
+TFormReadADC::TFormReadADC(TFormMain& main) : QDialog(&main), main_(main) {
+  setObjectName("TFormReadADC");
+  setWindowTitle("Чтение АЦП");
+  setFont(ui::DesignFont());
+  BuildLayout();
+  FormCreate();
+}
+
+void TFormReadADC::BuildLayout() {
+  // The designed client area is 328 x 401; the waveform and the progress take a column to the
+  // right of it, so every designed control keeps its place.
+  setFixedSize(ui::Scaled(636), ui::Scaled(401));
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+
+  RadioGroup1 = new QGroupBox("Канал", this);
+  RadioGroup1->setObjectName("RadioGroup1");
+  RadioGroup1->setToolTip("Выберете необходимый канал");
+  Place(RadioGroup1, 16, 32, 65, 217);
+  auto* column = new QVBoxLayout(RadioGroup1);
+  column->setContentsMargins(ui::Scaled(3), ui::Scaled(2), 0, ui::Scaled(2));
+  column->setSpacing(0);
+  items_ = new QButtonGroup(this);
+  items_->setExclusive(true);
+  for (int i = 0; i < static_cast<int>(RadioItems.size()); ++i) {
+    auto* item = new QRadioButton(kChannelNames[i], RadioGroup1);
+    item->setObjectName(QString("RadioGroup1Item%1").arg(i));
+    column->addWidget(item);
+    items_->addButton(item, i);
+    RadioItems[static_cast<std::size_t>(i)] = item;
+  }
+
+  SpinEditNum = new QSpinBox(this);
+  SpinEditNum->setObjectName("SpinEditNum");
+  SpinEditNum->setRange(0, 50000);
+  SpinEditNum->setValue(100);
+  SpinEditNum->setToolTip("Количество выборок");
+  Place(SpinEditNum, 16, 289, 153, 26);
+
+  MemoData = new QPlainTextEdit(this);
+  MemoData->setObjectName("MemoData");
+  MemoData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Place(MemoData, 200, 40, 73, 209);
+
+  ButtonOK = new QPushButton("Прочитать", this);
+  ButtonOK->setObjectName("ButtonOK");
+  ButtonOK->setDefault(true);
+  Place(ButtonOK, 17, 353, 104, 32);
+
+  ButtonClose = new QPushButton("Закрыть", this);
+  ButtonClose->setObjectName("ButtonClose");
+  ButtonClose->setAutoDefault(false);
+  Place(ButtonClose, 200, 353, 105, 32);
+
+  Plot = new AdcPlot(this);
+  Plot->setObjectName("Plot");
+  Place(Plot, 320, 32, 300, 217);
+
+  CaptureProgress = new QProgressBar(this);
+  CaptureProgress->setObjectName("CaptureProgress");
+  CaptureProgress->setRange(0, 1);
+  CaptureProgress->setValue(0);
+  CaptureProgress->setTextVisible(false);  // until the first capture
+  Place(CaptureProgress, 320, 289, 300, 26);
+
+  QWidget* order[] = {ButtonOK, ButtonClose};
+  setTabOrder(order[0], order[1]);
+  QWidget* previous = ButtonClose;
+  for (QRadioButton* item : RadioItems) {
+    setTabOrder(previous, item);
+    previous = item;
+  }
+  setTabOrder(previous, SpinEditNum);
+  setTabOrder(SpinEditNum, MemoData);
+
+  connect(ButtonOK, &QPushButton::clicked, this, &TFormReadADC::ButtonOKClick);
+  connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormReadADC::FormCreate() {
+  SetItemIndex(0);
+  // A single-channel instrument is always sampled on channel 1.
+  if (main_.DeviceKind == 'I' || main_.DeviceKind == 'U') RadioGroup1->hide();
+}
+
+int TFormReadADC::ItemIndex() const { return std::max(0, items_->checkedId()); }
+
+void TFormReadADC::SetItemIndex(int index) {
+  if (index >= 0 && index < static_cast<int>(RadioItems.size()))
+    RadioItems[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
+void TFormReadADC::ButtonOKClick() {
+  if (capturing_) return;  // Transact pumps messages; no capture inside a capture
+  TFormMain& m = main_;
+  m.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(ItemIndex() + 1);
+
+  const QString fileName = ui::AskSaveFileName(this, "текстовые (*.txt)", "txt");
+  if (fileName.isEmpty()) return;
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    ui::ShowOperatorError(this, QString("Не удалось создать файл «%1»: %2")
+                                    .arg(ShownName(fileName), file.errorString()));
+    return;
+  }
+
+  capturing_ = true;
+  ButtonOK->setEnabled(false);
+  const int count = SpinEditNum->value();
+  Plot->Clear();
+  CaptureProgress->setRange(0, std::max(count, 1));
+  CaptureProgress->setFormat(QString("%v / %1").arg(count));
+  CaptureProgress->setTextVisible(true);
+  CaptureProgress->setValue(0);
+
+  QString writeError;
+  ui::Guarded(this, [&] {
+    m.OpenPort();
+    // A close asked for while a sample is read ends the capture after that sample.
+    for (int i = 0; i < count && !closePending_; ++i) {
+      if (!m.Transact(m.Address(), CmdReadAdcSample)) break;  // the failed sample leaves no line
+      const std::int16_t sample = ReplyMantissa(m.ReplyFrame());
+      // File first, flushed and checked: what the list shows is always in the file.
+      const QByteArray line = QByteArray::number(sample) + "\r\n";
+      if (file.write(line) != line.size() || !file.flush()) {
+        writeError = file.errorString();
+        break;
+      }
+      MemoData->appendPlainText(QString::number(sample));
+      Plot->AddSample(sample);
+      CaptureProgress->setValue(i + 1);
+    }
+  });
+  m.ClosePort();
+  file.close();
+  if (writeError.isEmpty() && file.error() != QFileDevice::NoError) writeError = file.errorString();
+  if (!writeError.isEmpty())
+    ui::ShowOperatorError(this, QString("Ошибка записи в файл «%1»: %2")
+                                    .arg(ShownName(fileName), writeError));
+
+  capturing_ = false;
+  ButtonOK->setEnabled(true);
+  if (closePending_) {
+    closePending_ = false;
+    // Closed from the event loop, after this handler has returned.
+    QMetaObject::invokeMethod(
+        this, [this, result = pendingResult_] { QDialog::done(result); }, Qt::QueuedConnection);
+  }
+}
+
+void TFormReadADC::done(int result) {
+  if (capturing_) {
+    closePending_ = true;
+    pendingResult_ = result;
+    return;
+  }
+  QDialog::done(result);
+}
+
+}  // namespace k5861

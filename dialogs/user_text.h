@@ -1,0 +1,36 @@
+// The user text dialog: offers the instrument's 32-character user text for editing and writes the
+// new text, one character per request, after identifying the instrument afresh.
+#pragma once
+
+#include "dialogs/settings.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace k5861 {
+
+// The edit's designed text, also offered when the instrument's text is blank.
+inline constexpr const char* kUserTextPrompt = "Введите новый текст";
+// Characters of the user text on the wire (positions 0..31).
+inline constexpr int kUserTextLength = 32;
+
+class TFormUserText : public ServiceDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormUserText(TFormMain* mainWindow);
+
+  QLineEdit* EditNewUserText = nullptr;
+  QPushButton* ButtonOK = nullptr;
+  QPushButton* ButtonCansel = nullptr;
+
+  void ButtonOKClick();
+  void ButtonCanselClick();
+
+ private:
+  void BuildLayout();
+  void FormCreate();
+  void WriteUserText();
+};
+
+}  // namespace k5861

@@ -1,0 +1,549 @@
+#include "main/form_main.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "dialogs/calibr.h"
+#include "dialogs/cuts.h"
+#include "dialogs/find_apparat.h"
+#include "dialogs/read_adc.h"
+#include "dialogs/settings.h"
+#include "dialogs/user_text.h"
+#include "link/baud.h"
+#include "link/commands.h"
+#include "link/serial_port.h"
+#include "main/ui_services.h"
+#include "sim/instrument.h"
+#include "sim/line_simulator.h"
+
+namespace k5861 {
+namespace {
+
+TFormMain* gFormMain = nullptr;
+
+constexpr int kDesignWidth = 701;
+constexpr int kDesignHeight = 487;
+constexpr int kDesignLeft = 204;
+constexpr int kDesignTop = 312;
+constexpr int kPanel1Height = 31;
+constexpr int kPanel2Height = 27;
+
+const char* const kNotFoundStatus = "Прибор не найден";
+
+// The status text of each known kind; the version follows it directly.
+struct KindView {
+  std::uint8_t kind;
+  // Visibility of the eighteen kind-dependent edits, in the order of kKindEdits below.
+  std::array<bool, 18> visible;
+  const char* statusText;
+};
+
+// Order of the `visible` flags: Ua, Ub, Uc, Ia, Ib, Ic, Pa, Pb, Pc, P, Qa, Qb, Qc, Q, Ku, Ki,
+// Min, Max.
+constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Field::Ia, Field::Ib,
+                                           Field::Ic, Field::Pa,  Field::Pb, Field::Pc, Field::P,
+                                           Field::Qa, Field::Qb,  Field::Qc, Field::Q,  Field::Ku,
+                                           Field::Ki, Field::Min, Field::Max};
+
+// clang-format off
+constexpr bool o = true;   // shown
+constexpr bool x = false;  // hidden
+constexpr std::array<KindView, 5> kKindViews{{
+    //    Ua Ub Uc Ia Ib Ic Pa Pb Pc P  Qa Qb Qc Q  Ku Ki Mn Mx
+    {'I', {o, x, x, x, x, x, x, x, x, x, x, x, x, x, x, o, o, o}, "Амперметр MN5861/TN5861, версия "},
+    {'U', {o, x, x, x, x, x, x, x, x, x, x, x, x, x, o, x, o, o}, "Вольтметр MV5861/TV5861, версия "},
+    {'F', {o, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, o, o}, "Частотомер MH5861/TH5861, версия "},
+    {'P', {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, x, o}, "Ваттметр TW5861, версия "},
+    {'Q', {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, x, x}, "Варметр TW5861, версия "},
+}};
+// clang-format on
+
+const KindView* FindKindView(std::uint8_t kind) {
+  for (const auto& view : kKindViews)
+    if (view.kind == kind) return &view;
+  return nullptr;
+}
+
+QString NotFoundText() {
+  const QStringList lines{
+      QStringLiteral("            Прибор не найден."),
+      QStringLiteral("            Возможные причины:"),
+      QStringLiteral("- не включен прибор;"),
+      QStringLiteral("- неправильно или не подключен кабель;"),
+      QStringLiteral("- неправильно установлен СОМ-порт;"),
+      QStringLiteral("- неправильно установлена скорость обмена."),
+  };
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+// A panel with a single border; its children are placed inside the border.
+QFrame* MakePanel(QWidget* parent, const char* name) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameShape(QFrame::StyledPanel);
+  panel->setFrameShadow(QFrame::Raised);
+  return panel;
+}
+
+void Place(QWidget* widget, int left, int top, int width, int height, int offset = 0) {
+  widget->setGeometry(offset + ui::Scaled(left), offset + ui::Scaled(top), ui::Scaled(width),
+                      ui::Scaled(height));
+}
+
+}  // namespace
+
+TFormMain* FormMain() { return gFormMain; }
+
+TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
+    : QMainWindow(parent), options_(options) {
+  gFormMain = this;
+  BuildLayout();
+
+  LinkHooks& hooks = link.Hooks();
+  hooks.portName = [this]() {
+    return ComboBoxNumCom->currentIndex() < 0 ? std::string()
+                                              : ComboBoxNumCom->currentText().toStdString();
+  };
+  hooks.baudRate = [this]() { return BaudRate(); };
+  hooks.stopTimer = [this]() { Timer1->stop(); };
+  hooks.portClosed = [this]() { SpeedButtonStop->setChecked(true); };
+  hooks.activity = [this](int position) { ProgressBar1->setValue(position); };
+  hooks.pumpMessages = []() { QCoreApplication::processEvents(); };
+
+  if (options.simulateKind) {
+    simulator_ = std::make_unique<sim::LineSimulator>();
+    sim::Instrument instrument = sim::Instrument::Make(*options.simulateKind, 0);
+    instrument.drift = true;
+    simulator_->AddInstrument(instrument);
+    std::string reason;
+    if (!simulator_->Start(&reason)) {
+      simulator_.reset();
+      const QString text = QStringLiteral("Имитатор линии не запущен: ") +
+                           QString::fromStdString(reason.empty() ? "причина неизвестна" : reason);
+      std::fprintf(stderr, "k5861: %s\n", text.toLocal8Bit().constData());
+      ui::ShowBox(nullptr, ui::BoxRequest{QString::fromUtf8(ui::kAppTitle), text,
+                                          ui::BoxIcon::Warning, ui::BoxButtons::Ok});
+    }
+  }
+
+  FormCreate();
+  qApp->installEventFilter(this);
+}
+
+TFormMain::~TFormMain() {
+  qApp->removeEventFilter(this);
+  Timer1->stop();
+  // The widgets the hooks reach go away with this window: close the port without them.
+  link.Hooks() = LinkHooks{};
+  link.ClosePort();
+  simulator_.reset();
+  if (gFormMain == this) gFormMain = nullptr;
+}
+
+void TFormMain::BuildLayout() {
+  setWindowTitle(QString::fromUtf8(ui::kAppTitle));
+  setFont(ui::DesignFont());
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  setCentralWidget(client);
+  client->installEventFilter(this);  // keeps the aligned panels at the client's edges
+
+  // --- Panel1: the link settings and the buttons. ---
+  Panel1 = MakePanel(client, "Panel1");
+  const int inset1 = static_cast<QFrame*>(Panel1)->frameWidth();
+
+  ComboBoxNumCom = new QComboBox(Panel1);
+  ComboBoxNumCom->setObjectName(QStringLiteral("ComboBoxNumCom"));
+  ComboBoxNumCom->setToolTip(QStringLiteral("Номер СОМ-порта"));
+  Place(ComboBoxNumCom, 0, 0, 81, 24, inset1);
+
+  ComboBoxBaudRate = new QComboBox(Panel1);
+  ComboBoxBaudRate->setObjectName(QStringLiteral("ComboBoxBaudRate"));
+  ComboBoxBaudRate->setToolTip(QStringLiteral("Скорость обмена"));
+  for (int rate : kBaudRates) ComboBoxBaudRate->addItem(QString::number(rate));
+  ComboBoxBaudRate->setCurrentIndex(kDefaultBaudIndex);
+  Place(ComboBoxBaudRate, 80, 0, 65, 24, inset1);
+
+  SpinEditAdr = new QSpinBox(Panel1);
+  SpinEditAdr->setObjectName(QStringLiteral("SpinEditAdr"));
+  SpinEditAdr->setToolTip(QStringLiteral("Адрес прибора"));
+  SpinEditAdr->setRange(0, 255);
+  SpinEditAdr->setValue(0);
+  Place(SpinEditAdr, 144, 0, 81, 26, inset1);
+
+  const auto makeSpeedButton = [&](const char* name, const char* caption, const char* hint) {
+    auto* button = new QToolButton(Panel1);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromUtf8(caption));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setCheckable(true);
+    return button;
+  };
+  SpeedButtonStart = makeSpeedButton("SpeedButtonStart", "Старт", "Старт обмена");
+  Place(SpeedButtonStart, 224, 1, 65, 25, inset1);
+  SpeedButtonStop = makeSpeedButton("SpeedButtonStop", "Стоп", "Стоп обмена");
+  Place(SpeedButtonStop, 288, 1, 65, 25, inset1);
+  auto* speedGroup = new QButtonGroup(this);
+  speedGroup->setObjectName(QStringLiteral("SpeedButtonGroup1"));
+  speedGroup->setExclusive(true);
+  speedGroup->addButton(SpeedButtonStart);
+  speedGroup->addButton(SpeedButtonStop);
+  SpeedButtonStop->setChecked(true);
+
+  const auto makeButton = [&](const char* name, const char* caption, const char* hint) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), Panel1);
+    button->setObjectName(QString::fromLatin1(name));
+    if (hint != nullptr) button->setToolTip(QString::fromUtf8(hint));
+    button->setAutoDefault(false);
+    return button;
+  };
+  ButtonSettinds = makeButton("ButtonSettinds", "Установки",
+                              "Адрес, скорость обмена, уставки и коэффициены трансформации");
+  Place(ButtonSettinds, 355, 1, 80, 25, inset1);
+  ButtonUserMsg = makeButton("ButtonUserMsg", "Текст", "Ввод пользовательских данных");
+  Place(ButtonUserMsg, 435, 1, 48, 25, inset1);
+  ButtonCalibr = makeButton("ButtonCalibr", "Калибровка", "Калибровка прибора");
+  Place(ButtonCalibr, 483, 1, 94, 25, inset1);
+  ButtonCuts = makeButton("ButtonCuts", "Срезы", nullptr);
+  Place(ButtonCuts, 577, 1, 57, 25, inset1);
+  ButtonExit = makeButton("ButtonExit", "Выход", "Выход");
+  Place(ButtonExit, 632, 1, 57, 25, inset1);
+
+  // --- The reading groups. ---
+  const auto makeGroup = [&](const char* name, const char* caption, int left, int top, int width,
+                             int height) {
+    auto* group = new QGroupBox(QString::fromUtf8(caption), client);
+    group->setObjectName(QString::fromLatin1(name));
+    Place(group, left, top, width, height);
+    return group;
+  };
+  const auto makeEdit = [](QWidget* group, const char* name, int left, int top, int width = 129) {
+    auto* edit = new QLineEdit(group);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    Place(edit, left, top, width, 24);
+    return edit;
+  };
+
+  GroupBox1 = makeGroup("GroupBox1", "Измерения", 32, 32, 633, 209);
+  EditUa = makeEdit(GroupBox1, "EditUa", 16, 40);
+  EditUb = makeEdit(GroupBox1, "EditUb", 16, 88);
+  EditUc = makeEdit(GroupBox1, "EditUc", 16, 136);
+  EditIa = makeEdit(GroupBox1, "EditIa", 176, 40);
+  EditIb = makeEdit(GroupBox1, "EditIb", 176, 88);
+  EditIc = makeEdit(GroupBox1, "EditIc", 176, 136);
+  EditPa = makeEdit(GroupBox1, "EditPa", 336, 40);
+  EditPb = makeEdit(GroupBox1, "EditPb", 336, 88);
+  EditPc = makeEdit(GroupBox1, "EditPc", 336, 136);
+  EditP = makeEdit(GroupBox1, "EditP", 336, 177);
+  EditQa = makeEdit(GroupBox1, "EditQa", 480, 40);
+  EditQb = makeEdit(GroupBox1, "EditQb", 480, 88);
+  EditQc = makeEdit(GroupBox1, "EditQc", 480, 136);
+  EditQ = makeEdit(GroupBox1, "EditQ", 480, 177);
+
+  GroupBox3 = makeGroup("GroupBox3", "Коэффициенты трансформации", 32, 256, 321, 57);
+  EditKu = makeEdit(GroupBox3, "EditKu", 16, 25);
+  EditKi = makeEdit(GroupBox3, "EditKi", 160, 25);
+
+  GroupBox2 = makeGroup("GroupBox2", "Уставки", 360, 256, 305, 57);
+  EditMin = makeEdit(GroupBox2, "EditMin", 8, 25);
+  EditMax = makeEdit(GroupBox2, "EditMax", 152, 25);
+
+  GroupBox4 = makeGroup("GroupBox4", "Пользовательские данные", 32, 336, 321, 57);
+  EditUserText = makeEdit(GroupBox4, "EditUserText", 16, 25, 289);
+
+  GroupBox5 = makeGroup("GroupBox5", "Регистр состояния", 360, 336, 305, 57);
+  EditStatus = makeEdit(GroupBox5, "EditStatus", 72, 25, 145);
+
+  // --- Panel2: the status panel. ---
+  Panel2 = MakePanel(client, "Panel2");
+  const int inset2 = static_cast<QFrame*>(Panel2)->frameWidth();
+  Label1 = new QLabel(QString::fromUtf8(kNotFoundStatus), Panel2);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->move(inset2, inset2);
+  Label1->adjustSize();
+  ProgressBar1 = new QProgressBar(Panel2);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setRange(0, kActivityMax);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  Place(ProgressBar1, 384, 0, 289, 17, inset2);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setSingleShot(false);
+
+  resize(ui::Scaled(kDesignWidth), ui::Scaled(kDesignHeight));
+  move(kDesignLeft, kDesignTop);
+
+  // --- Handlers; each runs under the operator's error box. ---
+  const auto guard = [this](void (TFormMain::*handler)()) {
+    return [this, handler]() { ui::Guarded(this, [this, handler]() { (this->*handler)(); }); };
+  };
+  connect(SpeedButtonStart, &QToolButton::clicked, this, [this]() {
+    // A start that ends in the open error leaves the exchange stopped, and shows it so.
+    if (!ui::Guarded(this, [this]() { SpeedButtonStartClick(); }) && !PortOpen())
+      SpeedButtonStop->setChecked(true);
+  });
+  connect(SpeedButtonStop, &QToolButton::clicked, this, guard(&TFormMain::SpeedButtonStopClick));
+  // Only the operator's choice counts as a change, as with the list boxes' change event.
+  connect(ComboBoxNumCom, &QComboBox::activated, this, guard(&TFormMain::ComboBoxNumComChange));
+  connect(ComboBoxBaudRate, &QComboBox::activated, this, guard(&TFormMain::ComboBoxBaudRateChange));
+  // Every change of the address counts, also one made by a dialog.
+  connect(SpinEditAdr, &QSpinBox::valueChanged, this, guard(&TFormMain::SpinEditAdrChange));
+  connect(ButtonSettinds, &QPushButton::clicked, this, guard(&TFormMain::ButtonSettindsClick));
+  connect(ButtonUserMsg, &QPushButton::clicked, this, guard(&TFormMain::ButtonUserMsgClick));
+  connect(ButtonCalibr, &QPushButton::clicked, this, guard(&TFormMain::ButtonCalibrClick));
+  connect(ButtonCuts, &QPushButton::clicked, this, guard(&TFormMain::ButtonCutsClick));
+  connect(ButtonExit, &QPushButton::clicked, this, guard(&TFormMain::ButtonExitClick));
+  connect(Timer1, &QTimer::timeout, this, guard(&TFormMain::Timer1Timer));
+}
+
+// --- The link with this window's settings. ---
+
+bool TFormMain::OpenPort() { return link.OpenPort(); }
+void TFormMain::ClosePort() { link.ClosePort(); }
+bool TFormMain::SendRequest(std::uint8_t address, std::uint8_t command) {
+  return link.SendRequest(address, command);
+}
+bool TFormMain::ReadReply() { return link.ReadReply(); }
+bool TFormMain::Transact(int address, std::uint8_t command) {
+  return link.Transact(address, command);
+}
+
+int TFormMain::BaudRate() const { return ParseBaud(ComboBoxBaudRate->currentText().toStdString()); }
+
+// --- Identification and exchange start and stop. ---
+
+void TFormMain::SpeedButtonStartClick() {
+  if (PortOpen()) return;  // an exchange is already running
+  Poll.Reset();
+  OpenPort();
+  if (!IdentifyDevice()) {
+    ClosePort();
+    Label1->setText(QString::fromUtf8(kNotFoundStatus));
+    Label1->adjustSize();
+    return;
+  }
+  TakeIdentification();
+  ApplyKindView();
+  PollHandler = [this]() { MainPollTick(); };
+  Timer1->setInterval(PollIntervalMs(BaudRate()));
+  Timer1->start();
+  SpeedButtonStart->setChecked(true);
+}
+
+void TFormMain::SpeedButtonStopClick() { StopExchange(); }
+
+bool TFormMain::IdentifyDevice() {
+  RequestFrame()[kReqD0] = 0;
+  if (Transact(SpinEditAdr->value(), CmdReadInfo)) return true;
+
+  DeviceFound = false;
+  {
+    TFormFindApparat search(*this);
+    ui::ExecDialog(&search);
+  }
+  if (DeviceFound) return true;
+
+  ui::ShowBox(this, ui::BoxRequest{QString(19, u' ') + QStringLiteral("Ошибка!"), NotFoundText(),
+                                   ui::BoxIcon::None, ui::BoxButtons::Ok});
+  ClosePort();
+  return false;
+}
+
+void TFormMain::StopExchange() {
+  Timer1->stop();
+  ClosePort();
+}
+
+void TFormMain::TakeIdentification() {
+  DeviceKind = ReplyFrame()[kRepMantissaHigh];
+  DeviceVersion = ReplyFrame()[kRepExponent];
+}
+
+void TFormMain::ApplyKindView() {
+  const KindView* view = FindKindView(DeviceKind);
+  if (view == nullptr) return;  // an unknown letter leaves the window as it is
+  Label1->setText(QString::fromUtf8(view->statusText) + QString::number(DeviceVersion));
+  Label1->adjustSize();
+  for (std::size_t i = 0; i < kKindEdits.size(); ++i)
+    FieldEdit(kKindEdits[i])->setVisible(view->visible[i]);
+}
+
+// --- Poll scheduler. ---
+
+void TFormMain::Timer1Timer() {
+  if (PollHandler) PollHandler();
+}
+
+void TFormMain::MainPollTick() {
+  if (!PortOpen()) return;
+  Timer1->stop();
+  PollContext context{link, Poll, DeviceKind, *this};
+  RunPollStage(context);
+  Timer1->start();  // the interval counts from the end of this step
+}
+
+// --- Handlers. ---
+
+void TFormMain::FormCreate() {
+  DeviceFound = false;  // the port starts closed: the link is new
+
+  ComboBoxNumCom->clear();
+  if (options_.listSystemPorts)
+    for (const auto& name : ListSerialPorts())
+      ComboBoxNumCom->addItem(QString::fromStdString(name));
+  ComboBoxNumCom->addItems(options_.extraPorts);
+  if (simulator_) {
+    ComboBoxNumCom->addItem(QString::fromStdString(simulator_->DevicePath()));
+    ComboBoxNumCom->setCurrentIndex(ComboBoxNumCom->count() - 1);
+  } else {
+    ComboBoxNumCom->setCurrentIndex(
+        DefaultPortIndex(static_cast<std::size_t>(ComboBoxNumCom->count())));
+  }
+  // Device paths are longer than the box; the open list shows them whole.
+  if (auto* view = ComboBoxNumCom->view())
+    view->setMinimumWidth(view->sizeHintForColumn(0) + ui::Scaled(24));
+}
+
+void TFormMain::FormKeyDown(QKeyEvent* event) {
+  constexpr Qt::KeyboardModifiers kChordKeys =
+      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  if (event->key() != Qt::Key_F) return;
+  if ((event->modifiers() & kChordKeys) != Qt::AltModifier) return;
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  if (DeviceKind != 'I' && DeviceKind != 'P' && DeviceKind != 'Q' && DeviceKind != 'U') return;
+  StopExchange();
+  // opens TFormReadADC
+  TFormReadADC dialog(*this);
+  ui::ExecDialog(&dialog);
+}
+
+void TFormMain::ComboBoxNumComChange() { StopExchange(); }
+void TFormMain::ComboBoxBaudRateChange() { StopExchange(); }
+void TFormMain::SpinEditAdrChange() { StopExchange(); }
+
+void TFormMain::ButtonSettindsClick() {
+  StopExchange();
+  // opens TFormSettings
+  TFormSettings dialog(this);
+  ui::ExecDialog(&dialog);
+}
+
+void TFormMain::ButtonUserMsgClick() {
+  StopExchange();
+  // opens TFormUserText
+  TFormUserText dialog(this);
+  ui::ExecDialog(&dialog);
+}
+
+void TFormMain::ButtonCalibrClick() {
+  StopExchange();
+  if (SpinEditAdr->value() != 0) {
+    ui::ShowBox(this,
+                ui::BoxRequest{QStringLiteral("  Калибровка невозможна!"),
+                               QStringLiteral("Текущий адрес прибора = ") +
+                                   QString::number(SpinEditAdr->value()) + QStringLiteral("\r\n") +
+                                   QStringLiteral("должен быть установлен адрес = 0"),
+                               ui::BoxIcon::None, ui::BoxButtons::Ok});
+    return;
+  }
+  // opens TFormCalibr
+  TFormCalibr dialog(this);
+  ui::ExecDialog(&dialog);
+}
+
+void TFormMain::ButtonCutsClick() {
+  StopExchange();
+  // opens TFormCuts
+  TFormCuts dialog(*this);
+  ui::ExecDialog(&dialog);
+}
+
+void TFormMain::ButtonExitClick() {
+  Timer1->stop();
+  ClosePort();
+  close();
+}
+
+// --- PollView. ---
+
+QLineEdit* TFormMain::FieldEdit(Field field) const {
+  // In the order of Field.
+  const std::array<QLineEdit*, kFieldCount> edits{
+      EditUa, EditUb, EditUc, EditIa, EditIb, EditIc, EditPa,  EditPb,  EditPc,       EditP,
+      EditQa, EditQb, EditQc, EditQ,  EditKu, EditKi, EditMin, EditMax, EditUserText, EditStatus};
+  const auto index = static_cast<std::size_t>(field);
+  return index < edits.size() ? edits[index] : nullptr;
+}
+
+void TFormMain::ShowField(Field field, const std::string& text) {
+  QLineEdit* edit = FieldEdit(field);
+  if (edit == nullptr) return;
+  edit->setText(QString::fromStdString(text));
+  edit->setCursorPosition(0);  // a text wider than the edit shows its beginning
+}
+
+std::uint8_t TFormMain::Address() const { return static_cast<std::uint8_t>(SpinEditAdr->value()); }
+
+std::string TFormMain::DecimalSeparator() const {
+  const QString separator = QLocale().decimalPoint();
+  return separator.isEmpty() ? std::string(".") : separator.toStdString();
+}
+
+// --- Events. ---
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == centralWidget() && event->type() == QEvent::Resize) {
+    QWidget* client = centralWidget();
+    Panel1->setGeometry(0, 0, client->width(), ui::Scaled(kPanel1Height));
+    const int height2 = ui::Scaled(kPanel2Height);
+    Panel2->setGeometry(0, client->height() - height2, client->width(), height2);
+    return false;
+  }
+  // Key preview: the window sees every key press meant for one of its widgets, once, before
+  // the widget does, and never takes the key away from it.
+  if (event->type() == QEvent::KeyPress && QApplication::activeModalWidget() == nullptr) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this) {
+      // An unhandled key travels on to the parents; those deliveries are the same press.
+      const bool propagated = event == lastKeyEvent_ && lastKeyReceiver_ != nullptr &&
+                              widget->isAncestorOf(lastKeyReceiver_);
+      lastKeyEvent_ = event;
+      lastKeyReceiver_ = widget;
+      if (!propagated) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        ui::Guarded(this, [this, key]() { FormKeyDown(key); });
+      }
+    }
+  }
+  return false;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  // Closing by the frame leaves the port to the system; only the poll stops.
+  Timer1->stop();
+  event->accept();
+}
+
+}  // namespace k5861

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Takes a picture of the running window: k5861 on its built-in simulated wattmeter, on a virtual
+# X server, after "Старт" and a full poll cycle. Saves docs/screenshot.png, or the path in $1.
+#   scripts/screenshot.sh [OUTPUT.png]
+# Environment: K5861_BUILD_DIR (default build/), K5861_SIMULATE (kind letter, default P),
+# K5861_SETTLE_SECONDS (time given to the poll cycle, default 12).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${1:-$root/docs/screenshot.png}
+kind=${K5861_SIMULATE:-P}
+settle=${K5861_SETTLE_SECONDS:-12}
+build=${K5861_BUILD_DIR:-$root/build}
+
+bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
+  "$root/scripts/packages-run.txt" "$root/scripts/packages-screenshot.txt"
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake --build "$build" --target k5861 -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+else
+  bash "$root/scripts/build.sh"
+fi
+program=$build/k5861
+
+# A free display number for the virtual X server.
+display=99
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+  display=$((display + 1))
+done
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# 96 dots per inch: the window comes out at 4/5 of its design size, and "Старт" is where the
+# click below expects it.
+QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 "$program" --simulate="$kind" &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^k5861$' | head -n 1)
+if [ -z "$window" ]; then
+  echo "screenshot: the window did not appear" >&2
+  exit 1
+fi
+sleep 1
+
+# "Старт": design bounds 224, 1, 65 x 25 inside Panel1 (one pixel of border), scaled by 96/120.
+xdotool mousemove --window "$window" 206 12 click 1
+sleep "$settle"
+xdotool mousemove --window "$window" 600 470  # the pointer out of the picture's way
+sleep 0.3
+
+mkdir -p "$(dirname "$out")"
+import -window "$window" "png:$out.tmp"
+mv "$out.tmp" "$out"
+echo "saved $out"

@@ -1,0 +1,267 @@
+// The ADC capture dialog against the simulated line: the requests, the sample file byte for
+// byte, the list, and what happens when the file, the line or the operator interrupts.
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "dialogs/adc_plot.h"
+#include "dialogs/read_adc.h"
+#include "link/commands.h"
+#include "support/ui_fixture.h"
+
+namespace k5861::test {
+namespace {
+
+sim::Instrument WithSamples(char kind, std::uint8_t address, int channel,
+                            std::vector<std::int16_t> samples) {
+  auto instrument = sim::Instrument::Make(kind, address);
+  instrument.adcSamples[channel] = std::move(samples);
+  return instrument;
+}
+
+class ReadAdcTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    ASSERT_TRUE(dir.isValid());
+  }
+  void TearDown() override {
+    ui::SetSaveNameHandler(nullptr);
+    UiFixture::TearDown();
+  }
+
+  // Opens the capture dialog with Alt+F in the main window (the last identification having
+  // found `kind`) and runs `body` inside its modal loop; "Закрыть" afterwards if still open.
+  void InAdc(std::uint8_t kind, const std::function<void(TFormReadADC&)>& body) {
+    form->DeviceKind = kind;
+    bool ran = false;
+    OnNext<TFormReadADC>([&](TFormReadADC& dialog) {
+      ran = true;
+      body(dialog);
+      if (dialog.isVisible()) dialog.ButtonClose->click();
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
+    QCoreApplication::sendEvent(form->SpinEditAdr, &press);
+    EXPECT_TRUE(ran) << "Alt+F did not open the capture dialog";
+  }
+
+  // "Прочитать" for `count` samples, the save question answered with `fileName`.
+  void Capture(TFormReadADC& dialog, const QString& fileName, int count) {
+    ui::SetSaveNameHandler([this, fileName](const QString& filter, const QString& suffix) {
+      saveQuestions.push_back(filter + "|" + suffix);
+      return fileName;
+    });
+    dialog.SpinEditNum->setValue(count);
+    dialog.ButtonOK->click();
+  }
+
+  static QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  static QStringList Lines(const TFormReadADC& dialog) {
+    return dialog.MemoData->toPlainText().split('\n', Qt::SkipEmptyParts);
+  }
+
+  QTemporaryDir dir;
+  std::vector<QString> saveQuestions;
+};
+
+TEST_F(ReadAdcTest, SamplesGoToTheFileAsSignedDecimalLines) {
+  StartLine({WithSamples('I', 0, 1, {-200, 32767, -32768, 0})});
+  const QString path = dir.filePath("samples.txt");
+
+  QStringList lines;
+  bool groupHidden = false;
+  int progress = -1, plotted = -1;
+  InAdc('I', [&](TFormReadADC& d) {
+    groupHidden = d.RadioGroup1->isHidden();
+    Capture(d, path, 4);
+    lines = Lines(d);
+    progress = d.CaptureProgress->value();
+    plotted = static_cast<int>(d.Plot->Samples().size());
+  });
+
+  EXPECT_EQ(FileBytes(path), QByteArray("-200\r\n32767\r\n-32768\r\n0\r\n"));
+  EXPECT_EQ(lines, QStringList({"-200", "32767", "-32768", "0"}));
+  EXPECT_TRUE(groupHidden);
+  EXPECT_EQ(progress, 4);
+  EXPECT_EQ(plotted, 4);
+  EXPECT_EQ(saveQuestions, std::vector<QString>{"текстовые (*.txt)|txt"});
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Stopped());
+}
+
+TEST_F(ReadAdcTest, RequestsCarryTheChannelOfTheSelectedItem) {
+  struct Case {
+    char kind;
+    std::uint8_t address;
+    int item;  // -1: left as the dialog opens
+    int channel;
+    bool groupHidden;
+  };
+  const Case cases[] = {
+      {'I', 1, -1, 1, true},
+      {'U', 2, -1, 1, true},
+      {'P', 3, 6, 7, false},  // "Vref"
+      {'Q', 4, 3, 4, false},  // "Ia"
+  };
+  std::vector<sim::Instrument> instruments;
+  for (const Case& c : cases) instruments.push_back(WithSamples(c.kind, c.address, c.channel, {1, 2}));
+  StartLine(instruments);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind));
+    form->SpinEditAdr->setValue(c.address);
+    form->RequestFrame()[kReqD0] = 0x55;  // a leftover the request must overwrite
+    line.ClearTraffic();
+    bool hidden = false;
+    InAdc(static_cast<std::uint8_t>(c.kind), [&](TFormReadADC& d) {
+      hidden = d.RadioGroup1->isHidden();
+      if (c.item >= 0) d.RadioItems[static_cast<std::size_t>(c.item)]->click();
+      Capture(d, dir.filePath(QString("%1.txt").arg(c.kind)), 2);
+    });
+    EXPECT_EQ(hidden, c.groupHidden);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+      EXPECT_EQ(request.bytes[1], c.address);
+      EXPECT_EQ(request.bytes[2], CmdReadAdcSample);
+      EXPECT_EQ(request.bytes[3], c.channel);
+    }
+  }
+}
+
+TEST_F(ReadAdcTest, CountZeroReplacesTheFileWithAnEmptyOneAndSendsNothing) {
+  StartLine({WithSamples('U', 0, 1, {5})});
+  const QString path = dir.filePath("old.txt");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier capture\r\n");
+  }
+  InAdc('U', [&](TFormReadADC& d) { Capture(d, path, 0); });
+  EXPECT_EQ(FileBytes(path), QByteArray());
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(portOpens, 1);
+  EXPECT_TRUE(Stopped());
+}
+
+TEST_F(ReadAdcTest, AFailedExchangeEndsTheCaptureWithTheSamplesBeforeIt) {
+  StartLine({WithSamples('P', 0, 1, {11, 22, 33, 44, 55})});
+  line.AddFault({.fault = sim::Fault::Silent, .command = CmdReadAdcSample, .skip = 3});
+  const QString path = dir.filePath("short.txt");
+
+  QStringList lines;
+  InAdc('P', [&](TFormReadADC& d) {
+    Capture(d, path, 10);
+    lines = Lines(d);
+  });
+  EXPECT_EQ(FileBytes(path), QByteArray("11\r\n22\r\n33\r\n"));
+  EXPECT_EQ(lines, QStringList({"11", "22", "33"}));
+  EXPECT_EQ(Requests().size(), 4u);  // nothing after the failed one
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Stopped());
+}
+
+TEST_F(ReadAdcTest, TwoCapturesInOneOpeningShareTheListButNotTheFile) {
+  StartLine({WithSamples('Q', 0, 1, {1, 2, 3, 4, 5, 6})});
+  const QString first = dir.filePath("first.txt");
+  const QString second = dir.filePath("second.txt");
+
+  QStringList lines;
+  InAdc('Q', [&](TFormReadADC& d) {
+    Capture(d, first, 3);
+    Capture(d, second, 3);
+    lines = Lines(d);
+  });
+  EXPECT_EQ(lines, QStringList({"1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(FileBytes(first), QByteArray("1\r\n2\r\n3\r\n"));
+  EXPECT_EQ(FileBytes(second), QByteArray("4\r\n5\r\n6\r\n"));
+}
+
+TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
+  struct Case {
+    const char* name;
+    QString path;            // what the save question answers
+    bool errorBox;
+    int portOpens;
+  };
+  const Case cases[] = {
+      {"cancelled", QString(), false, 0},
+      {"cannot create", dir.filePath("missing/samples.txt"), true, 0},
+      {"cannot write", dir.filePath("full.txt"), true, 1},  // opens, every flush fails
+  };
+  // A name with a suffix (the save question adds "txt" to one without) standing for a device
+  // that accepts the open and refuses every write.
+  const bool haveFull = QFile::link(QStringLiteral("/dev/full"), cases[2].path) &&
+                        QFile::exists(cases[2].path);
+  StartLine({WithSamples('I', 0, 1, {7, 8, 9})});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c == &cases[2] && !haveFull) continue;  // a system without /dev/full
+    boxes.clear();
+    portOpens = 0;
+    line.ClearTraffic();
+    QStringList lines;
+    bool buttonEnabled = false;
+    InAdc('I', [&](TFormReadADC& d) {
+      Capture(d, c.path, 3);
+      lines = Lines(d);
+      buttonEnabled = d.ButtonOK->isEnabled();
+    });
+    EXPECT_TRUE(lines.isEmpty()) << "listed samples that are not in the file";
+    EXPECT_TRUE(buttonEnabled);
+    EXPECT_EQ(portOpens, c.portOpens);
+    EXPECT_EQ(Requests().size(), c.portOpens == 0 ? 0u : 1u);  // the write fails on the first
+    EXPECT_TRUE(Stopped());
+    ASSERT_EQ(boxes.size(), c.errorBox ? 1u : 0u);
+    if (c.errorBox) {
+      EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
+      EXPECT_TRUE(boxes[0].text.contains(c.path)) << boxes[0].text.toStdString();
+    }
+  }
+}
+
+TEST_F(ReadAdcTest, ClosingDuringACaptureKeepsEverySampleReadAndClosesAfterIt) {
+  StartLine({WithSamples('U', 0, 1, {10, 20, 30})});
+  const QString path = dir.filePath("interrupted.txt");
+
+  bool buttonDisabledDuring = false, closedAfter = false, buttonEnabledAfter = false;
+  QStringList lines;
+  InAdc('U', [&](TFormReadADC& d) {
+    QTimer watch(&d);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (Requests().size() < 3) return;
+      watch.stop();
+      buttonDisabledDuring = d.Capturing() && !d.ButtonOK->isEnabled();
+      d.close();  // the window's close box
+    });
+    watch.start();
+    Capture(d, path, 500);
+    lines = Lines(d);
+    buttonEnabledAfter = d.ButtonOK->isEnabled();
+    closedAfter = WaitUntil([&] { return !d.isVisible(); }, 2s);
+  });
+
+  EXPECT_TRUE(buttonDisabledDuring);
+  EXPECT_TRUE(buttonEnabledAfter);
+  EXPECT_TRUE(closedAfter) << "the close asked for during the capture was lost";
+  EXPECT_GE(lines.size(), 3);
+  EXPECT_LT(lines.size(), 500);
+  EXPECT_EQ(FileBytes(path), (lines.join("\r\n") + "\r\n").toLatin1());
+  EXPECT_TRUE(Stopped());
+}
+
+}  // namespace
+}  // namespace k5861::test

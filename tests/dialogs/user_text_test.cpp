@@ -1,0 +1,193 @@
+// The user text dialog against the simulated line: the text offered for editing, and the 32
+// character requests that "OK" sends after identifying the instrument afresh.
+#include "dialogs/user_text.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogs/find_apparat.h"
+#include "link/commands.h"
+#include "support/ui_fixture.h"
+
+namespace k5861::test {
+namespace {
+
+constexpr std::uint8_t kLeftoverD2 = 0x5A;
+
+// "Введите новый текст" in code page 866, padded with spaces.
+std::vector<int> PromptBytes() {
+  std::vector<int> bytes{0x82, 0xA2, 0xA5, 0xA4, 0xA8, 0xE2, 0xA5, 0x20, 0xAD, 0xAE,
+                         0xA2, 0xEB, 0xA9, 0x20, 0xE2, 0xA5, 0xAA, 0xE1, 0xE2};
+  bytes.resize(32, 0x20);
+  return bytes;
+}
+
+class UserTextTest : public UiFixture {
+ protected:
+  // The write pauses take 10 ms instead of 200, so that a text costs 0.3 s instead of 6.4 s;
+  // the other waits of the link keep their length. Records the cursor shown during each pause.
+  void ShortenWritePauses() {
+    form->link.Hooks().sleepMs = [this](int ms) {
+      if (ms == static_cast<int>(kWritePause.count())) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        waitCursorInPauses.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+        ms = 10;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+  }
+
+  // Opens the dialog from the main window and runs `action` in it.
+  void OpenUserText(std::function<void(TFormUserText&)> action) {
+    form->RequestFrame()[kReqD2] = kLeftoverD2;
+    OnNext<TFormUserText>(std::move(action));
+    form->ButtonUserMsg->click();
+  }
+
+  std::vector<sim::TrafficEntry> TextRequests() const {
+    std::vector<sim::TrafficEntry> text;
+    for (const auto& r : Requests())
+      if (r.bytes[2] == CmdWriteTextChar) text.push_back(r);
+    return text;
+  }
+
+  // One request per position to `address`: d0 the position, d1 the byte, d2 left as it was.
+  void ExpectText(const std::vector<int>& bytes, int address) {
+    const auto requests = TextRequests();
+    ASSERT_EQ(requests.size(), 32u);
+    std::vector<int> sent;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].bytes[1], address);
+      EXPECT_EQ(requests[i].bytes[3], static_cast<int>(i));
+      EXPECT_EQ(requests[i].bytes[5], kLeftoverD2);
+      sent.push_back(requests[i].bytes[4]);
+    }
+    EXPECT_EQ(sent, bytes);
+    EXPECT_TRUE(Stopped());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+
+  std::vector<bool> waitCursorInPauses;
+};
+
+TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
+  struct Case {
+    QString shown;
+    QString offered;
+  };
+  const QString prompt = QStringLiteral("Введите новый текст");
+  const std::vector<Case> cases{
+      {QString(), prompt},
+      {QString(32, u' '), prompt},
+      {QString(31, u' '), QString(31, u' ')},
+      {QStringLiteral("Щит ?? "), QStringLiteral("Щит ?? ")},
+  };
+  StartLine({});
+  for (const Case& c : cases) {
+    form->EditUserText->setText(c.shown);
+    TFormUserText d(form.get());
+    EXPECT_EQ(d.EditNewUserText->text(), c.offered);
+    EXPECT_EQ(d.EditNewUserText->maxLength(), 32);
+  }
+}
+
+// The one test that keeps the real pauses: 32 requests, 200 ms apart.
+TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
+  StartLine({sim::Instrument::Make('U', 0, 4)});
+  OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
+  EXPECT_EQ(RequestCommands().front(), CmdReadInfo);
+  ExpectText(PromptBytes(), 0);
+  EXPECT_EQ(form->DeviceKind, 'U');
+  EXPECT_EQ(form->DeviceVersion, 4);
+  const auto requests = TextRequests();
+  ASSERT_EQ(requests.size(), 32u);
+  for (std::size_t i = 1; i < requests.size(); ++i)
+    EXPECT_GE(requests[i].firstByte - requests[i - 1].firstByte, 150ms) << i;
+  EXPECT_GE(requests.back().firstByte - requests.front().firstByte, 31 * 200ms - 100ms);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
+  struct Case {
+    const char* name;
+    QString text;
+    std::vector<int> bytes;
+  };
+  std::vector<int> letters;
+  for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")) letters.push_back(c);
+  std::vector<int> cyrillic{0x99, 0xA8, 0xE2, 0x20, 0xFC, 0x31, 0x20, 0xF0, 0xA6};
+  cyrillic.resize(32, 0x20);
+  const std::vector<Case> cases{
+      {"empty", QString(), std::vector<int>(32, 0x20)},
+      {"exactly 32", QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"), letters},
+      {"cyrillic", QStringLiteral("Щит №1 Ёж"), cyrillic},
+  };
+  StartLine({sim::Instrument::Make('I', 0)});
+  ShortenWritePauses();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.ClearTraffic();
+    waitCursorInPauses.clear();
+    OpenUserText([&c](TFormUserText& d) {
+      d.EditNewUserText->setText(c.text);
+      d.ButtonOK->click();
+    });
+    ExpectText(c.bytes, 0);
+    EXPECT_EQ(waitCursorInPauses, std::vector<bool>(32, true));
+  }
+  // The instrument holds the last text.
+  EXPECT_EQ(line.Instruments()[0].UserTextUtf8(), "Щит №1 Ёж" + std::string(23, ' '));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
+  StartLine({sim::Instrument::Make('P', 2, 7)});
+  ShortenWritePauses();
+  OnNext<TFormUserText>([](TFormUserText& d) {
+    d.EditNewUserText->setText(QStringLiteral("abc"));
+    d.ButtonOK->click();
+  });
+  OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonOK->click(); });
+  form->RequestFrame()[kReqD2] = kLeftoverD2;
+  form->ButtonUserMsg->click();
+  EXPECT_EQ(form->SpinEditAdr->value(), 2);
+  EXPECT_EQ(form->DeviceKind, 'P');
+  EXPECT_EQ(form->DeviceVersion, 7);
+  std::vector<int> bytes{'a', 'b', 'c'};
+  bytes.resize(32, 0x20);
+  ExpectText(bytes, 2);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
+  StartLine({});
+  ShortenWritePauses();
+  OnNext<TFormUserText>([](TFormUserText& d) { d.ButtonOK->click(); });
+  OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonNo->click(); });
+  form->ButtonUserMsg->click();
+  EXPECT_EQ(RequestCommands(), std::vector<int>{CmdReadInfo});
+  ASSERT_EQ(boxes.size(), 1u);  // the not-found box
+  EXPECT_TRUE(boxes[0].caption.endsWith(QStringLiteral("Ошибка!")));
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(UserTextTest, Cancel_SendsNothingAndOpensNoPort) {
+  StartLine({sim::Instrument::Make('I', 0)});
+  OpenUserText([](TFormUserText& d) {
+    d.EditNewUserText->setText(QStringLiteral("new"));
+    d.ButtonCansel->click();
+  });
+  EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("k5861::TFormUserText")});
+  EXPECT_EQ(portOpens, 0);
+  EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
+}  // namespace k5861::test

@@ -1,0 +1,319 @@
+// The main window against a simulated line: start, stop, identification, the kind's view, the
+// handlers that stop the exchange, the calibration guard, the service shortcut, the poll tick.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <set>
+
+#include "link/commands.h"
+#include "support/ui_fixture.h"
+
+namespace k5861::test {
+namespace {
+
+// The eighteen edits whose visibility depends on the kind, by object name.
+const QStringList kKindEditNames{"EditUa", "EditUb", "EditUc", "EditIa", "EditIb",  "EditIc",
+                                 "EditPa", "EditPb", "EditPc", "EditP",  "EditQa",  "EditQb",
+                                 "EditQc", "EditQ",  "EditKu", "EditKi", "EditMin", "EditMax"};
+
+QLineEdit* Edit(TFormMain& form, const QString& name) { return form.findChild<QLineEdit*>(name); }
+
+// Names of the kind-dependent edits not hidden now.
+std::set<QString> ShownKindEdits(TFormMain& form) {
+  std::set<QString> shown;
+  for (const auto& name : kKindEditNames)
+    if (!Edit(form, name)->isHidden()) shown.insert(name);
+  return shown;
+}
+
+void SetOnlyInstrument(sim::LineSimulator& line, char kind, std::uint8_t version,
+                       int baudIndex = kFastBaudIndex) {
+  line.WithInstruments([&](std::vector<sim::Instrument>& instruments) {
+    instruments.assign(1, sim::Instrument::Make(kind, 0, version));
+    instruments[0].baudIndex = baudIndex;
+  });
+}
+
+class MainWindowTest : public UiFixture {};
+
+TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
+  struct Row {
+    char kind;
+    std::uint8_t version;
+    const char* status;
+    std::set<QString> shown;
+  };
+  const std::set<QString> threePhase{"EditUa", "EditUb", "EditUc", "EditIa", "EditIb", "EditIc",
+                                     "EditPa", "EditPb", "EditPc", "EditP",  "EditQa", "EditQb",
+                                     "EditQc", "EditQ",  "EditKu", "EditKi"};
+  auto wattmeter = threePhase;
+  wattmeter.insert("EditMax");
+  // A varmeter first: the voltmeter after it must hide what the varmeter showed.
+  const std::vector<Row> rows{
+      {'Q', 2, "Варметр TW5861, версия 2", threePhase},
+      {'U', 17, "Вольтметр MV5861/TV5861, версия 17", {"EditUa", "EditKu", "EditMin", "EditMax"}},
+      {'P', 255, "Ваттметр TW5861, версия 255", wattmeter},
+      {'I', 0, "Амперметр MN5861/TN5861, версия 0", {"EditUa", "EditKi", "EditMin", "EditMax"}},
+      {'F', 3, "Частотомер MH5861/TH5861, версия 3", {"EditUa", "EditMin", "EditMax"}},
+  };
+  StartLine({});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.kind);
+    SetOnlyInstrument(line, row.kind, row.version);
+    form->SpeedButtonStart->click();
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(form->DeviceKind, row.kind);
+    EXPECT_EQ(form->DeviceVersion, row.version);
+    EXPECT_EQ(form->Label1->text(), QString::fromUtf8(row.status));
+    EXPECT_EQ(ShownKindEdits(*form), row.shown);
+    EXPECT_FALSE(form->EditUserText->isHidden());
+    EXPECT_FALSE(form->EditStatus->isHidden());
+    form->SpeedButtonStop->click();
+    EXPECT_TRUE(Stopped());
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowTest, PollIntervalFollowsTheBaudBox) {
+  struct Row {
+    int baudIndex;
+    int intervalMs;
+  };
+  StartLine({sim::Instrument::Make('U', 0)}, 0);
+  line.WithInstruments([](auto& instruments) { instruments[0].baudIndex = -1; });  // any rate
+  for (const Row row : {Row{0, 1000}, Row{8, 6}}) {
+    SCOPED_TRACE(row.baudIndex);
+    form->ComboBoxBaudRate->setCurrentIndex(row.baudIndex);
+    form->SpeedButtonStart->click();
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(form->Timer1->interval(), row.intervalMs);
+    EXPECT_EQ(form->Timer1->timerType(), Qt::PreciseTimer);
+    form->SpeedButtonStop->click();
+  }
+}
+
+TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
+  StartLine({sim::Instrument::Make('U', 0, 4)});
+  form->SpeedButtonStart->click();
+  form->SpeedButtonStop->click();
+  const QString label = form->Label1->text();
+  const auto shown = ShownKindEdits(*form);
+
+  SetOnlyInstrument(line, 'Z', 9);
+  form->SpeedButtonStart->click();
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(form->DeviceKind, 'Z');
+  EXPECT_EQ(form->DeviceVersion, 9);
+  EXPECT_EQ(form->Label1->text(), label);
+  EXPECT_EQ(ShownKindEdits(*form), shown);
+  // The cycle sends nothing for such a kind but keeps ticking.
+  line.ClearTraffic();
+  WaitUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(form->Poll.PollStage, 0);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(MainWindowTest, StartWhileRunningChangesNothing) {
+  StartLine({sim::Instrument::Make('P', 0)});
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(Running());
+  ASSERT_TRUE(WaitUntil([&] { return form->Poll.PollSubStep >= 2; }));
+  const PollState before = form->Poll;
+  line.ClearTraffic();
+
+  form->SpeedButtonStart->click();  // no events run in between: the poll cannot move
+  EXPECT_EQ(form->Poll.PollStage, before.PollStage);
+  EXPECT_EQ(form->Poll.PollSubStep, before.PollSubStep);
+  EXPECT_EQ(form->Poll.AwaitingReply, before.AwaitingReply);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(portOpens, 1);
+  ASSERT_TRUE(WaitUntil([&] { return Requests().size() >= 4; }));
+  for (int command : RequestCommands()) EXPECT_NE(command, CmdReadInfo);
+}
+
+TEST_F(MainWindowTest, StopKeepsTextsAndTheNextStartIdentifiesAnew) {
+  StartLine({sim::Instrument::Make('P', 0, 5)});
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(WaitUntil([&] { return !form->EditQ->text().isEmpty(); }));
+  form->SpeedButtonStop->click();
+  EXPECT_TRUE(Stopped());
+
+  QStringList texts;
+  for (const auto& name : kKindEditNames) texts << Edit(*form, name)->text();
+  texts << form->EditStatus->text() << form->Label1->text();
+  WaitUntil([] { return false; }, 100ms);  // any late tick would show here
+  QStringList after;
+  for (const auto& name : kKindEditNames) after << Edit(*form, name)->text();
+  after << form->EditStatus->text() << form->Label1->text();
+  EXPECT_EQ(after, texts);
+  EXPECT_EQ(form->Label1->text(), QString("Ваттметр TW5861, версия 5"));
+
+  line.ClearTraffic();
+  form->SpeedButtonStart->click();
+  ASSERT_FALSE(RequestCommands().empty());
+  EXPECT_EQ(RequestCommands().front(), CmdReadInfo);
+  EXPECT_TRUE(Running());
+}
+
+TEST_F(MainWindowTest, ChangingPortBaudOrAddressStops) {
+  struct Row {
+    const char* what;
+    std::function<void(TFormMain&)> change;
+  };
+  const std::vector<Row> rows{
+      {"baud", [](TFormMain& f) { emit f.ComboBoxBaudRate->activated(kFastBaudIndex); }},
+      {"port", [](TFormMain& f) { emit f.ComboBoxNumCom->activated(0); }},
+      {"address", [](TFormMain& f) { f.SpinEditAdr->setValue(5); }},
+  };
+  StartLine({sim::Instrument::Make('U', 0)});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    form->SpinEditAdr->setValue(0);
+    form->SpeedButtonStart->click();
+    ASSERT_TRUE(Running());
+    row.change(*form);
+    EXPECT_TRUE(Stopped());
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  form->ComboBoxNumCom->setCurrentIndex(-1);
+  const QString label = form->Label1->text();
+  form->SpeedButtonStart->click();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QString("k5861"));
+  EXPECT_EQ(boxes[0].text, QString("Ошибка подключения к СОМ-порту."));
+  EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
+  EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::Ok);
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(form->Label1->text(), label);
+  EXPECT_EQ(form->DeviceKind, 0);
+  EXPECT_FALSE(line.WaitForRequests(1, 100ms));
+}
+
+TEST_F(MainWindowTest, CalibrationNeedsAddressZero) {
+  StartLine({sim::Instrument::Make('U', 0), sim::Instrument::Make('U', 7)});
+  for (int address : {7, 0}) {
+    SCOPED_TRACE(address);
+    boxes.clear();
+    form->SpinEditAdr->setValue(address);
+    form->SpeedButtonStart->click();
+    ASSERT_TRUE(Running());
+    form->ButtonCalibr->click();
+    EXPECT_TRUE(Stopped());
+    if (address == 0) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QString("  Калибровка невозможна!"));
+    EXPECT_EQ(boxes[0].text,
+              QString("Текущий адрес прибора = 7\r\nдолжен быть установлен адрес = 0"));
+    EXPECT_EQ(boxes[0].icon, ui::BoxIcon::None);
+    EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::Ok);
+    EXPECT_TRUE(dialogs.empty());
+  }
+}
+
+TEST_F(MainWindowTest, ServiceButtonsAndExitStop) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  for (QPushButton* button :
+       {form->ButtonSettinds, form->ButtonUserMsg, form->ButtonCuts, form->ButtonExit}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    form->SpeedButtonStart->click();
+    ASSERT_TRUE(Running());
+    button->click();
+    EXPECT_TRUE(Stopped());
+  }
+  EXPECT_FALSE(form->isVisible());  // "Выход" closed the window
+}
+
+// Sees whether a key reached the widget it was sent to.
+class KeyCounter : public QObject {
+ public:
+  int presses = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++presses;
+    return false;
+  }
+};
+
+TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
+  struct Row {
+    char kind;
+    Qt::KeyboardModifiers modifiers;
+    bool acts;
+  };
+  const std::vector<Row> rows{
+      {'U', Qt::AltModifier, true},
+      {'I', Qt::AltModifier, true},
+      {'P', Qt::AltModifier, true},
+      {'Q', Qt::AltModifier, true},
+      {'F', Qt::AltModifier, false},
+      {'U', Qt::AltModifier | Qt::ShiftModifier, false},
+      {'U', Qt::AltModifier | Qt::ControlModifier, false},
+      {'U', Qt::NoModifier, false},
+  };
+  StartLine({});
+  KeyCounter counter;
+  form->EditUa->installEventFilter(&counter);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.kind << " modifiers " << row.modifiers.toInt());
+    SetOnlyInstrument(line, row.kind, 1);
+    form->SpeedButtonStart->click();
+    ASSERT_TRUE(Running());
+    dialogs.clear();
+    counter.presses = 0;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, row.modifiers);
+    QApplication::sendEvent(form->EditUa, &press);
+    EXPECT_EQ(counter.presses, 1) << "the key must reach the edit";
+    EXPECT_EQ(Stopped(), row.acts);
+    EXPECT_LE(dialogs.size(), row.acts ? 1u : 0u);
+    form->SpeedButtonStop->click();
+  }
+}
+
+TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  form->SpeedButtonStart->click();
+  form->SpeedButtonStop->click();
+  line.ClearTraffic();
+  for (bool timerOn : {false, true}) {
+    SCOPED_TRACE(timerOn);
+    if (timerOn) form->Timer1->start(60000);
+    const PollState before = form->Poll;
+    form->Timer1Timer();
+    EXPECT_EQ(form->Timer1->isActive(), timerOn);
+    EXPECT_EQ(form->Poll.PollSubStep, before.PollSubStep);
+    EXPECT_EQ(form->Poll.AwaitingReply, before.AwaitingReply);
+  }
+  EXPECT_FALSE(line.WaitForRequests(1, 100ms));
+}
+
+TEST_F(MainWindowTest, PollTickRestartsTheTimerAfterItsStep) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(Running());
+  form->Timer1->stop();
+  line.ClearTraffic();
+  form->Timer1Timer();  // a send step: the voltage request goes out
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_TRUE(form->Poll.AwaitingReply);
+  ASSERT_TRUE(line.WaitForRequests(1, 1000ms));
+  EXPECT_EQ(RequestCommands().front(), CmdReadVoltage);
+}
+
+}  // namespace
+}  // namespace k5861::test

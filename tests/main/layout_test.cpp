@@ -1,0 +1,193 @@
+// The main window as created: its controls, their placement, the port list and the fields the
+// poll cycle writes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+#include "main/form_main.h"
+#include "main/ui_services.h"
+
+namespace k5861 {
+namespace {
+
+MainOptions NoPorts() {
+  MainOptions options;
+  options.listSystemPorts = false;
+  return options;
+}
+
+QRect DesignRect(int left, int top, int width, int height) {
+  return QRect(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
+}
+
+TEST(MainWindowLayout, EveryControlCarriesItsName) {
+  TFormMain form(NoPorts());
+  const std::vector<std::pair<const char*, QObject*>> controls{
+      {"Panel1", form.Panel1},
+      {"ComboBoxNumCom", form.ComboBoxNumCom},
+      {"ComboBoxBaudRate", form.ComboBoxBaudRate},
+      {"SpinEditAdr", form.SpinEditAdr},
+      {"SpeedButtonStart", form.SpeedButtonStart},
+      {"SpeedButtonStop", form.SpeedButtonStop},
+      {"ButtonSettinds", form.ButtonSettinds},
+      {"ButtonUserMsg", form.ButtonUserMsg},
+      {"ButtonCalibr", form.ButtonCalibr},
+      {"ButtonCuts", form.ButtonCuts},
+      {"ButtonExit", form.ButtonExit},
+      {"GroupBox1", form.GroupBox1},
+      {"EditUa", form.EditUa},
+      {"EditUb", form.EditUb},
+      {"EditUc", form.EditUc},
+      {"EditIa", form.EditIa},
+      {"EditIb", form.EditIb},
+      {"EditIc", form.EditIc},
+      {"EditPa", form.EditPa},
+      {"EditPb", form.EditPb},
+      {"EditPc", form.EditPc},
+      {"EditP", form.EditP},
+      {"EditQa", form.EditQa},
+      {"EditQb", form.EditQb},
+      {"EditQc", form.EditQc},
+      {"EditQ", form.EditQ},
+      {"GroupBox3", form.GroupBox3},
+      {"EditKu", form.EditKu},
+      {"EditKi", form.EditKi},
+      {"GroupBox2", form.GroupBox2},
+      {"EditMin", form.EditMin},
+      {"EditMax", form.EditMax},
+      {"GroupBox4", form.GroupBox4},
+      {"EditUserText", form.EditUserText},
+      {"GroupBox5", form.GroupBox5},
+      {"EditStatus", form.EditStatus},
+      {"Panel2", form.Panel2},
+      {"Label1", form.Label1},
+      {"ProgressBar1", form.ProgressBar1},
+      {"Timer1", form.Timer1},
+  };
+  for (const auto& [name, control] : controls) {
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(form.findChild<QObject*>(QString::fromLatin1(name)), control) << name;
+  }
+  for (auto* edit : form.findChildren<QLineEdit*>()) {
+    if (qobject_cast<QSpinBox*>(edit->parentWidget()) != nullptr) continue;  // the spin box's own
+    EXPECT_TRUE(edit->isReadOnly()) << edit->objectName().toStdString();
+    EXPECT_FALSE(edit->isHidden()) << edit->objectName().toStdString();
+  }
+}
+
+TEST(MainWindowLayout, StartsStoppedWithTheDesignSettings) {
+  TFormMain form(NoPorts());
+  EXPECT_EQ(form.windowTitle(), QString("k5861"));
+  EXPECT_FALSE(form.PortOpen());
+  EXPECT_FALSE(form.DeviceFound);
+  EXPECT_EQ(form.DeviceKind, 0);
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_EQ(form.Timer1->timerType(), Qt::PreciseTimer);
+  EXPECT_TRUE(form.SpeedButtonStop->isChecked());
+  EXPECT_FALSE(form.SpeedButtonStart->isChecked());
+  ASSERT_NE(form.SpeedButtonStart->group(), nullptr);
+  EXPECT_EQ(form.SpeedButtonStart->group(), form.SpeedButtonStop->group());
+  EXPECT_TRUE(form.SpeedButtonStart->group()->exclusive());
+  EXPECT_EQ(form.ComboBoxBaudRate->currentText(), QString("2400"));
+  EXPECT_EQ(form.ComboBoxBaudRate->count(), 9);
+  EXPECT_EQ(form.BaudRate(), 2400);
+  EXPECT_EQ(form.SpinEditAdr->minimum(), 0);
+  EXPECT_EQ(form.SpinEditAdr->maximum(), 255);
+  EXPECT_EQ(form.SpinEditAdr->value(), 0);
+  EXPECT_EQ(form.ProgressBar1->minimum(), 0);
+  EXPECT_EQ(form.ProgressBar1->maximum(), 100);
+  EXPECT_FALSE(form.ProgressBar1->isTextVisible());
+  EXPECT_EQ(form.Label1->text(), QString("Прибор не найден"));
+  EXPECT_EQ(form.SpeedButtonStart->toolTip(), QString("Старт обмена"));
+}
+
+TEST(MainWindowLayout, PlacesControlsAtTheScaledDesignBounds) {
+  // Offscreen, the screen has 96 logical dots per inch: design pixels shrink to 4/5.
+  const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+  EXPECT_EQ(ui::Scaled(120), static_cast<int>(std::lround(dpi)));
+  if (dpi == 96.0) {
+    EXPECT_EQ(ui::Scaled(633), 506);
+  }
+
+  TFormMain form(NoPorts());
+  form.show();
+  EXPECT_EQ(form.size(), QSize(ui::Scaled(701), ui::Scaled(487)));
+  EXPECT_EQ(form.GroupBox1->geometry(), DesignRect(32, 32, 633, 209));
+  EXPECT_EQ(form.GroupBox5->geometry(), DesignRect(360, 336, 305, 57));
+  EXPECT_EQ(form.EditQ->geometry(), DesignRect(480, 177, 129, 24));  // within GroupBox1
+  EXPECT_EQ(form.EditStatus->geometry(), DesignRect(72, 25, 145, 24));
+
+  // The panels keep to the top and bottom edges, whatever the window's size.
+  form.resize(ui::Scaled(900), ui::Scaled(600));
+  QCoreApplication::processEvents();
+  const QWidget* client = form.centralWidget();
+  EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, client->width(), ui::Scaled(31)));
+  EXPECT_EQ(form.Panel2->geometry(),
+            QRect(0, client->height() - ui::Scaled(27), client->width(), ui::Scaled(27)));
+  // Inside a panel the design bounds count from the inner edge of its border.
+  const QPoint inner = form.Panel1->contentsRect().topLeft();
+  EXPECT_EQ(form.ComboBoxBaudRate->geometry(), DesignRect(80, 0, 65, 24).translated(inner));
+}
+
+TEST(MainWindowLayout, PortListSelectsTheSecondOfTwoOrMore) {
+  struct Row {
+    QStringList ports;
+    int selected;
+  };
+  for (const Row& row : {Row{{}, -1}, Row{{"/dev/ttyS0"}, -1}, Row{{"/dev/ttyS0", "/dev/ttyS1"}, 1},
+                         Row{{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, 1}}) {
+    SCOPED_TRACE(row.ports.join(',').toStdString());
+    MainOptions options = NoPorts();
+    options.extraPorts = row.ports;
+    TFormMain form(options);
+    QStringList listed;
+    for (int i = 0; i < form.ComboBoxNumCom->count(); ++i)
+      listed << form.ComboBoxNumCom->itemText(i);
+    EXPECT_EQ(listed, row.ports);
+    EXPECT_EQ(form.ComboBoxNumCom->currentIndex(), row.selected);
+  }
+}
+
+TEST(MainWindowLayout, EachFieldHasItsOwnEdit) {
+  const QStringList names{"Ua", "Ub", "Uc", "Ia", "Ib", "Ic", "Pa",  "Pb",  "Pc",       "P",
+                          "Qa", "Qb", "Qc", "Q",  "Ku", "Ki", "Min", "Max", "UserText", "Status"};
+  ASSERT_EQ(names.size(), kFieldCount);
+  TFormMain form(NoPorts());
+  for (int i = 0; i < kFieldCount; ++i) {
+    const auto field = static_cast<Field>(i);
+    const std::string text = "value " + std::to_string(i);
+    form.ShowField(field, text);
+    QLineEdit* edit = form.FieldEdit(field);
+    ASSERT_NE(edit, nullptr) << i;
+    EXPECT_EQ(edit->objectName(), "Edit" + names[i]);
+    EXPECT_EQ(edit->text().toStdString(), text);
+  }
+}
+
+TEST(MainWindowLayout, DecimalSeparatorIsTheUsersOne) {
+  const QLocale saved;
+  for (const auto& [locale, separator] :
+       {std::pair{QLocale::German, ","}, std::pair{QLocale::English, "."}}) {
+    QLocale::setDefault(QLocale(locale));
+    TFormMain form(NoPorts());
+    EXPECT_EQ(form.DecimalSeparator(), separator);
+  }
+  QLocale::setDefault(saved);
+}
+
+}  // namespace
+}  // namespace k5861

@@ -1,0 +1,111 @@
+#include "support/ui_fixture.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <string>
+
+#include "link/serial_port.h"
+
+namespace k5861::test {
+
+void UiFixture::SetUp() {
+  ui::SetBoxHandler([this](const ui::BoxRequest& request) {
+    boxes.push_back(request);
+    if (!boxAnswers_.empty()) {
+      const ui::BoxAnswer answer = boxAnswers_.front();
+      boxAnswers_.pop_front();
+      return answer;
+    }
+    return request.buttons == ui::BoxButtons::YesNo ? ui::BoxAnswer::Yes : ui::BoxAnswer::Ok;
+  });
+  ui::SetDialogObserver([this](QDialog* dialog) {
+    dialogs.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+    std::function<void(QDialog&)> action;
+    if (!dialogActions_.empty()) {
+      action = std::move(dialogActions_.front());
+      dialogActions_.pop_front();
+    } else {
+      action = [](QDialog& unexpected) { unexpected.reject(); };
+    }
+    // Runs inside the dialog's modal loop, which starts right after this observer returns.
+    QPointer<QDialog> target(dialog);
+    QTimer::singleShot(0, dialog, [target, action]() {
+      if (target) action(*target);
+    });
+  });
+}
+
+void UiFixture::TearDown() {
+  form.reset();
+  line.Stop();
+  ui::SetBoxHandler(nullptr);
+  ui::SetDialogObserver(nullptr);
+}
+
+void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudIndex) {
+  for (auto& instrument : instruments) {
+    instrument.baudIndex = baudIndex;
+    line.AddInstrument(instrument);
+  }
+  std::string error;
+  ASSERT_TRUE(line.Start(&error)) << error;
+
+  MainOptions options;
+  options.listSystemPorts = false;
+  options.extraPorts << QString::fromStdString(line.DevicePath());
+  form = std::make_unique<TFormMain>(options);
+  form->ComboBoxNumCom->setCurrentIndex(0);
+  form->ComboBoxBaudRate->setCurrentIndex(baudIndex);
+  form->link.Hooks().openPort = [this](const std::string& name, int baud,
+                                       const SerialTimeouts& timeouts) {
+    auto port = OpenSerialPort(name, baud, timeouts);
+    if (port) ++portOpens;
+    return port;
+  };
+  form->show();
+}
+
+bool UiFixture::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const QDeadlineTimer deadline(timeout);
+  QTimer wake;  // bounds each wait for events
+  wake.start(5);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+void UiFixture::OnNextDialog(std::function<void(QDialog&)> action) {
+  dialogActions_.push_back(std::move(action));
+}
+
+std::vector<int> UiFixture::RequestAddresses() const {
+  std::vector<int> addresses;
+  for (const auto& entry : Requests())
+    if (entry.bytes.size() > 1) addresses.push_back(entry.bytes[1]);
+  return addresses;
+}
+
+std::vector<int> UiFixture::RequestCommands() const {
+  std::vector<int> commands;
+  for (const auto& entry : Requests())
+    if (entry.bytes.size() > 2) commands.push_back(entry.bytes[2]);
+  return commands;
+}
+
+bool UiFixture::Running() const {
+  return form->PortOpen() && form->Timer1->isActive() && form->SpeedButtonStart->isChecked() &&
+         !form->SpeedButtonStop->isChecked();
+}
+
+bool UiFixture::Stopped() const {
+  return !form->PortOpen() && !form->Timer1->isActive() && form->SpeedButtonStop->isChecked() &&
+         !form->SpeedButtonStart->isChecked();
+}
+
+}  // namespace k5861::test

@@ -1,0 +1,93 @@
+// Test fixture for everything that runs in the main window: a simulated line with instruments,
+// the window talking to it at 19200 baud, message boxes answered in code, modal dialogs driven
+// in code, and the simulator's request log.
+//
+//   TEST_F(UiFixture, Example) {
+//     StartLine({sim::Instrument::Make('U', 0)});
+//     OnNextDialog([](QDialog& d) { ... d.reject(); });   // when the test expects a dialog
+//     form->SpeedButtonStart->click();
+//     ASSERT_TRUE(WaitUntil([&] { return Requests().size() > 3; }));
+//     EXPECT_TRUE(boxes.empty());
+//   }
+//
+// No test waits on a human: a box nobody queued an answer for gets Ok (Yes for a question), and
+// a dialog nobody queued an action for is rejected as soon as its modal loop runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "main/form_main.h"
+#include "main/ui_services.h"
+#include "sim/instrument.h"
+#include "sim/line_simulator.h"
+
+namespace k5861::test {
+
+using namespace std::chrono_literals;
+
+inline constexpr int kFastBaudIndex = 8;  // 19200
+
+class UiFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the line with `instruments` (each set to listen at `baudIndex`), then creates the
+  // main window with that line as its only port, selected, and the baud box at `baudIndex`.
+  void StartLine(std::vector<sim::Instrument> instruments, int baudIndex = kFastBaudIndex);
+
+  // Pumps events until `done` holds; false when `timeout` passed first.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+
+  // Runs `action` on the next modal dialog once its modal loop runs. Actions queue up, one per
+  // dialog, in the order the dialogs open. The action must close the dialog (or start what
+  // closes it).
+  void OnNextDialog(std::function<void(QDialog&)> action);
+  template <class Dialog>
+  void OnNext(std::function<void(Dialog&)> action) {
+    OnNextDialog([action](QDialog& dialog) {
+      auto* typed = qobject_cast<Dialog*>(&dialog);
+      if (typed == nullptr) {
+        ADD_FAILURE() << "another dialog opened: " << dialog.metaObject()->className();
+        dialog.reject();
+        return;
+      }
+      action(*typed);
+    });
+  }
+
+  // Answers the next message box with `answer` (queued in order).
+  void AnswerNextBox(ui::BoxAnswer answer) { boxAnswers_.push_back(answer); }
+
+  // The simulator's log of requests (ClearTraffic() on `line` starts it afresh).
+  std::vector<sim::TrafficEntry> Requests() const { return line.Requests(); }
+  // Address and command of each request, in order.
+  std::vector<int> RequestAddresses() const;
+  std::vector<int> RequestCommands() const;
+
+  // The exchange is running: port open, timer on, "Старт" down.
+  bool Running() const;
+  // The exchange is stopped: port closed, timer off, "Стоп" down.
+  bool Stopped() const;
+
+  sim::LineSimulator line;
+  std::unique_ptr<TFormMain> form;
+  std::vector<ui::BoxRequest> boxes;  // every box shown, in order
+  std::vector<QString> dialogs;       // class name of every modal dialog opened, in order
+  int portOpens = 0;                  // ports the window really opened (not "already open")
+
+ private:
+  std::deque<ui::BoxAnswer> boxAnswers_;
+  std::deque<std::function<void(QDialog&)>> dialogActions_;
+};
+
+}  // namespace k5861::test
