@@ -21,6 +21,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "main/form_main.h"
+#include "main/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 
@@ -66,6 +67,23 @@ void Measure(const Kind& kind, int baud, int cycles) {
   form.ComboBoxBaudRate->setCurrentIndex(BaudIndexOf(baud));
   form.SpeedButtonStartClick();
 
+  // Each tick's own duration, and how late each tick comes after the interval it waited for.
+  double stepSum = 0, lateSum = 0;
+  long ticks = 0, waits = 0;
+  Clock::time_point lastEnd{};
+  form.PollHandler = [&] {
+    const auto begin = Clock::now();
+    if (ticks > 0) {
+      lateSum += std::chrono::duration<double, std::milli>(begin - lastEnd).count() -
+                 form.Timer1->interval();
+      ++waits;
+    }
+    form.MainPollTick();
+    lastEnd = Clock::now();
+    stepSum += std::chrono::duration<double, std::milli>(lastEnd - begin).count();
+    ++ticks;
+  };
+
   // Cycle starts are the opening requests seen on the line after identification.
   auto cycleStarts = [&] {
     std::vector<Clock::time_point> starts;
@@ -81,17 +99,20 @@ void Measure(const Kind& kind, int baud, int cycles) {
   const auto deadline = Clock::now() + std::chrono::minutes(2);
   QEventLoop loop;
   QTimer check;
+  double checkCpu = 0;
   QObject::connect(&check, &QTimer::timeout, [&] {
+    const double checkBegin = ThreadCpuSeconds();
     const auto n = line.Requests().size() > 0 ? cycleStarts().size() : 0;
     if (!haveFirst && n >= 1) {
       cpuAtFirst = ThreadCpuSeconds();
       haveFirst = true;
     }
     if (n >= static_cast<std::size_t>(cycles) + 1 || Clock::now() > deadline) loop.quit();
+    if (haveFirst) checkCpu += ThreadCpuSeconds() - checkBegin;
   });
   check.start(250);
   loop.exec();
-  const double cpu = ThreadCpuSeconds() - cpuAtFirst;
+  const double cpu = ThreadCpuSeconds() - cpuAtFirst - checkCpu;
   form.StopExchange();
   const auto starts = cycleStarts();
   if (starts.size() < static_cast<std::size_t>(cycles) + 1) {
@@ -100,8 +121,10 @@ void Measure(const Kind& kind, int baud, int cycles) {
   }
   // Where the time goes: from a reply's last byte to the next request's first byte (the read
   // tick's end, the timer interval and the send), averaged over the measured cycles.
-  double gapSum = 0;
-  int gaps = 0;
+  double gapSum = 0, simLateSum = 0;
+  int gaps = 0, simReplies = 0;
+  const double charMs = 10.0 * 1000.0 / baud;
+  const double replyDoneMs = 18 * charMs + kTurnaround.count() / 1000.0;
   {
     const auto traffic = line.Traffic();
     for (std::size_t i = 0; i + 1 < traffic.size(); ++i) {
@@ -112,31 +135,43 @@ void Measure(const Kind& kind, int baud, int cycles) {
                                                           traffic[i].lastByte).count();
       ++gaps;
     }
+    // How much later than a real line the simulator delivers each reply's last byte.
+    for (std::size_t i = 1; i < traffic.size(); ++i) {
+      if (traffic[i].direction != sim::TrafficEntry::Direction::Reply ||
+          traffic[i - 1].direction != sim::TrafficEntry::Direction::Request)
+        continue;
+      if (traffic[i].firstByte < starts[0] || traffic[i].firstByte > starts[cycles]) continue;
+      simLateSum += std::chrono::duration<double, std::milli>(traffic[i].lastByte -
+                                                             traffic[i - 1].firstByte).count() -
+                    replyDoneMs;
+      ++simReplies;
+    }
   }
   const double measuredMs =
       std::chrono::duration<double, std::milli>(starts[cycles] - starts[0]).count() / cycles;
-  const double charMs = 10.0 * 1000.0 / baud;
   const int interval = PollIntervalMs(baud);
-  const double replyDoneMs = 18 * charMs + kTurnaround.count() / 1000.0;
   const double readWaitMs = std::max(0.0, replyDoneMs - interval);
   const double nominalMs = kind.ticks * interval + kind.exchanges * readWaitMs;
-  std::printf("%4c %6d %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d\n", kind.letter,
-              baud, cycles, nominalMs, measuredMs, measuredMs / nominalMs, cpu * 1000.0 / cycles,
-              100.0 * cpu * 1000.0 / (measuredMs * cycles), gaps ? gapSum / gaps : 0.0, interval);
+  std::printf("%4c %6d %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms %7.3fms\n",
+              kind.letter, baud, cycles, nominalMs, measuredMs, measuredMs / nominalMs,
+              cpu * 1000.0 / cycles, 100.0 * cpu * 1000.0 / (measuredMs * cycles),
+              gaps ? gapSum / gaps : 0.0, interval, ticks ? stepSum / ticks : 0.0,
+              waits ? lateSum / waits : 0.0, simReplies ? simLateSum / simReplies : 0.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ui::PrepareEventLoop();
   QApplication app(argc, argv);
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 3;
   if (cycles <= 0) {
     std::fprintf(stderr, "usage: %s [cycles]\n", argv[0]);
     return 2;
   }
-  std::printf("%4s %6s %6s %11s %11s %7s %11s %7s %11s %9s\n", "kind", "baud", "cycles", "nominal",
-              "measured", "ratio", "cpu/cycle", "cpu", "reply->req", "interval");
+  std::printf("%4s %6s %6s %11s %11s %7s %11s %7s %11s %9s %9s %9s %9s\n", "kind", "baud", "cycles", "nominal",
+              "measured", "ratio", "cpu/cycle", "cpu", "reply->req", "interval", "step", "late", "sim late");
   for (const int baud : {2400, 19200})
     for (const auto& kind : kKinds) Measure(kind, baud, cycles);
   return 0;

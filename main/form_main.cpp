@@ -28,6 +28,7 @@
 #include "dialogs/user_text.h"
 #include "link/baud.h"
 #include "link/commands.h"
+#include "link/precise_timing.h"
 #include "link/serial_port.h"
 #include "main/ui_services.h"
 #include "sim/instrument.h"
@@ -114,6 +115,7 @@ TFormMain* FormMain() { return gFormMain; }
 TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
     : QMainWindow(parent), options_(options) {
   gFormMain = this;
+  RequestPreciseWakeups();  // the poll timer runs on this thread, down to 6 ms a tick
   BuildLayout();
 
   LinkHooks& hooks = link.Hooks();

@@ -87,6 +87,7 @@ int main(int argc, char* argv[]) {
   QString error;
   if (!ParseOptions(rawArguments, false, options, error)) return Fail(error);
 
+  k5861::ui::PrepareEventLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(k5861::ui::kAppTitle));
   options = k5861::MainOptions{};

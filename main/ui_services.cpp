@@ -97,8 +97,9 @@ void SetDialogObserver(DialogObserver observer) { dialogObserver() = std::move(o
 QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
   const SaveNameHandler handler = saveNameHandler();
   QString name = handler ? handler(filter, defaultSuffix)
-                         : QFileDialog::getSaveFileName(parent, QString(), QString(), filter,
-                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+                         : QFileDialog::getSaveFileName(
+                               parent, QString(), QString(), filter, nullptr,
+                               QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
   if (!name.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
     name += u'.' + defaultSuffix;
   return name;
@@ -150,6 +151,10 @@ double TextToFloat(const QString& text) {
   const double value = QLocale::c().toDouble(plain, &ok);
   if (!ok || !std::isfinite(value)) throw invalid();
   return value;
+}
+
+void PrepareEventLoop() {
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
 }
 
 int Scaled(int designPixels) {

@@ -61,6 +61,12 @@ void SetSaveNameHandler(SaveNameHandler handler);
 // point value") when the text is not such a number.
 double TextToFloat(const QString& text);
 
+// Call before the QApplication is created. Chooses Qt's own event loop over GLib's: GLib wakes
+// timers in whole milliseconds and spins through the last one, which at 19200 baud (a 6 ms poll
+// tick) costs several percent of every cycle and a busy core. With it, the save question uses
+// Qt's own file dialog (a GTK one would need GLib's loop). An explicit QT_NO_GLIB is respected.
+void PrepareEventLoop();
+
 // Layout designed at 120 pixels per inch, placed at the screen's logical DPI.
 int Scaled(int designPixels);
 

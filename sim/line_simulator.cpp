@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "link/baud.h"
+#include "link/precise_timing.h"
 #include "link/commands.h"
 
 namespace k5861::sim {
@@ -27,6 +28,7 @@ using Nanoseconds = std::chrono::nanoseconds;
 
 // How long the worker waits on the master before it looks at the clock again.
 constexpr int kPollSliceMs = 50;
+constexpr auto kSpinBeforeDeadline = std::chrono::microseconds(200);
 // An unfinished request is dropped this long after its eighth character was due.
 constexpr auto kIncompleteGrace = std::chrono::milliseconds(100);
 // A vanishing port lives this long past the end of the reply it cut short.
@@ -109,11 +111,22 @@ struct LineSimulator::Impl {
   std::condition_variable stopCv;
   bool stopping = false;  // under stopMu
 
-  // Waits until `deadline`; false when Stop came first.
+  // Waits until `deadline`; false when Stop came first. A sleeping thread wakes a little late
+  // (a tenth of a millisecond and more on a busy machine), which at 19200 baud is a fifth of a
+  // character: the last stretch is spent yielding instead, so replies keep a real line's time.
   bool WaitUntil(Clock::time_point deadline) {
-    std::unique_lock lock(stopMu);
-    return !stopCv.wait_until(lock, deadline, [this] { return stopping; });
+    {
+      std::unique_lock lock(stopMu);
+      if (stopCv.wait_until(lock, deadline - kSpinBeforeDeadline, [this] { return stopping; }))
+        return false;
+    }
+    while (Clock::now() < deadline) {
+      if (stoppingFlag.load(std::memory_order_relaxed)) return false;
+      std::this_thread::yield();
+    }
+    return true;
   }
+  std::atomic<bool> stoppingFlag{false};  // mirrors `stopping` for the spinning stretch
 
   int PortBaud() const {
     termios tio{};
@@ -436,6 +449,7 @@ bool LineSimulator::Start(std::string* error) {
   {
     std::lock_guard lock(d.stopMu);
     d.stopping = false;
+    d.stoppingFlag = false;
   }
   {
     std::lock_guard lock(d.mu);
@@ -443,6 +457,7 @@ bool LineSimulator::Start(std::string* error) {
   }
   d.running = true;
   d.worker = std::thread([&d] {
+    RequestPreciseWakeups();
     d.Run();
     d.running = false;
   });
@@ -455,6 +470,7 @@ void LineSimulator::Stop() {
     {
       std::lock_guard lock(d.stopMu);
       d.stopping = true;
+      d.stoppingFlag = true;
     }
     d.stopCv.notify_all();
     const std::uint8_t wake = 1;

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 
+#include "main/ui_services.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  k5861::ui::PrepareEventLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("k5861"));
   ::testing::InitGoogleTest(&argc, argv);
