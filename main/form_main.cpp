@@ -436,7 +436,6 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
   if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   if (DeviceKind != 'I' && DeviceKind != 'P' && DeviceKind != 'Q' && DeviceKind != 'U') return;
   StopExchange();
-  // opens TFormReadADC
   TFormReadADC dialog(*this);
   ui::ExecDialog(&dialog);
 }
@@ -447,14 +446,12 @@ void TFormMain::SpinEditAdrChange() { StopExchange(); }
 
 void TFormMain::ButtonSettindsClick() {
   StopExchange();
-  // opens TFormSettings
   TFormSettings dialog(this);
   ui::ExecDialog(&dialog);
 }
 
 void TFormMain::ButtonUserMsgClick() {
   StopExchange();
-  // opens TFormUserText
   TFormUserText dialog(this);
   ui::ExecDialog(&dialog);
 }
@@ -470,14 +467,12 @@ void TFormMain::ButtonCalibrClick() {
                                ui::BoxIcon::None, ui::BoxButtons::Ok});
     return;
   }
-  // opens TFormCalibr
   TFormCalibr dialog(this);
   ui::ExecDialog(&dialog);
 }
 
 void TFormMain::ButtonCutsClick() {
   StopExchange();
-  // opens TFormCuts
   TFormCuts dialog(*this);
   ui::ExecDialog(&dialog);
 }
