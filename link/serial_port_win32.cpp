@@ -10,17 +10,26 @@ namespace k5861 {
 
 namespace {
 
-std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+// The system's text for `code`, in UTF-8 like every other string of the program (the ANSI
+// version would hand back the local code page, Cyrillic included).
+std::string ErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = length ? std::string(text, length) : "error " + std::to_string(code);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string result;
+  if (length) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    result.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+    if (size > 0)
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), size, nullptr,
+                          nullptr);
+  }
   if (text) LocalFree(text);
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.'))
     result.pop_back();
-  return result;
+  return result.empty() ? "error " + std::to_string(code) : result;
 }
 
 // COM1..COM9 open by their plain names, COM10 and up only in the device namespace; the
@@ -40,12 +49,14 @@ class Win32SerialPort final : public SerialPort {
   ~Win32SerialPort() override { CloseHandle(handle_); }
 
   int Read(std::uint8_t* buffer, int count) override {
+    if (count <= 0) return 0;  // a negative count must not become a 4 GB read
     DWORD got = 0;
     if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
     return static_cast<int>(got);
   }
 
   int Write(const std::uint8_t* data, int count) override {
+    if (count <= 0) return 0;
     DWORD written = 0;
     if (!WriteFile(handle_, data, static_cast<DWORD>(count), &written, nullptr)) return -1;
     return static_cast<int>(written);
@@ -66,7 +77,8 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
   const HANDLE handle = CreateFileA(DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (error) *error = name + ": " + LastErrorText();
+    const DWORD code = GetLastError();  // before anything else can overwrite it
+    if (error) *error = name + ": " + ErrorText(code);
     return nullptr;
   }
 

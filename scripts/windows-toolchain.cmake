@@ -1,0 +1,16 @@
+# Cross-compiling for 64-bit Windows with Debian's MinGW-w64. The posix thread model is the one
+# whose standard library has std::thread and std::mutex, which the core relies on.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(K5861_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${K5861_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${K5861_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${K5861_MINGW_TRIPLET}-windres)
+
+# Headers and libraries come from the MinGW sysroot only; build tools from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${K5861_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
