@@ -61,7 +61,7 @@ void WritePause(TFormMain& main) {
 }  // namespace
 
 TFormCuts::TFormCuts(TFormMain& main) : QDialog(&main), main_(main) {
-  setObjectName("TFormCuts");
+  setObjectName("FormCuts");
   setWindowTitle("Срезы");
   setSizeGripEnabled(true);
   setFont(ui::DesignFont());
@@ -98,14 +98,14 @@ void TFormCuts::BuildLayout() {
   GroupBoxCuts->setObjectName("GroupBoxCuts");
   Place(GroupBoxCuts, 13, 40, 633, 233);
 
-  struct EditSpec {
+  struct EditPlace {
     QLineEdit** edit;
     const char* name;
     Field field;
     int left;
     int top;
   };
-  const EditSpec specs[] = {
+  const EditPlace places[] = {
       {&EditUa, "EditUa", Field::Ua, 16, 40},   {&EditUb, "EditUb", Field::Ub, 16, 88},
       {&EditUc, "EditUc", Field::Uc, 16, 136},  {&EditIa, "EditIa", Field::Ia, 176, 40},
       {&EditIb, "EditIb", Field::Ib, 176, 88},  {&EditIc, "EditIc", Field::Ic, 176, 136},
@@ -114,13 +114,13 @@ void TFormCuts::BuildLayout() {
       {&EditQa, "EditQa", Field::Qa, 480, 40},  {&EditQb, "EditQb", Field::Qb, 480, 88},
       {&EditQc, "EditQc", Field::Qc, 480, 136}, {&EditQ, "EditQ", Field::Q, 480, 177},
   };
-  for (const EditSpec& spec : specs) {
+  for (const EditPlace& place : places) {
     auto* edit = new QLineEdit(GroupBoxCuts);
-    edit->setObjectName(spec.name);
+    edit->setObjectName(place.name);
     edit->setReadOnly(true);
-    Place(edit, spec.left, spec.top, 129, 24);
-    *spec.edit = edit;
-    edits_[static_cast<int>(spec.field)] = edit;
+    Place(edit, place.left, place.top, 129, 24);
+    *place.edit = edit;
+    edits_[static_cast<int>(place.field)] = edit;
   }
 
   ButtonReadCuts = new QPushButton("Прочитать", this);
@@ -134,7 +134,7 @@ void TFormCuts::BuildLayout() {
   Place(ButtonExitCuts, 288, 296, 105, 33);
 
   // Tab order: the three buttons, the edits of the group box, the spin box. The edits are
-  // listed in the order of the specs table, which is the designed one.
+  // listed in the order of the places table, which is the designed one.
   QWidget* order[] = {ButtonReadCuts, ButtonWriteCuts, ButtonExitCuts,
                       EditUa, EditUb, EditUc, EditIa, EditIb, EditIc,
                       EditPa, EditPb, EditPc, EditP, EditQa, EditQb, EditQc, EditQ,

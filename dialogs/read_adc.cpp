@@ -35,7 +35,7 @@ QString ShownName(const QString& fileName) { return QDir::toNativeSeparators(fil
 }  // namespace
 
 TFormReadADC::TFormReadADC(TFormMain& main) : QDialog(&main), main_(main) {
-  setObjectName("TFormReadADC");
+  setObjectName("FormReadADC");
   setWindowTitle("Чтение АЦП");
   setFont(ui::DesignFont());
   BuildLayout();
@@ -130,7 +130,7 @@ void TFormReadADC::ButtonOKClick() {
   TFormMain& m = main_;
   m.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(ItemIndex() + 1);
 
-  const QString fileName = ui::AskSaveFileName(this, "текстовые (*.txt)", "txt");
+  const QString fileName = ui::AskSaveFileName(this, "текстовые(*.txt)", "txt");
   if (fileName.isEmpty()) return;
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -431,7 +431,13 @@ void TFormMain::FormCreate() {
 void TFormMain::FormKeyDown(QKeyEvent* event) {
   constexpr Qt::KeyboardModifiers kChordKeys =
       Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-  if (event->key() != Qt::Key_F) return;
+  // The F key whatever the keyboard layout: under the Russian one it reads as the Cyrillic а,
+  // and on Windows its virtual key is 0x46 in every layout.
+  constexpr quint32 kVirtualKeyF = 0x46;
+  constexpr int kKeyCyrillicA = 0x0410;  // a letter without a Qt::Key is its upper-case code point
+  const bool keyF = event->key() == Qt::Key_F || event->key() == kKeyCyrillicA ||
+                    event->nativeVirtualKey() == kVirtualKeyF;
+  if (!keyF) return;
   if ((event->modifiers() & kChordKeys) != Qt::AltModifier) return;
   if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   if (DeviceKind != 'I' && DeviceKind != 'P' && DeviceKind != 'Q' && DeviceKind != 'U') return;
@@ -523,9 +529,13 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && QApplication::activeModalWidget() == nullptr) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget != nullptr && widget->window() == this) {
-      // An unhandled key travels on to the parents; those deliveries are the same press.
-      const bool propagated = event == lastKeyEvent_ && lastKeyReceiver_ != nullptr &&
-                              widget->isAncestorOf(lastKeyReceiver_);
+      // An unhandled key travels on to the parents; those deliveries are the same press, and so
+      // is the second call for the client area, whose own filter this window also is. Otherwise
+      // the same widget again is a new press: the system may build it where the last one lay.
+      const bool propagated =
+          event == lastKeyEvent_ && lastKeyReceiver_ != nullptr &&
+          (widget == lastKeyReceiver_ ? widget == centralWidget()
+                                      : widget->isAncestorOf(lastKeyReceiver_));
       lastKeyEvent_ = event;
       lastKeyReceiver_ = widget;
       if (!propagated) {

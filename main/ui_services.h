@@ -48,7 +48,7 @@ int ExecDialog(QDialog* dialog);
 using DialogObserver = std::function<void(QDialog*)>;
 void SetDialogObserver(DialogObserver observer);
 
-// Asks for a file name to save to. `filter` is in Qt's form ("текстовые (*.txt)"),
+// Asks for a file name to save to. `filter` is in Qt's form ("текстовые(*.txt)"),
 // `defaultSuffix` is added to a name without one. Empty when the operator cancels. A handler set
 // by tests answers instead of the real dialog.
 QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix);

@@ -95,7 +95,7 @@ TEST_F(ReadAdcTest, SamplesGoToTheFileAsSignedDecimalLines) {
   EXPECT_TRUE(groupHidden);
   EXPECT_EQ(progress, 4);
   EXPECT_EQ(plotted, 4);
-  EXPECT_EQ(saveQuestions, std::vector<QString>{"текстовые (*.txt)|txt"});
+  EXPECT_EQ(saveQuestions, std::vector<QString>{"текстовые(*.txt)|txt"});
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(Stopped());
 }

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 #include <set>
 
 #include "link/commands.h"
@@ -255,6 +256,7 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
     char kind;
     Qt::KeyboardModifiers modifiers;
     bool acts;
+    int key = Qt::Key_F;
   };
   const std::vector<Row> rows{
       {'U', Qt::AltModifier, true},
@@ -265,24 +267,42 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
       {'U', Qt::AltModifier | Qt::ShiftModifier, false},
       {'U', Qt::AltModifier | Qt::ControlModifier, false},
       {'U', Qt::NoModifier, false},
+      // The same key under the Russian layout, where it types the Cyrillic а.
+      {'U', Qt::AltModifier, true, 0x0410},
+      {'U', Qt::AltModifier, false, Qt::Key_G},
   };
   StartLine({});
   KeyCounter counter;
   form->EditUa->installEventFilter(&counter);
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.kind << " modifiers " << row.modifiers.toInt());
+    SCOPED_TRACE(testing::Message() << row.kind << " modifiers " << row.modifiers.toInt()
+                                    << " key " << row.key);
     SetOnlyInstrument(line, row.kind, 1);
     form->SpeedButtonStart->click();
     ASSERT_TRUE(Running());
     dialogs.clear();
     counter.presses = 0;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, row.modifiers);
+    QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers);
     QApplication::sendEvent(form->EditUa, &press);
     EXPECT_EQ(counter.presses, 1) << "the key must reach the edit";
     EXPECT_EQ(Stopped(), row.acts);
     EXPECT_LE(dialogs.size(), row.acts ? 1u : 0u);
     form->SpeedButtonStop->click();
   }
+
+  // The system builds each key event in the same place: a press the edit keeps for itself,
+  // then Alt+F to the same edit, is two presses, and the second must still be previewed.
+  SetOnlyInstrument(line, 'U', 1);
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(Running());
+  std::optional<QKeyEvent> key;
+  key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(form->EditUa, &*key);
+  ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  ASSERT_TRUE(Running());
+  key.emplace(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
+  QApplication::sendEvent(form->EditUa, &*key);
+  EXPECT_TRUE(Stopped());
 }
 
 TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {
