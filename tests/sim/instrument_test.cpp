@@ -6,19 +6,11 @@
 #include <cmath>
 
 #include "link/commands.h"
+#include "sim/request_frames.h"
 
 namespace k5861::sim {
 namespace {
 
-RequestBytes Request(std::uint8_t address, std::uint8_t command, std::uint8_t d0 = 0,
-                     std::uint8_t d1 = 0, std::uint8_t d2 = 0) {
-  RequestBytes r{};
-  r[kReqD0] = d0;
-  r[kReqD1] = d1;
-  r[kReqD2] = d2;
-  CompleteRequest(r, address, command);
-  return r;
-}
 
 RequestBytes ValueRequest(std::uint8_t address, std::uint8_t command, double value) {
   RequestBytes r{};
@@ -48,7 +40,7 @@ TEST(InstrumentTest, IdentificationGivesKindVersionTextCharacterAndStatus) {
     inst.status = 0x1234;
     inst.SetUserText("AB");
     for (std::uint8_t pos : {0, 1, 2, 33}) {  // 33 wraps to position 1
-      const auto reply = inst.Handle(Request(7, CmdReadInfo, pos), 0.0);
+      const auto reply = inst.Handle(MakeRequest(7, CmdReadInfo, pos), 0.0);
       ASSERT_TRUE(reply.has_value());
       EXPECT_TRUE(ReplyChecksumOk(*reply));
       EXPECT_EQ((*reply)[1], 7);
@@ -90,7 +82,7 @@ TEST(InstrumentTest, AnswersExactlyTheReadsItsKindHas) {
     SCOPED_TRACE(testing::Message() << c.kind << " cmd 0x" << std::hex << int(c.command)
                                     << " d0 0x" << int(c.d0));
     Instrument inst = Instrument::Make(c.kind, 3);
-    const auto reply = inst.Handle(Request(3, c.command, c.d0), 0.0);
+    const auto reply = inst.Handle(MakeRequest(3, c.command, c.d0), 0.0);
     EXPECT_EQ(reply.has_value(), c.answers);
     if (reply) {
       EXPECT_TRUE(ReplyChecksumOk(*reply));
@@ -110,7 +102,7 @@ TEST(InstrumentTest, LiveReadsReturnTheReadingOfTheRequestedPhase) {
     double expected;
   } cases[] = {{CmdReadCurrent, 'a', 1.5}, {CmdReadCurrent, 'b', 2.5}, {CmdReadVoltage, 'c', 231.0}};
   for (const auto& c : cases) {
-    const auto reply = inst.Handle(Request(1, c.command, c.d0), 0.0);
+    const auto reply = inst.Handle(MakeRequest(1, c.command, c.d0), 0.0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_DOUBLE_EQ(DecodeValue(*reply), c.expected);
     EXPECT_EQ(StatusWord(*reply), 0x00AB);
@@ -153,7 +145,7 @@ TEST(InstrumentTest, ParamWritesDecodeTheValueAndTheReadsReturnIt) {
     SCOPED_TRACE(c.value);
     EXPECT_FALSE(inst.Handle(ValueRequest(2, c.write, c.value), 0.0).has_value());
     EXPECT_DOUBLE_EQ(inst.params[c.write - CmdWriteParam1], OnTheWire(c.value));
-    const auto reply = inst.Handle(Request(2, c.read), 0.0);
+    const auto reply = inst.Handle(MakeRequest(2, c.read), 0.0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_DOUBLE_EQ(DecodeValue(*reply), OnTheWire(c.value));
   }
@@ -169,8 +161,8 @@ TEST(InstrumentTest, UserTextIsHeldInCodePage866AndWrittenCharacterByCharacter) 
   inst.SetUserText(std::string(40, 'x'));  // cut at 32
   EXPECT_EQ(inst.UserTextUtf8(), std::string(32, 'x'));
 
-  EXPECT_FALSE(inst.Handle(Request(0, CmdWriteTextChar, 5, 0x9F), 0.0).has_value());
-  const auto reply = inst.Handle(Request(0, CmdReadInfo, 5), 0.0);
+  EXPECT_FALSE(inst.Handle(MakeRequest(0, CmdWriteTextChar, 5, 0x9F), 0.0).has_value());
+  const auto reply = inst.Handle(MakeRequest(0, CmdReadInfo, 5), 0.0);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ((*reply)[kRepMantissaLow], 0x9F);  // 'Я'
   EXPECT_EQ(inst.UserTextUtf8().substr(0, 5), "xxxxx");
@@ -181,18 +173,18 @@ TEST(InstrumentTest, RecordedCutHoldsTheLiveReadingsAndShowsItsNumberInByteThree
   Instrument inst = Instrument::Make('P', 4);
   inst.status = 0x5555;
   inst.readings[{'I', 'b'}] = 3.25;
-  EXPECT_FALSE(inst.Handle(Request(kRecordCutAddress, CmdRecordCut, 0x07, 0x01), 0.0).has_value());
+  EXPECT_FALSE(inst.Handle(MakeRequest(kRecordCutAddress, CmdRecordCut, 0x07, 0x01), 0.0).has_value());
   EXPECT_EQ(inst.cutNumber, 0x0107);
   EXPECT_EQ(inst.cutReadings, inst.readings);
 
   inst.readings[{'I', 'b'}] = 9.0;  // live moves on; the cut keeps what it stored
-  const auto cut = inst.Handle(Request(4, CmdReadCutCurrent, 'b'), 0.0);
+  const auto cut = inst.Handle(MakeRequest(4, CmdReadCutCurrent, 'b'), 0.0);
   ASSERT_TRUE(cut.has_value());
   EXPECT_DOUBLE_EQ(DecodeValue(*cut), 3.25);
   EXPECT_EQ((*cut)[kRepStatusLow], 0x07);
   EXPECT_EQ((*cut)[kRepStatusHigh], 0x01);
 
-  const auto live = inst.Handle(Request(4, CmdReadCurrent, 'b'), 0.0);
+  const auto live = inst.Handle(MakeRequest(4, CmdReadCurrent, 'b'), 0.0);
   ASSERT_TRUE(live.has_value());
   EXPECT_DOUBLE_EQ(DecodeValue(*live), 9.0);
   EXPECT_EQ(StatusWord(*live), 0x5555);
@@ -237,8 +229,8 @@ TEST(InstrumentTest, CalibratedVoltageScalesThatPhasesPowerAndTheTotal) {
 TEST(InstrumentTest, ActivationCommandsAreLoggedWithoutAValue) {
   Instrument inst = Instrument::Make('U', 0, 0);
   const auto before = inst.readings;
-  inst.Handle(Request(0, CmdActivateCalibrationU, 0x12, 0x34, 0x56), 0.0);
-  inst.Handle(Request(0, CmdActivateCalibrationI), 0.0);
+  inst.Handle(MakeRequest(0, CmdActivateCalibrationU, 0x12, 0x34, 0x56), 0.0);
+  inst.Handle(MakeRequest(0, CmdActivateCalibrationI), 0.0);
   ASSERT_EQ(inst.calibrations.size(), 2u);
   EXPECT_EQ(inst.calibrations[0].command, CmdActivateCalibrationU);
   EXPECT_FALSE(inst.calibrations[0].value.has_value());
@@ -253,7 +245,7 @@ TEST(InstrumentTest, AdcSamplesComeCyclicallyAsSignedWords) {
   inst.adcNext[3] = 0;
   const std::int16_t expected[] = {-2, 32767, -32768, -2, 32767};
   for (std::int16_t sample : expected) {
-    const auto reply = inst.Handle(Request(0, CmdReadAdcSample, 3), 0.0);
+    const auto reply = inst.Handle(MakeRequest(0, CmdReadAdcSample, 3), 0.0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(ReplyMantissa(*reply), sample);
   }
@@ -268,23 +260,23 @@ TEST(InstrumentTest, AdcSamplesComeCyclicallyAsSignedWords) {
 
 TEST(InstrumentTest, AddressAndBaudWritesTakeEffect) {
   Instrument inst = Instrument::Make('P', 17);
-  EXPECT_FALSE(inst.Handle(Request(17, CmdWriteAddress, 18), 0.0).has_value());
+  EXPECT_FALSE(inst.Handle(MakeRequest(17, CmdWriteAddress, 18), 0.0).has_value());
   EXPECT_EQ(inst.address, 18);
-  const auto reply = inst.Handle(Request(18, CmdReadInfo), 0.0);
+  const auto reply = inst.Handle(MakeRequest(18, CmdReadInfo), 0.0);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ((*reply)[1], 18);
 
-  inst.Handle(Request(18, CmdWriteBaudRate, 8), 0.0);
+  inst.Handle(MakeRequest(18, CmdWriteBaudRate, 8), 0.0);
   EXPECT_EQ(inst.baudIndex, 8);
-  inst.Handle(Request(18, CmdWriteBaudRate, 9), 0.0);  // no such rate: kept
+  inst.Handle(MakeRequest(18, CmdWriteBaudRate, 9), 0.0);  // no such rate: kept
   EXPECT_EQ(inst.baudIndex, 8);
 }
 
 TEST(InstrumentTest, UnknownKindAcceptsWrites) {
   Instrument inst = Instrument::Make('Z', 5);
   inst.Handle(ValueRequest(5, CmdWriteParam2, 12.0), 0.0);
-  inst.Handle(Request(5, CmdWriteTextChar, 0, 'W'), 0.0);
-  inst.Handle(Request(5, CmdWriteAddress, 6), 0.0);
+  inst.Handle(MakeRequest(5, CmdWriteTextChar, 0, 'W'), 0.0);
+  inst.Handle(MakeRequest(5, CmdWriteAddress, 6), 0.0);
   EXPECT_DOUBLE_EQ(inst.params[1], 12.0);
   EXPECT_EQ(inst.userText[0], 'W');
   EXPECT_EQ(inst.address, 6);
@@ -294,7 +286,7 @@ TEST(InstrumentTest, DriftMovesLiveReadingsSlightlyOnlyWhenEnabled) {
   Instrument inst = Instrument::Make('F', 0);
   const double base = inst.readings.at({'F', 0});
   auto read = [&](double t) {
-    return DecodeValue(*inst.Handle(Request(0, CmdReadFrequency), t));
+    return DecodeValue(*inst.Handle(MakeRequest(0, CmdReadFrequency), t));
   };
   EXPECT_EQ(read(0.0), read(5.0));
   inst.drift = true;

@@ -1,5 +1,6 @@
 // The simulator against a real pseudo-terminal, driven with plain POSIX calls as a program would.
 #include "sim/line_simulator.h"
+#include "sim/request_frames.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,11 +74,7 @@ class Port {
 
 Bytes Request(std::uint8_t address, std::uint8_t command, std::uint8_t d0 = 0,
               std::uint8_t d1 = 0, std::uint8_t d2 = 0) {
-  RequestBytes r{};
-  r[kReqD0] = d0;
-  r[kReqD1] = d1;
-  r[kReqD2] = d2;
-  CompleteRequest(r, address, command);
+  const RequestBytes r = MakeRequest(address, command, d0, d1, d2);
   return Bytes(r.begin(), r.end());
 }
 
