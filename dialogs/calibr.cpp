@@ -84,17 +84,17 @@ void TFormCalibr::BuildLayout() {
   // Created in the tab order: "OK", "Выход", the boxes, then the edits.
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  PlaceAt(ButtonOK, 25, 185, 112, 32);
+  ui::Place(ButtonOK, 25, 185, 112, 32);
   ButtonOK->setDefault(true);
   ButtonCansel = new QPushButton(QStringLiteral("Выход"), this);
   ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
-  PlaceAt(ButtonCansel, 169, 185, 104, 32);
+  ui::Place(ButtonCansel, 169, 185, 104, 32);
 
   const auto makeBox = [this](const char* name, const char* text, int left, int top, int width,
                               int height) {
     auto* box = new QCheckBox(QString::fromUtf8(text), this);
     box->setObjectName(QString::fromLatin1(name));
-    PlaceAt(box, left, top, width, height);
+    ui::Place(box, left, top, width, height);
     box->setToolTip(QStringLiteral("Калибровка ") + QString::fromUtf8(text));
     return box;
   };
@@ -107,16 +107,16 @@ void TFormCalibr::BuildLayout() {
 
   EditI = new QLineEdit(this);
   EditI->setObjectName(QStringLiteral("EditI"));
-  PlaceAt(EditI, 57, 38, 144, 24);
+  ui::Place(EditI, 57, 38, 144, 24);
   EditI->setToolTip(QStringLiteral("Установленное значение тока"));
   EditU = new QLineEdit(this);
   EditU->setObjectName(QStringLiteral("EditU"));
-  PlaceAt(EditU, 57, 111, 144, 24);
+  ui::Place(EditU, 57, 111, 144, 24);
   EditU->setToolTip(QStringLiteral("Установленное значение напряжения"));
 
   Label1 = new QLabel(QStringLiteral("Введите установленное значение"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  PlaceAt(Label1, 16, 15, 228, 16);
+  ui::Place(Label1, 16, 15, 228, 16);
 
   // EditIKeyPress: the value edits' key filter of the settings dialog.
   auto* filter = new NumericKeyFilter(this);

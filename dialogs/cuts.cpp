@@ -33,9 +33,6 @@ struct CutsTick {
   }
 };
 
-void Place(QWidget* widget, int left, int top, int width, int height) {
-  widget->setGeometry(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
-}
 
 // Group box caption for each kind that has one.
 const char* KindCaption(std::uint8_t kind) {
@@ -85,18 +82,18 @@ void TFormCuts::BuildLayout() {
 
   LabelNumCuts = new QLabel("Номер среза", this);
   LabelNumCuts->setObjectName("LabelNumCuts");
-  Place(LabelNumCuts, 16, 8, 85, 16);
+  ui::Place(LabelNumCuts, 16, 8, 85, 16);
 
   SpinEditNumCuts = new QSpinBox(this);
   SpinEditNumCuts->setObjectName("SpinEditNumCuts");
   SpinEditNumCuts->setRange(0, 255);
   SpinEditNumCuts->setValue(0);
   SpinEditNumCuts->setToolTip("Адрес прибора");
-  Place(SpinEditNumCuts, 120, 8, 81, 26);
+  ui::Place(SpinEditNumCuts, 120, 8, 81, 26);
 
   GroupBoxCuts = new QGroupBox("Срезы", this);
   GroupBoxCuts->setObjectName("GroupBoxCuts");
-  Place(GroupBoxCuts, 13, 40, 633, 233);
+  ui::Place(GroupBoxCuts, 13, 40, 633, 233);
 
   struct EditPlace {
     QLineEdit** edit;
@@ -118,20 +115,20 @@ void TFormCuts::BuildLayout() {
     auto* edit = new QLineEdit(GroupBoxCuts);
     edit->setObjectName(place.name);
     edit->setReadOnly(true);
-    Place(edit, place.left, place.top, 129, 24);
+    ui::Place(edit, place.left, place.top, 129, 24);
     *place.edit = edit;
     edits_[static_cast<int>(place.field)] = edit;
   }
 
   ButtonReadCuts = new QPushButton("Прочитать", this);
   ButtonReadCuts->setObjectName("ButtonReadCuts");
-  Place(ButtonReadCuts, 16, 296, 121, 33);
+  ui::Place(ButtonReadCuts, 16, 296, 121, 33);
   ButtonWriteCuts = new QPushButton("Записать", this);
   ButtonWriteCuts->setObjectName("ButtonWriteCuts");
-  Place(ButtonWriteCuts, 160, 296, 113, 33);
+  ui::Place(ButtonWriteCuts, 160, 296, 113, 33);
   ButtonExitCuts = new QPushButton("Выход", this);
   ButtonExitCuts->setObjectName("ButtonExitCuts");
-  Place(ButtonExitCuts, 288, 296, 105, 33);
+  ui::Place(ButtonExitCuts, 288, 296, 105, 33);
 
   // Tab order: the three buttons, the edits of the group box, the spin box. The edits are
   // listed in the order of the places table, which is the designed one.

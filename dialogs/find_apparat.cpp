@@ -20,9 +20,6 @@ constexpr int kClientWidth = 282;
 constexpr int kClientHeight = 144;
 constexpr int kLastAddress = 255;
 
-void Place(QWidget* widget, int left, int top, int width, int height) {
-  widget->setGeometry(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
-}
 
 }  // namespace
 
@@ -37,32 +34,32 @@ TFormFindApparat::TFormFindApparat(TFormMain& main)
 
   Label1 = new QLabel(QStringLiteral("Выполнить автоматический поиск?"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Place(Label1, 16, 9, 232, 16);
+  ui::Place(Label1, 16, 9, 232, 16);
 
   PanelAddr = new QLabel(this);
   PanelAddr->setObjectName(QStringLiteral("PanelAddr"));
   PanelAddr->setFrameShape(QFrame::StyledPanel);
   PanelAddr->setFrameShadow(QFrame::Raised);
   PanelAddr->setAlignment(Qt::AlignCenter);
-  Place(PanelAddr, 73, 32, 136, 25);
+  ui::Place(PanelAddr, 73, 32, 136, 25);
 
   ProgressBarFind = new QProgressBar(this);
   ProgressBarFind->setObjectName(QStringLiteral("ProgressBarFind"));
   ProgressBarFind->setRange(0, kLastAddress);
   ProgressBarFind->setValue(0);
   ProgressBarFind->setTextVisible(false);
-  Place(ProgressBarFind, 9, 64, 264, 17);
+  ui::Place(ProgressBarFind, 9, 64, 264, 17);
 
   ButtonOK = new QPushButton(QStringLiteral("Выполнить"), this);
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
   ButtonOK->setToolTip(QStringLiteral("Старт поиска"));
   ButtonOK->setDefault(true);
-  Place(ButtonOK, 9, 96, 128, 33);
+  ui::Place(ButtonOK, 9, 96, 128, 33);
 
   ButtonNo = new QPushButton(QStringLiteral("Стоп"), this);
   ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
   ButtonNo->setToolTip(QStringLiteral("Останов поиска и выход"));
-  Place(ButtonNo, 153, 96, 120, 33);
+  ui::Place(ButtonNo, 153, 96, 120, 33);
 
   connect(ButtonOK, &QPushButton::clicked, this,
           [this]() { ui::Guarded(this, [this]() { ButtonOKClick(); }); });

@@ -26,9 +26,6 @@ namespace {
 
 constexpr const char* kChannelNames[] = {"Ua", "Ub", "Uc", "Ia", "Ib", "Ic", "Vref"};
 
-void Place(QWidget* widget, int left, int top, int width, int height) {
-  widget->setGeometry(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
-}
 
 QString ShownName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
 
@@ -51,7 +48,7 @@ void TFormReadADC::BuildLayout() {
   RadioGroup1 = new QGroupBox("Канал", this);
   RadioGroup1->setObjectName("RadioGroup1");
   RadioGroup1->setToolTip("Выберете необходимый канал");
-  Place(RadioGroup1, 16, 32, 65, 217);
+  ui::Place(RadioGroup1, 16, 32, 65, 217);
   auto* column = new QVBoxLayout(RadioGroup1);
   column->setContentsMargins(ui::Scaled(3), ui::Scaled(2), 0, ui::Scaled(2));
   column->setSpacing(0);
@@ -70,33 +67,33 @@ void TFormReadADC::BuildLayout() {
   SpinEditNum->setRange(0, 50000);
   SpinEditNum->setValue(100);
   SpinEditNum->setToolTip("Количество выборок");
-  Place(SpinEditNum, 16, 289, 153, 26);
+  ui::Place(SpinEditNum, 16, 289, 153, 26);
 
   MemoData = new QPlainTextEdit(this);
   MemoData->setObjectName("MemoData");
   MemoData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Place(MemoData, 200, 40, 73, 209);
+  ui::Place(MemoData, 200, 40, 73, 209);
 
   ButtonOK = new QPushButton("Прочитать", this);
   ButtonOK->setObjectName("ButtonOK");
   ButtonOK->setDefault(true);
-  Place(ButtonOK, 17, 353, 104, 32);
+  ui::Place(ButtonOK, 17, 353, 104, 32);
 
   ButtonClose = new QPushButton("Закрыть", this);
   ButtonClose->setObjectName("ButtonClose");
   ButtonClose->setAutoDefault(false);
-  Place(ButtonClose, 200, 353, 105, 32);
+  ui::Place(ButtonClose, 200, 353, 105, 32);
 
   Plot = new AdcPlot(this);
   Plot->setObjectName("Plot");
-  Place(Plot, 320, 32, 300, 217);
+  ui::Place(Plot, 320, 32, 300, 217);
 
   CaptureProgress = new QProgressBar(this);
   CaptureProgress->setObjectName("CaptureProgress");
   CaptureProgress->setRange(0, 1);
   CaptureProgress->setValue(0);
   CaptureProgress->setTextVisible(false);  // until the first capture
-  Place(CaptureProgress, 320, 289, 300, 26);
+  ui::Place(CaptureProgress, 320, 289, 300, 26);
 
   QWidget* order[] = {ButtonOK, ButtonClose};
   setTabOrder(order[0], order[1]);

@@ -88,9 +88,6 @@ void ServiceDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void ServiceDialog::PlaceAt(QWidget* widget, int left, int top, int width, int height) {
-  widget->setGeometry(ui::Scaled(left), ui::Scaled(top), ui::Scaled(width), ui::Scaled(height));
-}
 
 void WritePause(TFormMain& mainWindow) {
   const auto ms = static_cast<int>(kWritePause.count());
@@ -185,29 +182,29 @@ void TFormSettings::BuildLayout() {
   // Created in the tab order: "OK", "Выход", then the fields top to bottom.
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  PlaceAt(ButtonOK, 57, 192, 104, 33);
+  ui::Place(ButtonOK, 57, 192, 104, 33);
   ButtonOK->setDefault(true);
   ButtonCansel = new QPushButton(QStringLiteral("Выход"), this);
   ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
-  PlaceAt(ButtonCansel, 201, 192, 96, 33);
+  ui::Place(ButtonCansel, 201, 192, 96, 33);
 
   SpinEditNewAddr = new QSpinBox(this);
   SpinEditNewAddr->setObjectName(QStringLiteral("SpinEditNewAddr"));
-  PlaceAt(SpinEditNewAddr, 352, 16, 145, 26);
+  ui::Place(SpinEditNewAddr, 352, 16, 145, 26);
   SpinEditNewAddr->setRange(0, 255);
   if (auto* text = SpinEditNewAddr->findChild<QLineEdit*>()) text->setMaxLength(3);
   SpinEditNewAddr->setToolTip(QStringLiteral("Новый адрес прибора"));
 
   ComboBoxBaudRate = new QComboBox(this);
   ComboBoxBaudRate->setObjectName(QStringLiteral("ComboBoxBaudRate"));
-  PlaceAt(ComboBoxBaudRate, 352, 41, 145, 22);
+  ui::Place(ComboBoxBaudRate, 352, 41, 145, 22);
   for (int baud : kBaudRates) ComboBoxBaudRate->addItem(QString::number(baud));
   ComboBoxBaudRate->setToolTip(QStringLiteral("Новая скорость обмена"));
 
   const auto makeEdit = [this](const char* name, int top) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
-    PlaceAt(edit, 352, top, 145, 24);
+    ui::Place(edit, 352, top, 145, 24);
     return edit;
   };
   EditMax = makeEdit("EditMax", 64);
@@ -218,7 +215,7 @@ void TFormSettings::BuildLayout() {
   const auto makeLabel = [this](const char* name, const char* text, int left, int top, int width) {
     auto* label = new QLabel(QString::fromUtf8(text), this);
     label->setObjectName(QString::fromLatin1(name));
-    PlaceAt(label, left, top, width, 16);
+    ui::Place(label, left, top, width, 16);
     return label;
   };
   Label1 = makeLabel("Label1", "Адрес прибора:", 26, 21, 102);

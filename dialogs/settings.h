@@ -65,8 +65,6 @@ class ServiceDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // Places `widget` at the designed bounds (120 pixels per inch).
-  static void PlaceAt(QWidget* widget, int left, int top, int width, int height);
 
   TFormMain* mainWindow_;
 };

@@ -41,14 +41,14 @@ void TFormUserText::BuildLayout() {
   // Created in the tab order: "OK", "Отмена", the edit.
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  PlaceAt(ButtonOK, 48, 89, 97, 32);
+  ui::Place(ButtonOK, 48, 89, 97, 32);
   ButtonOK->setDefault(true);
   ButtonCansel = new QPushButton(QStringLiteral("Отмена"), this);
   ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
-  PlaceAt(ButtonCansel, 192, 89, 97, 32);
+  ui::Place(ButtonCansel, 192, 89, 97, 32);
   EditNewUserText = new QLineEdit(QString::fromUtf8(kUserTextPrompt), this);
   EditNewUserText->setObjectName(QStringLiteral("EditNewUserText"));
-  PlaceAt(EditNewUserText, 32, 32, 273, 24);
+  ui::Place(EditNewUserText, 32, 32, 273, 24);
   EditNewUserText->setMaxLength(kUserTextLength);
 
   connect(ButtonOK, &QPushButton::clicked, this, &TFormUserText::ButtonOKClick);

@@ -103,11 +103,6 @@ QFrame* MakePanel(QWidget* parent, const char* name) {
   return panel;
 }
 
-void Place(QWidget* widget, int left, int top, int width, int height, int offset = 0) {
-  widget->setGeometry(offset + ui::Scaled(left), offset + ui::Scaled(top), ui::Scaled(width),
-                      ui::Scaled(height));
-}
-
 }  // namespace
 
 TFormMain* FormMain() { return gFormMain; }
@@ -175,21 +170,21 @@ void TFormMain::BuildLayout() {
   ComboBoxNumCom = new QComboBox(Panel1);
   ComboBoxNumCom->setObjectName(QStringLiteral("ComboBoxNumCom"));
   ComboBoxNumCom->setToolTip(QStringLiteral("Номер СОМ-порта"));
-  Place(ComboBoxNumCom, 0, 0, 81, 24, inset1);
+  ui::Place(ComboBoxNumCom, 0, 0, 81, 24, inset1);
 
   ComboBoxBaudRate = new QComboBox(Panel1);
   ComboBoxBaudRate->setObjectName(QStringLiteral("ComboBoxBaudRate"));
   ComboBoxBaudRate->setToolTip(QStringLiteral("Скорость обмена"));
   for (int rate : kBaudRates) ComboBoxBaudRate->addItem(QString::number(rate));
   ComboBoxBaudRate->setCurrentIndex(kDefaultBaudIndex);
-  Place(ComboBoxBaudRate, 80, 0, 65, 24, inset1);
+  ui::Place(ComboBoxBaudRate, 80, 0, 65, 24, inset1);
 
   SpinEditAdr = new QSpinBox(Panel1);
   SpinEditAdr->setObjectName(QStringLiteral("SpinEditAdr"));
   SpinEditAdr->setToolTip(QStringLiteral("Адрес прибора"));
   SpinEditAdr->setRange(0, 255);
   SpinEditAdr->setValue(0);
-  Place(SpinEditAdr, 144, 0, 81, 26, inset1);
+  ui::Place(SpinEditAdr, 144, 0, 81, 26, inset1);
 
   const auto makeSpeedButton = [&](const char* name, const char* caption, const char* hint) {
     auto* button = new QToolButton(Panel1);
@@ -200,9 +195,9 @@ void TFormMain::BuildLayout() {
     return button;
   };
   SpeedButtonStart = makeSpeedButton("SpeedButtonStart", "Старт", "Старт обмена");
-  Place(SpeedButtonStart, 224, 1, 65, 25, inset1);
+  ui::Place(SpeedButtonStart, 224, 1, 65, 25, inset1);
   SpeedButtonStop = makeSpeedButton("SpeedButtonStop", "Стоп", "Стоп обмена");
-  Place(SpeedButtonStop, 288, 1, 65, 25, inset1);
+  ui::Place(SpeedButtonStop, 288, 1, 65, 25, inset1);
   auto* speedGroup = new QButtonGroup(this);
   speedGroup->setObjectName(QStringLiteral("SpeedButtonGroup1"));
   speedGroup->setExclusive(true);
@@ -219,29 +214,29 @@ void TFormMain::BuildLayout() {
   };
   ButtonSettinds = makeButton("ButtonSettinds", "Установки",
                               "Адрес, скорость обмена, уставки и коэффициены трансформации");
-  Place(ButtonSettinds, 355, 1, 80, 25, inset1);
+  ui::Place(ButtonSettinds, 355, 1, 80, 25, inset1);
   ButtonUserMsg = makeButton("ButtonUserMsg", "Текст", "Ввод пользовательских данных");
-  Place(ButtonUserMsg, 435, 1, 48, 25, inset1);
+  ui::Place(ButtonUserMsg, 435, 1, 48, 25, inset1);
   ButtonCalibr = makeButton("ButtonCalibr", "Калибровка", "Калибровка прибора");
-  Place(ButtonCalibr, 483, 1, 94, 25, inset1);
+  ui::Place(ButtonCalibr, 483, 1, 94, 25, inset1);
   ButtonCuts = makeButton("ButtonCuts", "Срезы", nullptr);
-  Place(ButtonCuts, 577, 1, 57, 25, inset1);
+  ui::Place(ButtonCuts, 577, 1, 57, 25, inset1);
   ButtonExit = makeButton("ButtonExit", "Выход", "Выход");
-  Place(ButtonExit, 632, 1, 57, 25, inset1);
+  ui::Place(ButtonExit, 632, 1, 57, 25, inset1);
 
   // --- The reading groups. ---
   const auto makeGroup = [&](const char* name, const char* caption, int left, int top, int width,
                              int height) {
     auto* group = new QGroupBox(QString::fromUtf8(caption), client);
     group->setObjectName(QString::fromLatin1(name));
-    Place(group, left, top, width, height);
+    ui::Place(group, left, top, width, height);
     return group;
   };
   const auto makeEdit = [](QWidget* group, const char* name, int left, int top, int width = 129) {
     auto* edit = new QLineEdit(group);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
-    Place(edit, left, top, width, 24);
+    ui::Place(edit, left, top, width, 24);
     return edit;
   };
 
@@ -287,7 +282,7 @@ void TFormMain::BuildLayout() {
   ProgressBar1->setRange(0, kActivityMax);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
-  Place(ProgressBar1, 384, 0, 289, 17, inset2);
+  ui::Place(ProgressBar1, 384, 0, 289, 17, inset2);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 namespace k5861::ui {
@@ -162,6 +163,10 @@ int Scaled(int designPixels) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
   return static_cast<int>(std::lround(designPixels * dpi / kDesignDpi));
+}
+
+void Place(QWidget* widget, int left, int top, int width, int height, int offset) {
+  widget->setGeometry(offset + Scaled(left), offset + Scaled(top), Scaled(width), Scaled(height));
 }
 
 QFont DesignFont() {
