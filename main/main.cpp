@@ -1,6 +1,6 @@
 // k5861: service program for the instruments of one serial line.
 //
-//   k5861 [--port PATH]... [--simulate[=KIND]]
+//   k5861 [--port PATH]... [--simulate[=KIND]] [--help] [--version]
 //
 // The options only add to what the window offers; everything else is chosen in the window.
 #include <QApplication>
@@ -10,6 +10,7 @@
 
 #include "main/form_main.h"
 #include "main/ui_services.h"
+#include "version/version.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "  --port PATH        add the serial device PATH to the port list (may be repeated)\n"
     "  --simulate[=KIND]  start a simulated line with one instrument of KIND (I, U, F, P, Q;\n"
     "                     P when omitted) at address 0, 2400 baud, and select its port\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          print the program's version and exit\n";
 
 bool IsHelp(const char* argument) {
   return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
@@ -75,6 +77,10 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     if (IsHelp(argv[i])) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("k5861 %s\n", K5861_VERSION);
       return 0;
     }
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/baud.h"
+#include "version/version.h"
 #include "sim/line_simulator.h"
 #include "sim/scenario.h"
 
@@ -25,21 +26,22 @@ using k5861::sim::Instrument;
 using k5861::sim::LineSimulator;
 
 constexpr const char* kUsage =
-    "usage: k5861-sim [--kind K] [--address N] [--version N] [--baud RATE|any] [--drift]\n"
-    "                 [--scenario FILE] [--echo] [--help]\n"
+    "usage: k5861-sim [--kind K] [--address N] [--firmware N] [--baud RATE|any] [--drift]\n"
+    "                 [--scenario FILE] [--echo] [--help] [--version]\n"
     "\n"
     "Simulates instruments on a serial line behind a pseudo-terminal and prints the device\n"
     "the program should open. Runs until interrupted (Ctrl+C) or terminated.\n"
     "\n"
     "  --kind K         instrument kind: I, U, F, P, Q (any other letter: an unknown kind)\n"
     "  --address N      line address 0..255 (default 0)\n"
-    "  --version N      firmware version 0..255 (default 1)\n"
+    "  --firmware N     firmware version 0..255 (default 1)\n"
     "  --baud RATE      the rate it listens at: 110 ... 19200, or any (default 2400)\n"
     "  --drift          live readings wander slowly\n"
     "  --scenario FILE  instruments, faults and timing from a scenario file\n"
     "  --echo           print every request and reply to stderr in hex\n"
+    "  --version        print the program's version and exit\n"
     "\n"
-    "--kind, --address, --version and --baud describe one instrument; giving one of them a\n"
+    "--kind, --address, --firmware and --baud describe one instrument; giving one of them a\n"
     "second time starts the next instrument, so several instruments are written as\n"
     "  k5861-sim --kind P --address 1 --kind U --address 2\n"
     "Without --kind, --address or a scenario one wattmeter (P) at address 0 is simulated.\n";
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (arg == "--version") {
+      std::printf("k5861-sim %s\n", K5861_VERSION);
+      return 0;
+    }
     if (arg == "--echo") {
       echo = true;
       continue;
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
       groups.back().drift = true;
       continue;
     }
-    const bool takesValue = arg == "--kind" || arg == "--address" || arg == "--version" ||
+    const bool takesValue = arg == "--kind" || arg == "--address" || arg == "--firmware" ||
                             arg == "--baud" || arg == "--scenario";
     if (!takesValue) return Fail("unknown option '" + std::string(arg) + "' (see --help)");
     if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
@@ -116,9 +122,9 @@ int main(int argc, char** argv) {
         return Fail("--address must be 0..255, got '" + std::string(value) + "'");
       next(g->address.has_value());
       g->address = number;
-    } else if (arg == "--version") {
+    } else if (arg == "--firmware") {
       if (!ParseNumber(value, 0, 255, &number))
-        return Fail("--version must be 0..255, got '" + std::string(value) + "'");
+        return Fail("--firmware must be 0..255, got '" + std::string(value) + "'");
       next(g->version.has_value());
       g->version = number;
     } else if (arg == "--baud") {
