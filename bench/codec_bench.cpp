@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   for (long i = 0; i < frames; ++i) {
     EncodeValue(values[static_cast<std::size_t>(i) & 1023], request);
-    CompleteRequest(request, static_cast<std::uint8_t>(i), CmdWriteParam3);
+    CompleteRequest(request, static_cast<std::uint8_t>(i), kCmdWriteParam3);
     sink += request[kReqChecksum];
   }
   const double encodeSeconds = Seconds(start);

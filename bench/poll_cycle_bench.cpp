@@ -44,7 +44,7 @@ struct Kind {
   std::uint8_t firstD0;       // its d0 (0 = any)
 };
 
-constexpr Kind kKinds[] = {{'U', 72, 36, CmdReadVoltage, 0}, {'P', 98, 49, CmdReadCurrent, 'a'}};
+constexpr Kind kKinds[] = {{'U', 72, 36, kCmdReadVoltage, 0}, {'P', 98, 49, kCmdReadCurrent, 'a'}};
 constexpr auto kTurnaround = std::chrono::microseconds(1000);
 
 void Measure(const Kind& kind, int baud, int cycles) {

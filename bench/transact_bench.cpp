@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     int good = 0;
     for (int i = 0; i < repetitions; ++i) {
       const auto start = Clock::now();
-      good += link.Transact(1, CmdReadVoltage) ? 1 : 0;
+      good += link.Transact(1, kCmdReadVoltage) ? 1 : 0;
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     link.ClosePort();

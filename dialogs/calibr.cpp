@@ -11,6 +11,7 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
+#include "link/kinds.h"
 #include "main/form_main.h"
 #include "main/ui_services.h"
 
@@ -37,21 +38,21 @@ constexpr std::uint32_t kIU = TFormCalibr::kEditIBit | TFormCalibr::kEditUBit;
 
 // Walked from top to bottom; this is the order on the wire.
 constexpr std::array<CalibrRow, 15> kCalibrRows{{
-    {"I", Version::Zero, Box::Ia, 0, CmdCalibrateIaHigh, Source::EditI},
-    {"I", Version::Zero, Box::Ib, 0, CmdCalibrateIa, Source::EditI},
-    {"I", Version::Zero, Box::Ic, 0, CmdActivateCalibrationI, Source::None},
-    {"I", Version::Other, Box::None, kI, CmdCalibrateIaHigh, Source::EditI},
-    {"U", Version::Zero, Box::Ia, 0, CmdCalibrateUaHigh, Source::EditI},
-    {"U", Version::Zero, Box::Ib, 0, CmdCalibrateUa, Source::EditI},
-    {"U", Version::Zero, Box::Ic, 0, CmdActivateCalibrationU, Source::None},
-    {"U", Version::Other, Box::None, kI, CmdCalibrateUaHigh, Source::EditI},
-    {"F", Version::Any, Box::None, kI, CmdCalibrateF, Source::EditI},
-    {"PQ", Version::Any, Box::Ia, kIU, CmdCalibrateIa, Source::EditI},
-    {"PQ", Version::Any, Box::Ib, kIU, CmdCalibrateIb, Source::EditI},
-    {"PQ", Version::Any, Box::Ic, kIU, CmdCalibrateIc, Source::EditI},
-    {"PQ", Version::Any, Box::Ua, kIU, CmdCalibrateUa, Source::EditU},
-    {"PQ", Version::Any, Box::Ub, kIU, CmdCalibrateUb, Source::EditU},
-    {"PQ", Version::Any, Box::Uc, kIU, CmdCalibrateUc, Source::EditU},
+    {"I", Version::Zero, Box::Ia, 0, kCmdCalibrateIaHigh, Source::EditI},
+    {"I", Version::Zero, Box::Ib, 0, kCmdCalibrateIa, Source::EditI},
+    {"I", Version::Zero, Box::Ic, 0, kCmdActivateCalibrationI, Source::None},
+    {"I", Version::Other, Box::None, kI, kCmdCalibrateIaHigh, Source::EditI},
+    {"U", Version::Zero, Box::Ia, 0, kCmdCalibrateUaHigh, Source::EditI},
+    {"U", Version::Zero, Box::Ib, 0, kCmdCalibrateUa, Source::EditI},
+    {"U", Version::Zero, Box::Ic, 0, kCmdActivateCalibrationU, Source::None},
+    {"U", Version::Other, Box::None, kI, kCmdCalibrateUaHigh, Source::EditI},
+    {"F", Version::Any, Box::None, kI, kCmdCalibrateF, Source::EditI},
+    {"PQ", Version::Any, Box::Ia, kIU, kCmdCalibrateIa, Source::EditI},
+    {"PQ", Version::Any, Box::Ib, kIU, kCmdCalibrateIb, Source::EditI},
+    {"PQ", Version::Any, Box::Ic, kIU, kCmdCalibrateIc, Source::EditI},
+    {"PQ", Version::Any, Box::Ua, kIU, kCmdCalibrateUa, Source::EditU},
+    {"PQ", Version::Any, Box::Ub, kIU, kCmdCalibrateUb, Source::EditU},
+    {"PQ", Version::Any, Box::Uc, kIU, kCmdCalibrateUc, Source::EditU},
 }};
 
 bool RowMatches(const CalibrRow& row, std::uint8_t kind, std::uint8_t version) {
@@ -136,32 +137,13 @@ void TFormCalibr::FormCreate() {
   CalibrChangeMask = 0;
   const std::uint8_t kind = mainWindow_->DeviceKind;
   const std::uint8_t version = mainWindow_->DeviceVersion;
-  const char* suffix = "";
-  switch (kind) {
-    case 'I':
-      suffix = " TN5861";
-      break;
-    case 'U':
-      suffix = " TV5861";
-      break;
-    case 'F':
-      suffix = " TH5861";
-      break;
-    case 'P':
-      suffix = " Ваттметр TW5861";
-      break;
-    case 'Q':
-      suffix = " Варметр TN5861";
-      break;
-    default:
-      break;
+  const KindInfo* info = FindKind(kind);
+  if (info != nullptr) {
+    setWindowTitle(windowTitle() + ui::Text(info->calibrationSuffix));
+    EditI->setToolTip(ui::Text(info->calibrationEditTip));
   }
-  setWindowTitle(windowTitle() + QString::fromUtf8(suffix));
 
-  if (kind == 'U') EditI->setToolTip(QStringLiteral("Установленное значение напряжения"));
-  if (kind == 'F') EditI->setToolTip(QStringLiteral("Установленное значение частоты"));
-
-  const bool singleChannel = kind == 'I' || kind == 'U' || kind == 'F';
+  const bool singleChannel = info != nullptr && !info->threePhase;
   EditU->setVisible(!singleChannel);
   for (QCheckBox* box : {CheckBoxUa, CheckBoxUb, CheckBoxUc}) box->setVisible(!singleChannel);
   const bool firstRow = !singleChannel || SingleChannelVersion0(kind, version);

@@ -34,18 +34,6 @@ struct CutsTick {
 };
 
 
-// Group box caption for each kind that has one.
-const char* KindCaption(std::uint8_t kind) {
-  switch (kind) {
-    case 'I': return "Амперметр TN5861, срезы";
-    case 'U': return "Вольтметр TV5861, срезы";
-    case 'F': return "Частотомер TH5861, срезы";
-    case 'P': return "Ваттметр TW5861, срезы";
-    case 'Q': return "Варметр TW5861, срезы";
-    default: return nullptr;
-  }
-}
-
 // Fixed pause after a request that changes the instrument; holds the window by design.
 void WritePause(TFormMain& main) {
   const int ms = static_cast<int>(kWritePause.count());
@@ -149,9 +137,9 @@ QLineEdit* TFormCuts::FieldEdit(Field field) const {
 }
 
 void TFormCuts::ApplyKindView() {
-  const char* caption = KindCaption(main_.DeviceKind);
-  if (caption == nullptr) return;
-  GroupBoxCuts->setTitle(caption);
+  const KindInfo* kind = FindKind(main_.DeviceKind);
+  if (kind == nullptr) return;
+  GroupBoxCuts->setTitle(ui::Text(kind->cutsCaption));
   const bool all = IsThreePhase(main_.DeviceKind);
   for (QLineEdit* edit : edits_) edit->setVisible(all || edit == EditUa);
 }
@@ -162,7 +150,7 @@ void TFormCuts::ButtonReadCutsClick() {
   TFormMain& m = main_;
   ui::Guarded(this, [&] {
     if (m.PortOpen()) m.ClosePort();  // also stops a read in progress
-    m.Poll.PollStage = 0;
+    m.Poll.PollStage = kStageMeasurements;
     m.Poll.PollSubStep = 0;
     m.Poll.AwaitingReply = false;
     m.OpenPort();
@@ -194,7 +182,7 @@ void TFormCuts::ButtonWriteCutsClick() {
     const auto number = static_cast<std::uint16_t>(SpinEditNumCuts->value());
     m.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(number & 0xFFu);
     m.RequestFrame()[kReqD1] = static_cast<std::uint8_t>(number >> 8);
-    m.SendRequest(kRecordCutAddress, CmdRecordCut);  // never confirmed
+    m.SendRequest(kRecordCutAddress, kCmdRecordCut);  // never confirmed
     m.ClosePort();
     WritePause(m);
   });

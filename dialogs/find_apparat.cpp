@@ -95,7 +95,7 @@ void TFormFindApparat::ButtonOKClick() {
     PanelAddr->repaint();  // the attempt blocks; the address on show must be current
     ProgressBarFind->setValue(address);
     main_.RequestFrame()[kReqD0] = 0;
-    if (main_.Transact(address, CmdReadInfo)) {
+    if (main_.Transact(address, kCmdReadInfo)) {
       main_.DeviceFound = true;
       // A new address stops the exchange and closes the port; the same one changes nothing.
       main_.SpinEditAdr->setValue(address);

@@ -30,7 +30,6 @@ class TFormFindApparat : public QDialog {
 
   // Set by "Стоп" and by Esc; read after every unanswered attempt; never cleared by a search.
   bool SearchAborted = false;
-  bool Searching() const { return searching_; }
 
   void FormCreate();
   void ButtonOKClick();  // the search; closes the dialog when it ends

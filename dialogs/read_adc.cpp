@@ -17,6 +17,7 @@
 #include "dialogs/adc_plot.h"
 #include "link/commands.h"
 #include "link/frame.h"
+#include "link/kinds.h"
 #include "main/form_main.h"
 #include "main/ui_services.h"
 
@@ -112,7 +113,8 @@ void TFormReadADC::BuildLayout() {
 void TFormReadADC::FormCreate() {
   SetItemIndex(0);
   // A single-channel instrument is always sampled on channel 1.
-  if (main_.DeviceKind == 'I' || main_.DeviceKind == 'U') RadioGroup1->hide();
+  const KindInfo* kind = FindKind(main_.DeviceKind);
+  if (kind != nullptr && !kind->adcChannelChoice) RadioGroup1->hide();
 }
 
 int TFormReadADC::ItemIndex() const { return std::max(0, items_->checkedId()); }
@@ -150,7 +152,7 @@ void TFormReadADC::ButtonOKClick() {
     m.OpenPort();
     // A close asked for while a sample is read ends the capture after that sample.
     for (int i = 0; i < count && !closePending_; ++i) {
-      if (!m.Transact(m.Address(), CmdReadAdcSample)) break;  // the failed sample leaves no line
+      if (!m.Transact(m.Address(), kCmdReadAdcSample)) break;  // the failed sample leaves no line
       const std::int16_t sample = ReplyMantissa(m.ReplyFrame());
       // File first, flushed and checked: what the list shows is always in the file.
       const QByteArray line = QByteArray::number(sample) + "\r\n";

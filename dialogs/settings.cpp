@@ -15,6 +15,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/frame.h"
+#include "link/kinds.h"
 #include "main/form_main.h"
 #include "main/ui_services.h"
 
@@ -125,48 +126,19 @@ namespace {
 
 constexpr std::uint8_t kNotSent = 0;
 
-// The value fields' commands per kind; kNotSent for a field the kind does not have.
-struct ValueCommands {
-  std::uint8_t max, min, kt, kn;
-};
-
-std::optional<ValueCommands> ValueCommandsFor(std::uint8_t kind) {
-  switch (kind) {
-    case 'I':
-      return ValueCommands{CmdWriteParam3, CmdWriteParam2, CmdWriteParam1, kNotSent};
-    case 'U':
-      return ValueCommands{CmdWriteParam3, CmdWriteParam2, kNotSent, CmdWriteParam1};
-    case 'F':
-      return ValueCommands{CmdWriteParam3, CmdWriteParam2, kNotSent, kNotSent};
-    case 'P':
-    case 'Q':
-      return ValueCommands{CmdWriteParam3, kNotSent, CmdWriteParam2, CmdWriteParam1};
-    default:
-      return std::nullopt;  // nothing is sent to an unknown kind
-  }
-}
-
-// Which input controls a kind shows (the labels always stay).
+// Which input controls a kind shows (the labels always stay): the fields it keeps; every field
+// for an unknown kind, to which nothing is sent.
 struct FieldsShown {
   bool baud, max, min, kt, kn;
 };
 
-FieldsShown FieldsShownFor(std::uint8_t kind, std::uint8_t version) {
-  const bool baud = version != 0;  // single-channel instruments of version 0 keep their rate
-  switch (kind) {
-    case 'I':
-      return {baud, true, true, true, false};
-    case 'U':
-      return {baud, true, true, false, true};
-    case 'F':
-      return {baud, true, true, false, false};
-    case 'P':
-      return {true, true, false, true, true};
-    case 'Q':
-      return {true, false, false, true, true};
-    default:
-      return {true, true, true, true, true};
-  }
+FieldsShown FieldsShownFor(std::uint8_t letter, std::uint8_t version) {
+  const KindInfo* kind = FindKind(letter);
+  if (kind == nullptr) return {true, true, true, true, true};
+  const SettingCommands& c = kind->settings;
+  // Single-channel instruments of version 0 keep their rate.
+  return {!kind->baudNeedsVersion || version != 0, c.max != kNotSent, c.min != kNotSent,
+          c.kt != kNotSent, c.kn != kNotSent};
 }
 
 }  // namespace
@@ -276,8 +248,9 @@ void TFormSettings::ButtonOKClick() {
 bool TFormSettings::WriteChangedFields() {
   TFormMain& main = *mainWindow_;
   main.OpenPort();  // at the rate the main window shows
-  const std::optional<ValueCommands> commands = ValueCommandsFor(main.DeviceKind);
-  if (commands) {
+  const KindInfo* kind = FindKind(main.DeviceKind);  // nothing is sent to an unknown kind
+  if (kind != nullptr) {
+    const SettingCommands* commands = &kind->settings;
     // Every value is checked before the first request, so that a bad one leaves the instrument
     // untouched instead of half written, and the operator can mend it without retyping the rest.
     struct ValueWrite {
@@ -306,7 +279,7 @@ bool TFormSettings::WriteChangedFields() {
       // Sent even when the box was set back to the current address.
       const int newAddress = std::clamp(SpinEditNewAddr->value(), 0, 255);
       main.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(newAddress);
-      main.SendRequest(address(), CmdWriteAddress);  // still the old address
+      main.SendRequest(address(), kCmdWriteAddress);  // still the old address
       WritePause(main);
       main.SpinEditAdr->setValue(newAddress);  // its change handler stops the exchange
       main.ClosePort();
@@ -315,7 +288,7 @@ bool TFormSettings::WriteChangedFields() {
     if (SettingsChangeMask & kBaudRateBit) {
       const int index = ComboBoxBaudRate->currentIndex();
       main.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(index);
-      main.SendRequest(address(), CmdWriteBaudRate);  // still the old rate
+      main.SendRequest(address(), kCmdWriteBaudRate);  // still the old rate
       WritePause(main);
       main.ClosePort();
       main.ComboBoxBaudRate->setCurrentIndex(index);

@@ -86,7 +86,7 @@ void TFormUserText::WriteUserText() {
     for (int position = 0; position < kUserTextLength; ++position) {
       frame[kReqD0] = static_cast<std::uint8_t>(position);
       frame[kReqD1] = static_cast<std::uint8_t>(oem[static_cast<std::size_t>(position)]);
-      main.SendRequest(static_cast<std::uint8_t>(main.SpinEditAdr->value()), CmdWriteTextChar);
+      main.SendRequest(static_cast<std::uint8_t>(main.SpinEditAdr->value()), kCmdWriteTextChar);
       WritePause(main);
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogs/settings.h"
+#include "link/kinds.h"
 
 class QLineEdit;
 class QPushButton;
@@ -11,8 +12,6 @@ namespace k5861 {
 
 // The edit's designed text, also offered when the instrument's text is blank.
 inline constexpr const char* kUserTextPrompt = "Введите новый текст";
-// Characters of the user text on the wire (positions 0..31).
-inline constexpr int kUserTextLength = 32;
 
 class TFormUserText : public ServiceDialog {
   Q_OBJECT

@@ -1,21 +1,11 @@
 #include "link/baud.h"
 
-#include <charconv>
-
 namespace k5861 {
 
 int BaudIndexOf(int baud) {
   for (std::size_t i = 0; i < kBaudRates.size(); ++i)
     if (kBaudRates[i] == baud) return static_cast<int>(i);
   return -1;
-}
-
-int ParseBaud(std::string_view text) {
-  int value = 0;
-  const auto* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  if (result.ec != std::errc() || result.ptr != end || value <= 0) return 0;
-  return value;
 }
 
 int BaudTimeMs(int k, int baud) {

@@ -13,9 +13,6 @@ inline constexpr int kDefaultBaudIndex = 5;  // 2400
 // Position of `baud` in kBaudRates, or -1.
 int BaudIndexOf(int baud);
 
-// The number a baud box's text stands for ("2400" -> 2400); 0 when it is not a number.
-int ParseBaud(std::string_view text);
-
 // round(k / baud) in milliseconds, ties to even (37.5 -> 38, 4.5 -> 4). baud must be > 0.
 int BaudTimeMs(int k, int baud);
 

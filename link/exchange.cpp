@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/baud.h"
+#include "link/commands.h"
 
 namespace k5861 {
 
@@ -74,15 +75,24 @@ bool Link::ReadReply() {
   return FinishReply(first);
 }
 
-bool Link::Transact(int address, std::uint8_t command) {
+bool Link::Transact(std::uint8_t address, std::uint8_t command) {
   if (hooks_.pumpMessages) hooks_.pumpMessages();
   if (!portOpen_) return false;
-  if (!SendRequest(static_cast<std::uint8_t>(address), command)) return false;
+  if (!SendRequest(address, command)) return false;
   SleepMs(TransactWaitMs(Baud()));
   const int first = PortHandle ? PortHandle->Read(ReplyFrame.data(), static_cast<int>(kReplySize)) : -1;
   if (first != static_cast<int>(kReplySize)) SleepMs(SecondReadWaitMs(Baud()));
   return FinishReply(first);
 }
+
+bool Link::SendCommand(std::uint8_t address, std::uint8_t command) {
+  const bool written = SendRequest(address, command);
+  const CommandInfo* info = FindCommand(command);
+  if (info != nullptr && !info->readsReply) WritePause();
+  return written;
+}
+
+void Link::WritePause() { SleepMs(static_cast<int>(kWritePause.count())); }
 
 void Link::AdvanceActivity() {
   activity_ = activity_ + 1 >= kActivityMax ? 0 : activity_ + 1;

@@ -78,7 +78,13 @@ class Link {
   // Pumps messages, then (port open) sends, waits round(180000/baud) ms, reads; a short first
   // read is followed, after round(20000/baud) ms, by one more. False at once when the port is
   // closed, without writing.
-  bool Transact(int address, std::uint8_t command);
+  bool Transact(std::uint8_t address, std::uint8_t command);
+  // SendRequest, then, for a command the command table marks as unanswered (the writes, the
+  // calibrations, the cut trigger), WritePause. True when the write call succeeded.
+  bool SendCommand(std::uint8_t address, std::uint8_t command);
+  // The fixed pause after a request that changes the instrument (kWritePause), through the
+  // link's wait like every other fixed wait.
+  void WritePause();
 
   int Activity() const { return activity_; }
   void SetActivity(int position) { activity_ = position; }

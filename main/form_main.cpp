@@ -48,39 +48,11 @@ constexpr int kPanel2Height = 27;
 
 const char* const kNotFoundStatus = "Прибор не найден";
 
-// The status text of each known kind; the version follows it directly.
-struct KindView {
-  std::uint8_t kind;
-  // Visibility of the eighteen kind-dependent edits, in the order of kKindEdits below.
-  std::array<bool, 18> visible;
-  const char* statusText;
-};
-
-// Order of the `visible` flags: Ua, Ub, Uc, Ia, Ib, Ic, Pa, Pb, Pc, P, Qa, Qb, Qc, Q, Ku, Ki,
-// Min, Max.
+// The edits that show or hide with the identified kind: the readings of its poll groups.
 constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Field::Ia, Field::Ib,
                                            Field::Ic, Field::Pa,  Field::Pb, Field::Pc, Field::P,
                                            Field::Qa, Field::Qb,  Field::Qc, Field::Q,  Field::Ku,
                                            Field::Ki, Field::Min, Field::Max};
-
-// clang-format off
-constexpr bool o = true;   // shown
-constexpr bool x = false;  // hidden
-constexpr std::array<KindView, 5> kKindViews{{
-    //    Ua Ub Uc Ia Ib Ic Pa Pb Pc P  Qa Qb Qc Q  Ku Ki Mn Mx
-    {'I', {o, x, x, x, x, x, x, x, x, x, x, x, x, x, x, o, o, o}, "Амперметр MN5861/TN5861, версия "},
-    {'U', {o, x, x, x, x, x, x, x, x, x, x, x, x, x, o, x, o, o}, "Вольтметр MV5861/TV5861, версия "},
-    {'F', {o, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, o, o}, "Частотомер MH5861/TH5861, версия "},
-    {'P', {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, x, o}, "Ваттметр TW5861, версия "},
-    {'Q', {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, x, x}, "Варметр TW5861, версия "},
-}};
-// clang-format on
-
-const KindView* FindKindView(std::uint8_t kind) {
-  for (const auto& view : kKindViews)
-    if (view.kind == kind) return &view;
-  return nullptr;
-}
 
 QString NotFoundText() {
   const QStringList lines{
@@ -323,11 +295,16 @@ bool TFormMain::SendRequest(std::uint8_t address, std::uint8_t command) {
   return link.SendRequest(address, command);
 }
 bool TFormMain::ReadReply() { return link.ReadReply(); }
-bool TFormMain::Transact(int address, std::uint8_t command) {
+bool TFormMain::Transact(std::uint8_t address, std::uint8_t command) {
   return link.Transact(address, command);
 }
 
-int TFormMain::BaudRate() const { return ParseBaud(ComboBoxBaudRate->currentText().toStdString()); }
+int TFormMain::BaudRate() const {
+  const int index = ComboBoxBaudRate->currentIndex();
+  return index >= 0 && index < static_cast<int>(kBaudRates.size())
+             ? kBaudRates[static_cast<std::size_t>(index)]
+             : 0;
+}
 
 // --- Identification and exchange start and stop. ---
 
@@ -353,7 +330,7 @@ void TFormMain::SpeedButtonStopClick() { StopExchange(); }
 
 bool TFormMain::IdentifyDevice() {
   RequestFrame()[kReqD0] = 0;
-  if (Transact(SpinEditAdr->value(), CmdReadInfo)) return true;
+  if (Transact(SpinEditAdr->value(), kCmdReadInfo)) return true;
 
   DeviceFound = false;
   {
@@ -379,12 +356,11 @@ void TFormMain::TakeIdentification() {
 }
 
 void TFormMain::ApplyKindView() {
-  const KindView* view = FindKindView(DeviceKind);
-  if (view == nullptr) return;  // an unknown letter leaves the window as it is
-  Label1->setText(QString::fromUtf8(view->statusText) + QString::number(DeviceVersion));
+  const KindInfo* kind = FindKind(DeviceKind);
+  if (kind == nullptr) return;  // an unknown letter leaves the window as it is
+  Label1->setText(ui::Text(kind->statusText) + QString::number(DeviceVersion));
   Label1->adjustSize();
-  for (std::size_t i = 0; i < kKindEdits.size(); ++i)
-    FieldEdit(kKindEdits[i])->setVisible(view->visible[i]);
+  for (Field field : kKindEdits) FieldEdit(field)->setVisible(KindReadsField(DeviceKind, field));
 }
 
 // --- Poll scheduler. ---
@@ -435,7 +411,8 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
   if (!keyF) return;
   if ((event->modifiers() & kChordKeys) != Qt::AltModifier) return;
   if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
-  if (DeviceKind != 'I' && DeviceKind != 'P' && DeviceKind != 'Q' && DeviceKind != 'U') return;
+  const KindInfo* kind = FindKind(DeviceKind);
+  if (kind == nullptr || !kind->adcCapture) return;
   StopExchange();
   TFormReadADC dialog(*this);
   ui::ExecDialog(&dialog);

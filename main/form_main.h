@@ -89,10 +89,10 @@ class TFormMain : public QMainWindow, public PollView {
   void ClosePort();
   bool SendRequest(std::uint8_t address, std::uint8_t command);
   bool ReadReply();
-  bool Transact(int address, std::uint8_t command);
+  bool Transact(std::uint8_t address, std::uint8_t command);
   RequestBytes& RequestFrame() { return link.RequestFrame; }
   ReplyBytes& ReplyFrame() { return link.ReplyFrame; }
-  int BaudRate() const;            // the number in ComboBoxBaudRate's text
+  int BaudRate() const;            // the rate ComboBoxBaudRate shows
 
   // --- Identification and exchange start and stop. ---
   void SpeedButtonStartClick();
@@ -123,9 +123,6 @@ class TFormMain : public QMainWindow, public PollView {
   std::uint8_t Address() const override;
   std::string DecimalSeparator() const override;
   QLineEdit* FieldEdit(Field field) const;
-
-  // The built-in simulator of --simulate, if any.
-  sim::LineSimulator* Simulator() const { return simulator_.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

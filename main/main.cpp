@@ -1,12 +1,13 @@
 // k5861: service program for the instruments of one serial line.
 //
-//   k5861 [--port PATH]... [--simulate[=KIND]] [--help] [--version]
-//
 // The options only add to what the window offers; everything else is chosen in the window.
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "main/form_main.h"
 #include "main/ui_services.h"
@@ -14,92 +15,120 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: k5861 [--port PATH]... [--simulate[=KIND]]\n"
-    "\n"
-    "  --port PATH        add the serial device PATH to the port list (may be repeated)\n"
-    "  --simulate[=KIND]  start a simulated line with one instrument of KIND (I, U, F, P, Q;\n"
-    "                     P when omitted) at address 0, 2400 baud, and select its port\n"
-    "  --help             show this text\n"
-    "  --version          print the program's version and exit\n";
+// The program's options. The parser lives as long as the result it read is asked for.
+class Options {
+ public:
+  Options()
+      : help_(parser_.addHelpOption()),
+        version_(parser_.addVersionOption()),
+        port_(QStringList{QStringLiteral("port")},
+              QStringLiteral("Add the serial device PATH to the port list (may be repeated)."),
+              QStringLiteral("PATH")),
+        simulate_(QStringList{QStringLiteral("simulate")},
+                  QStringLiteral("Start a simulated line with one instrument of KIND (I, U, F, P, "
+                                 "Q; a wattmeter P for --simulate alone) at address 0, 2400 "
+                                 "baud, and select its port."),
+                  QStringLiteral("KIND")) {
+    parser_.setApplicationDescription(
+        QStringLiteral("Service program for the panel instruments of one serial line."));
+    parser_.addOption(port_);
+    parser_.addOption(simulate_);
+  }
 
-bool IsHelp(const char* argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
-}
+  // False when the arguments do not parse; Error() then says why. `arguments` include the
+  // program's name first.
+  bool Parse(QStringList arguments) {
+    // "--simulate" alone simulates a wattmeter: the parser knows no optional values.
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+      if (arguments[i] == QStringLiteral("--simulate")) arguments[i] = QStringLiteral("--simulate=P");
+    return parser_.parse(arguments);
+  }
+  bool HasUnknownOptions() const { return !parser_.unknownOptionNames().isEmpty(); }
+  QString Error() const { return parser_.errorText(); }
+  bool Help() const { return parser_.isSet(help_); }
+  bool Version() const { return parser_.isSet(version_); }
+  QString HelpText() const { return parser_.helpText(); }
 
-// Reads the program's own options. False with a message on bad input; an argument that is
-// none of ours counts as bad only when `strict` (once Qt has taken its own options away).
-bool ParseOptions(const QStringList& arguments, bool strict, k5861::MainOptions& options,
-                  QString& error) {
-  const QString portOption = QStringLiteral("--port");
-  const QString simulateOption = QStringLiteral("--simulate");
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == portOption) {
-      if (i + 1 >= arguments.size()) {
-        error = QStringLiteral("--port needs a device path");
-        return false;
-      }
-      options.extraPorts << arguments[++i];
-    } else if (argument.startsWith(portOption + u'=')) {
-      const QString path = argument.mid(portOption.size() + 1);
+  // Our options as the window takes them; false with `error` set for a bad value.
+  bool Read(k5861::MainOptions& options, QString& error) const {
+    if (!parser_.positionalArguments().isEmpty()) {
+      error = QStringLiteral("unknown argument '%1'").arg(parser_.positionalArguments().first());
+      return false;
+    }
+    for (const QString& path : parser_.values(port_)) {
       if (path.isEmpty()) {
         error = QStringLiteral("--port needs a device path");
         return false;
       }
       options.extraPorts << path;
-    } else if (argument == simulateOption) {
-      options.simulateKind = 'P';
-    } else if (argument.startsWith(simulateOption + u'=')) {
-      const QString kind = argument.mid(simulateOption.size() + 1);
+    }
+    if (parser_.isSet(simulate_)) {
+      const QString kind = parser_.value(simulate_);
       if (kind.size() != 1 || kind[0].unicode() > 0x7F || !kind[0].isLetter()) {
         error = QStringLiteral("--simulate=KIND needs one Latin letter, e.g. --simulate=U");
         return false;
       }
       options.simulateKind = static_cast<char>(kind[0].unicode());
-    } else if (strict) {
-      error = QStringLiteral("unknown argument '%1'").arg(argument);
-      return false;
     }
+    return true;
   }
-  return true;
-}
 
-int Fail(const QString& error) {
-  std::fprintf(stderr, "k5861: %s\n\n%s", error.toLocal8Bit().constData(), kUsage);
+ private:
+  QCommandLineParser parser_;
+  QCommandLineOption help_;
+  QCommandLineOption version_;
+  QCommandLineOption port_;
+  QCommandLineOption simulate_;
+};
+
+int Fail(const QString& error, const Options& options) {
+  std::fprintf(stderr, "k5861: %s\n\n%s", error.toLocal8Bit().constData(),
+               options.HelpText().toLocal8Bit().constData());
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Help needs no display: answer it before the window system is reached.
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      std::fputs(kUsage, stdout);
+  // Help, the version and our own mistakes are answered before the window system is reached,
+  // so that they need no display. Options of the window system are not known yet here.
+  {
+    const QCoreApplication probe(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("k5861"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(K5861_VERSION));
+    Options options;
+    const bool parsed = options.Parse(QCoreApplication::arguments());
+    if (options.Help()) {
+      std::fputs(options.HelpText().toLocal8Bit().constData(), stdout);
       return 0;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    if (options.Version()) {
       std::printf("k5861 %s\n", K5861_VERSION);
       return 0;
     }
+    // With an option unknown here (maybe one of the window system's) its value may look like
+    // a stray argument: the check after the window system has spoken then decides.
+    k5861::MainOptions mainOptions;
+    QString error;
+    if (!parsed) {
+      if (!options.HasUnknownOptions()) return Fail(options.Error(), options);
+    } else if (!options.Read(mainOptions, error)) {
+      return Fail(error, options);
+    }
   }
-
-  // Our own options are checked before the window system is reached, so that a mistake is
-  // reported also where no display is available.
-  QStringList rawArguments;
-  for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
-  k5861::MainOptions options;
-  QString error;
-  if (!ParseOptions(rawArguments, false, options, error)) return Fail(error);
 
   k5861::ui::PrepareEventLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(k5861::ui::kAppTitle));
-  options = k5861::MainOptions{};
-  if (!ParseOptions(QApplication::arguments(), true, options, error)) return Fail(error);
+  QApplication::setApplicationVersion(QStringLiteral(K5861_VERSION));
+  // The window system has taken its own options away: whatever is left must be ours.
+  Options options;
+  k5861::MainOptions mainOptions;
+  QString error;
+  if (!options.Parse(QApplication::arguments())) return Fail(options.Error(), options);
+  if (!options.Read(mainOptions, error)) return Fail(error, options);
 
-  k5861::TFormMain window(options);
+  k5861::TFormMain window(mainOptions);
   window.show();
   return QApplication::exec();
 }

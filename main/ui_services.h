@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <string_view>
 
 #include "link/exchange.h"
 
@@ -13,6 +14,11 @@ class QDialog;
 class QWidget;
 
 namespace k5861::ui {
+
+// A UTF-8 text of the core as a QString.
+inline QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 // The application's title, caption of the operator's error box.
 inline constexpr const char* kAppTitle = "k5861";

@@ -11,70 +11,6 @@ namespace k5861 {
 
 namespace {
 
-// Single-channel kinds and ratio/setpoint reads leave d0 alone: it goes out as the previous
-// request left it (0 after identification, 0x1F after the last user-text character, 0x5F after
-// the last three-phase measurement).
-constexpr std::uint8_t kNoPhase = 0;
-
-constexpr std::array<PollItem, 1> kCurrentItems{{
-    {CmdReadCurrent, kNoPhase, "I = ", "A", Field::Ua},
-}};
-constexpr std::array<PollItem, 1> kVoltageItems{{
-    {CmdReadVoltage, kNoPhase, "U = ", "V", Field::Ua},
-}};
-constexpr std::array<PollItem, 1> kFrequencyItems{{
-    {CmdReadFrequency, kNoPhase, "F = ", "Hz", Field::Ua},
-}};
-// Wattmeter and varmeter read the same fourteen quantities.
-constexpr std::array<PollItem, 14> kThreePhaseItems{{
-    {CmdReadCurrent, kPhaseA, "Ia = ", "A", Field::Ia},
-    {CmdReadCurrent, kPhaseB, "Ib = ", "A", Field::Ib},
-    {CmdReadCurrent, kPhaseC, "Ic = ", "A", Field::Ic},
-    {CmdReadVoltage, kPhaseA, "Ua = ", "V", Field::Ua},
-    {CmdReadVoltage, kPhaseB, "Ub = ", "V", Field::Ub},
-    {CmdReadVoltage, kPhaseC, "Uc = ", "V", Field::Uc},
-    {CmdReadActivePower, kPhaseA, "Pa = ", "Wt", Field::Pa},
-    {CmdReadActivePower, kPhaseB, "Pb = ", "Wt", Field::Pb},
-    {CmdReadActivePower, kPhaseC, "Pc = ", "Wt", Field::Pc},
-    {CmdReadActivePower, kPhaseTotal, "P = ", "Wt", Field::P},
-    {CmdReadReactivePower, kPhaseA, "Qa = ", "war", Field::Qa},
-    {CmdReadReactivePower, kPhaseB, "Qb = ", "war", Field::Qb},
-    {CmdReadReactivePower, kPhaseC, "Qc = ", "war", Field::Qc},
-    {CmdReadReactivePower, kPhaseTotal, "Q = ", "war", Field::Q},
-}};
-
-// Ratios carry no unit. 0x91 is the current ratio of the ammeter but the voltage ratio of the
-// others; 0x92 is the current ratio of the three-phase kinds only.
-constexpr std::array<PollItem, 1> kCurrentRatioItems{{
-    {CmdReadParam1, kNoPhase, "Kт = ", "", Field::Ki},
-}};
-constexpr std::array<PollItem, 1> kVoltageRatioItems{{
-    {CmdReadParam1, kNoPhase, "Kн = ", "", Field::Ku},
-}};
-constexpr std::array<PollItem, 2> kThreePhaseRatioItems{{
-    {CmdReadParam1, kNoPhase, "Kн = ", "", Field::Ku},
-    {CmdReadParam2, kNoPhase, "Kт = ", "", Field::Ki},
-}};
-
-constexpr std::array<PollItem, 2> kCurrentSetpointItems{{
-    {CmdReadParam2, kNoPhase, "Imin = ", "A", Field::Min},
-    {CmdReadParam3, kNoPhase, "Imax = ", "A", Field::Max},
-}};
-constexpr std::array<PollItem, 2> kVoltageSetpointItems{{
-    {CmdReadParam2, kNoPhase, "Umin = ", "V", Field::Min},
-    {CmdReadParam3, kNoPhase, "Umax = ", "V", Field::Max},
-}};
-constexpr std::array<PollItem, 2> kFrequencySetpointItems{{
-    {CmdReadParam2, kNoPhase, "Fmin = ", "Hz", Field::Min},
-    {CmdReadParam3, kNoPhase, "Fmax = ", "Hz", Field::Max},
-}};
-// For the wattmeter 0x92 is a ratio; its only setpoint is the upper one.
-constexpr std::array<PollItem, 1> kActivePowerSetpointItems{{
-    {CmdReadParam3, kNoPhase, "Pmax = ", "Wt", Field::Max},
-}};
-
-constexpr int kUserTextLength = 32;
-
 // Shows the reply value of `item`, or the failure mark alone.
 void ShowReading(PollContext& ctx, const PollItem& item, bool ok) {
   ctx.view.ShowField(item.field,
@@ -120,41 +56,6 @@ void PollGroup(PollContext& ctx, std::span<const PollItem> items) {
 
 }  // namespace
 
-std::span<const PollItem> MeasurementItems(std::uint8_t kind) {
-  switch (kind) {
-    case 'I': return kCurrentItems;
-    case 'U': return kVoltageItems;
-    case 'F': return kFrequencyItems;
-    case 'P':
-    case 'Q': return kThreePhaseItems;
-    default: return {};
-  }
-}
-
-std::span<const PollItem> RatioItems(std::uint8_t kind) {
-  switch (kind) {
-    case 'I': return kCurrentRatioItems;
-    case 'U': return kVoltageRatioItems;
-    case 'P':
-    case 'Q': return kThreePhaseRatioItems;
-    default: return {};  // 'F' has no ratio
-  }
-}
-
-std::span<const PollItem> SetpointItems(std::uint8_t kind) {
-  switch (kind) {
-    case 'I': return kCurrentSetpointItems;
-    case 'U': return kVoltageSetpointItems;
-    case 'F': return kFrequencySetpointItems;
-    case 'P': return kActivePowerSetpointItems;
-    default: return {};  // 'Q' has no setpoint
-  }
-}
-
-bool IsKnownKind(std::uint8_t kind) {
-  return kind == 'I' || kind == 'U' || kind == 'F' || kind == 'P' || kind == 'Q';
-}
-
 void PollMeasurements(PollContext& ctx) {
   PollGroup(ctx, MeasurementItems(ctx.kind));
   // Whatever happened, including nothing: the status of the reply buffer as it stands now.
@@ -169,7 +70,7 @@ void PollUserText(PollContext& ctx) {
   PollState& s = ctx.state;
   if (!s.AwaitingReply) {
     ctx.link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(s.PollSubStep & 0xFF);
-    ctx.link.SendRequest(ctx.view.Address(), CmdReadInfo);
+    ctx.link.SendRequest(ctx.view.Address(), kCmdReadInfo);
     s.AwaitingReply = true;
     return;
   }
@@ -182,7 +83,7 @@ void PollUserText(PollContext& ctx) {
     // The text ends at its first zero byte; the field shows only what comes before it.
     ctx.view.ShowField(Field::UserText, Cp866ToUtf8(s.UserTextBuffer));
     s.PollSubStep = 0;
-    s.PollStage = 0;
+    s.PollStage = kStageMeasurements;
     s.UserTextBuffer.clear();
   }
   s.AwaitingReply = false;
@@ -190,10 +91,10 @@ void PollUserText(PollContext& ctx) {
 
 void RunPollStage(PollContext& ctx) {
   switch (ctx.state.PollStage) {
-    case 0: PollMeasurements(ctx); break;
-    case 1: PollRatios(ctx); break;
-    case 2: PollSetpoints(ctx); break;
-    case 3: PollUserText(ctx); break;
+    case kStageMeasurements: PollMeasurements(ctx); break;
+    case kStageRatios: PollRatios(ctx); break;
+    case kStageSetpoints: PollSetpoints(ctx); break;
+    case kStageUserText: PollUserText(ctx); break;
     default: break;
   }
 }

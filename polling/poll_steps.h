@@ -12,25 +12,25 @@
 #include <string_view>
 
 #include "link/exchange.h"
+#include "link/kinds.h"
 
 namespace k5861 {
 
-// The fields of the main window the poll cycle writes (the cuts dialog reuses the first 14).
-enum class Field : std::uint8_t {
-  Ua, Ub, Uc, Ia, Ib, Ic, Pa, Pb, Pc, P, Qa, Qb, Qc, Q,
-  Ku, Ki, Min, Max, UserText, Status,
-};
-inline constexpr int kFieldCount = 20;
+// The values of PollStage: the group the next step works on.
+inline constexpr std::int32_t kStageMeasurements = 0;
+inline constexpr std::int32_t kStageRatios = 1;
+inline constexpr std::int32_t kStageSetpoints = 2;
+inline constexpr std::int32_t kStageUserText = 3;
 
-// Shared poll state of the main unit (also driven by the cuts dialog).
+// Shared poll state of the main unit (also driven by the cut read).
 struct PollState {
-  std::int32_t PollStage = 0;     // 0 measurements, 1 ratios, 2 setpoints, 3 user text
+  std::int32_t PollStage = kStageMeasurements;  // one of the kStage values above
   std::int32_t PollSubStep = 0;   // item within the stage
   bool AwaitingReply = false;     // true: the next call reads the reply of the last send
   std::string UserTextBuffer;     // code page 866 bytes gathered during stage 3
 
   void Reset() {
-    PollStage = 0;
+    PollStage = kStageMeasurements;
     PollSubStep = 0;
     AwaitingReply = false;
     UserTextBuffer.clear();
@@ -55,25 +55,6 @@ struct PollContext {
   std::uint8_t kind;  // DeviceKind
   PollView& view;
 };
-
-// One item of a poll group.
-struct PollItem {
-  std::uint8_t command;
-  std::uint8_t phase;  // d0 written before the send; 0: d0 is not written (leftover goes out)
-  std::string_view prefix;
-  std::string_view unit;
-  Field field;
-};
-
-// The items a kind reads in each group; empty for a kind that reads nothing there.
-std::span<const PollItem> MeasurementItems(std::uint8_t kind);
-std::span<const PollItem> RatioItems(std::uint8_t kind);
-std::span<const PollItem> SetpointItems(std::uint8_t kind);
-
-// True for 'I', 'U', 'F', 'P', 'Q'.
-bool IsKnownKind(std::uint8_t kind);
-// True for 'P' and 'Q'.
-inline bool IsThreePhase(std::uint8_t kind) { return kind == 'P' || kind == 'Q'; }
 
 void PollMeasurements(PollContext& ctx);
 void PollRatios(PollContext& ctx);

@@ -6,16 +6,13 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/cp866.h"
+#include "link/kinds.h"
 
 namespace k5861::sim {
 
 namespace {
 
-constexpr std::size_t kUserTextSize = 32;
-
-bool IsThreePhase(char kind) { return kind == 'P' || kind == 'Q'; }
-bool IsSingleChannel(char kind) { return kind == 'I' || kind == 'U' || kind == 'F'; }
-bool IsKnownKind(char kind) { return IsThreePhase(kind) || IsSingleChannel(kind); }
+constexpr auto kUserTextSize = static_cast<std::size_t>(kUserTextLength);
 
 // The reading a live or cut command asks for, or nothing when the kind has no such quantity.
 // The single-channel kinds ignore d0; the three-phase kinds take it as the phase code.
@@ -31,11 +28,11 @@ std::optional<ReadingKey> KeyFor(char kind, char quantity, std::uint8_t d0) {
 // Quantity letter of a live-reading command (a cut command is mapped to its live twin first).
 std::optional<char> QuantityOf(std::uint8_t liveCommand) {
   switch (liveCommand) {
-    case CmdReadFrequency:
-    case CmdReadCurrent:
-    case CmdReadVoltage:
-    case CmdReadActivePower:
-    case CmdReadReactivePower:
+    case kCmdReadFrequency:
+    case kCmdReadCurrent:
+    case kCmdReadVoltage:
+    case kCmdReadActivePower:
+    case kCmdReadReactivePower:
       return static_cast<char>(liveCommand);
     default:
       return std::nullopt;
@@ -49,7 +46,7 @@ bool IsCutRead(std::uint8_t command) {
 
 bool IsCalibration(std::uint8_t command) {
   const CommandInfo* info = FindCommand(command);
-  return info != nullptr && command >= CmdCalibrateUa && command <= CmdCalibrateF;
+  return info != nullptr && command >= kCmdCalibrateUa && command <= kCmdCalibrateF;
 }
 
 // m * 2^e from request bytes d0, d1 (mantissa, low first) and d2 (exponent).
@@ -84,7 +81,7 @@ void SumPhases(std::map<ReadingKey, double>& readings, char quantity) {
 // Logs a calibration command and moves the reading it calibrates to the reference value.
 void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& request) {
   const bool activation =
-      command == CmdActivateCalibrationU || command == CmdActivateCalibrationI;
+      command == kCmdActivateCalibrationU || command == kCmdActivateCalibrationI;
   CalibrationRecord record;
   record.command = command;
   if (!activation) record.value = RequestValue(request);
@@ -243,21 +240,21 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
 
   // Writes: every kind takes them, an unfamiliar one included. None is answered.
   switch (command) {
-    case CmdWriteAddress:
+    case kCmdWriteAddress:
       address = d0;
       return std::nullopt;
-    case CmdWriteBaudRate:
+    case kCmdWriteBaudRate:
       if (d0 < kBaudRates.size()) baudIndex = d0;
       return std::nullopt;
-    case CmdWriteTextChar:
+    case kCmdWriteTextChar:
       userText[d0 & (kUserTextSize - 1)] = d1;
       return std::nullopt;
-    case CmdWriteParam1:
-    case CmdWriteParam2:
-    case CmdWriteParam3:
-      params[command - CmdWriteParam1] = RequestValue(request);
+    case kCmdWriteParam1:
+    case kCmdWriteParam2:
+    case kCmdWriteParam3:
+      params[command - kCmdWriteParam1] = RequestValue(request);
       return std::nullopt;
-    case CmdRecordCut:
+    case kCmdRecordCut:
       for (const auto& [key, value] : readings)
         cutReadings[key] = drift ? Drifted(value, key, elapsedSeconds) : value;
       cutNumber = static_cast<std::uint16_t>(d0 | (d1 << 8));
@@ -270,7 +267,7 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
     return std::nullopt;
   }
 
-  if (command == CmdReadInfo) {
+  if (command == kCmdReadInfo) {
     return MakeReply(address, command, status, userText[d0 & (kUserTextSize - 1)],
                      static_cast<std::uint8_t>(kind), version);
   }
@@ -293,11 +290,11 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
     return MakeValueReply(address, command, cutNumber, it->second);
   }
   switch (command) {
-    case CmdReadParam1:
-    case CmdReadParam2:
-    case CmdReadParam3:
-      return MakeValueReply(address, command, status, params[command - CmdReadParam1]);
-    case CmdReadAdcSample: {
+    case kCmdReadParam1:
+    case kCmdReadParam2:
+    case kCmdReadParam3:
+      return MakeValueReply(address, command, status, params[command - kCmdReadParam1]);
+    case kCmdReadAdcSample: {
       const auto it = adcSamples.find(d0);
       if (it == adcSamples.end() || it->second.empty()) return std::nullopt;
       std::size_t& next = adcNext[d0];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/frame.h"
+#include "link/kinds.h"
 
 namespace k5861::sim {
 
@@ -30,7 +31,7 @@ struct Instrument {
   int baudIndex = 5;           // the rate it listens at (index into kBaudRates); -1: any rate
   std::map<ReadingKey, double> readings;     // live readings
   std::array<double, 3> params{};            // stored parameters, slots 1..3
-  std::array<std::uint8_t, 32> userText{};   // code page 866
+  std::array<std::uint8_t, kUserTextLength> userText{};  // code page 866
   std::map<ReadingKey, double> cutReadings;  // readings stored by the last cut
   std::uint16_t cutNumber = 0;               // shown in byte 3 of the cut replies
   std::map<int, std::vector<std::int16_t>> adcSamples;  // channel 1..7 -> samples, served cyclically

@@ -250,7 +250,7 @@ bool LineSimulator::Impl::Serve(const RequestBytes& request, Clock::time_point f
     std::lock_guard lock(mu);
     const int rateIndex = BaudIndexOf(baud);
     const double elapsed = std::chrono::duration<double>(Clock::now() - epoch).count();
-    const bool broadcastCut = command == CmdRecordCut && address == kRecordCutAddress;
+    const bool broadcastCut = command == kCmdRecordCut && address == kRecordCutAddress;
     for (auto& inst : instruments) {
       if (inst.baudIndex >= 0 && inst.baudIndex != rateIndex) continue;  // hears only noise
       if (inst.address != address && !broadcastCut) continue;

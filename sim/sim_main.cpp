@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "link/baud.h"
 #include "version/version.h"
@@ -25,27 +26,6 @@ namespace {
 using k5861::sim::Instrument;
 using k5861::sim::LineSimulator;
 
-constexpr const char* kUsage =
-    "usage: k5861-sim [--kind K] [--address N] [--firmware N] [--baud RATE|any] [--drift]\n"
-    "                 [--scenario FILE] [--echo] [--help] [--version]\n"
-    "\n"
-    "Simulates instruments on a serial line behind a pseudo-terminal and prints the device\n"
-    "the program should open. Runs until interrupted (Ctrl+C) or terminated.\n"
-    "\n"
-    "  --kind K         instrument kind: I, U, F, P, Q (any other letter: an unknown kind)\n"
-    "  --address N      line address 0..255 (default 0)\n"
-    "  --firmware N     firmware version 0..255 (default 1)\n"
-    "  --baud RATE      the rate it listens at: 110 ... 19200, or any (default 2400)\n"
-    "  --drift          live readings wander slowly\n"
-    "  --scenario FILE  instruments, faults and timing from a scenario file\n"
-    "  --echo           print every request and reply to stderr in hex\n"
-    "  --version        print the program's version and exit\n"
-    "\n"
-    "--kind, --address, --firmware and --baud describe one instrument; giving one of them a\n"
-    "second time starts the next instrument, so several instruments are written as\n"
-    "  k5861-sim --kind P --address 1 --kind U --address 2\n"
-    "Without --kind, --address or a scenario one wattmeter (P) at address 0 is simulated.\n";
-
 // One instrument of the command line: the options seen so far for it.
 struct Group {
   std::optional<char> kind;
@@ -56,87 +36,90 @@ struct Group {
   bool Empty() const { return !kind && !address && !version && !baudIndex && !drift; }
 };
 
-bool ParseNumber(std::string_view text, int low, int high, int* out) {
-  int value = 0;
-  const auto* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  if (text.empty() || result.ec != std::errc() || result.ptr != end || value < low ||
-      value > high)
-    return false;
-  *out = value;
-  return true;
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "k5861-sim: %s\n", message.c_str());
   return 2;
 }
 
+// The baud index of RATE, or -1 for "any".
+int BaudIndexOfText(const std::string& text) {
+  return text == "any" ? -1 : k5861::BaudIndexOf(std::stoi(text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Group> groups(1);
-  std::vector<std::string> scenarios;
+  CLI::App app{
+      "Simulates instruments on a serial line behind a pseudo-terminal and prints the device\n"
+      "the program should open. Runs until interrupted (Ctrl+C) or terminated.\n\n"
+      "--kind, --address, --firmware and --baud describe one instrument; giving one of them a\n"
+      "second time starts the next instrument, so several instruments are written as\n"
+      "  k5861-sim --kind P --address 1 --kind U --address 2\n"
+      "Without --kind, --address or a scenario one wattmeter (P) at address 0 is simulated.",
+      "k5861-sim"};
+  app.set_version_flag("--version", std::string("k5861-sim ") + K5861_VERSION,
+                       "Print the program's version and exit");
+  std::vector<std::string> kinds, bauds, scenarios;
+  std::vector<int> addresses, versions;
   bool echo = false;
+  app.add_option("--kind", kinds, "Instrument kind: I, U, F, P, Q (any other letter: an unknown kind)")
+      ->type_name("K")
+      ->allow_extra_args(false)
+      ->check([](const std::string& value) {
+        return value.size() == 1 ? std::string() : "--kind takes one letter, got '" + value + "'";
+      });
+  app.add_option("--address", addresses, "Line address 0..255 (default 0)")
+      ->type_name("N")
+      ->allow_extra_args(false)
+      ->check(CLI::Range(0, 255));
+  app.add_option("--firmware", versions, "Firmware version 0..255 (default 1)")
+      ->type_name("N")
+      ->allow_extra_args(false)
+      ->check(CLI::Range(0, 255));
+  app.add_option("--baud", bauds, "The rate it listens at: 110 ... 19200, or any (default 2400)")
+      ->type_name("RATE")
+      ->allow_extra_args(false)
+      ->check(CLI::IsMember({"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200",
+                             "any"}));
+  CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
+  app.add_option("--scenario", scenarios, "Instruments, faults and timing from a scenario file")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+  app.add_flag("--echo", echo, "Print every request and reply to stderr in hex");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help and version end well; a mistake in the options is bad usage.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("k5861-sim %s\n", K5861_VERSION);
-      return 0;
-    }
-    if (arg == "--echo") {
-      echo = true;
-      continue;
-    }
-    if (arg == "--drift") {
-      groups.back().drift = true;
-      continue;
-    }
-    const bool takesValue = arg == "--kind" || arg == "--address" || arg == "--firmware" ||
-                            arg == "--baud" || arg == "--scenario";
-    if (!takesValue) return Fail("unknown option '" + std::string(arg) + "' (see --help)");
-    if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
-    const std::string_view value = argv[++i];
-
+  // The options in the order given: a value for a part of the instrument already set starts
+  // the next instrument.
+  std::vector<Group> groups(1);
+  std::size_t kindAt = 0, addressAt = 0, versionAt = 0, baudAt = 0;
+  for (const CLI::Option* option : app.parse_order()) {
     Group* g = &groups.back();
-    auto next = [&](bool alreadySet) {
+    const auto next = [&](bool alreadySet) {
       if (alreadySet) {
         groups.emplace_back();
         g = &groups.back();
       }
     };
-    int number = 0;
-    if (arg == "--scenario") {
-      scenarios.emplace_back(value);
-    } else if (arg == "--kind") {
-      if (value.size() != 1) return Fail("--kind takes one letter, got '" + std::string(value) + "'");
+    const std::string name = option->get_name();
+    if (name == "--kind") {
       next(g->kind.has_value());
-      g->kind = value[0];
-    } else if (arg == "--address") {
-      if (!ParseNumber(value, 0, 255, &number))
-        return Fail("--address must be 0..255, got '" + std::string(value) + "'");
+      g->kind = kinds.at(kindAt++)[0];
+    } else if (name == "--address") {
       next(g->address.has_value());
-      g->address = number;
-    } else if (arg == "--firmware") {
-      if (!ParseNumber(value, 0, 255, &number))
-        return Fail("--firmware must be 0..255, got '" + std::string(value) + "'");
+      g->address = addresses.at(addressAt++);
+    } else if (name == "--firmware") {
       next(g->version.has_value());
-      g->version = number;
-    } else if (arg == "--baud") {
-      int index = -1;
-      if (value != "any") {
-        if (!ParseNumber(value, 1, 1'000'000, &number) ||
-            (index = k5861::BaudIndexOf(number)) < 0)
-          return Fail("--baud must be one of 110 150 300 600 1200 2400 4800 9600 19200 or any, got '" +
-                      std::string(value) + "'");
-      }
+      g->version = versions.at(versionAt++);
+    } else if (name == "--baud") {
       next(g->baudIndex.has_value());
-      g->baudIndex = index;
+      g->baudIndex = BaudIndexOfText(bauds.at(baudAt++));
+    } else if (option == drift) {
+      g->drift = true;
     }
   }
 

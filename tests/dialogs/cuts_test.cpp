@@ -41,7 +41,7 @@ class CutsTest : public UiFixture {
   std::vector<sim::TrafficEntry> CutRequests() const {
     std::vector<sim::TrafficEntry> cuts;
     for (const auto& entry : Requests())
-      if (entry.bytes.size() == 8 && entry.bytes[2] != CmdReadInfo) cuts.push_back(entry);
+      if (entry.bytes.size() == 8 && entry.bytes[2] != kCmdReadInfo) cuts.push_back(entry);
     return cuts;
   }
 };
@@ -67,7 +67,7 @@ TEST_F(CutsTest, AmmeterReadsOneCutItemAndStops) {
   const auto cuts = CutRequests();
   ASSERT_EQ(cuts.size(), 1u);
   EXPECT_EQ(cuts[0].bytes[1], 0);
-  EXPECT_EQ(cuts[0].bytes[2], CmdReadCutCurrent);
+  EXPECT_EQ(cuts[0].bytes[2], kCmdReadCutCurrent);
   EXPECT_EQ(cuts[0].bytes[3], 0);  // d0 as the identification left it
   EXPECT_EQ(text, "I = 1.500     A");
   EXPECT_EQ(caption, "Амперметр TN5861, срезы");
@@ -107,7 +107,7 @@ TEST_F(CutsTest, WattmeterReadsFourteenItemsInOrderAndAFailedItemShowsMarks) {
   StartLine({wattmeter});
   form->SpinEditAdr->setValue(3);
   // Item 4 (second voltage request) gets no reply.
-  line.AddFault({.fault = sim::Fault::Silent, .command = CmdReadCutVoltage, .skip = 1});
+  line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadCutVoltage, .skip = 1});
 
   std::map<QString, QString> texts;
   QString caption;
@@ -154,9 +154,9 @@ TEST_F(CutsTest, RecordGoesToAddress250WithTheCutNumberAfterIdentifying) {
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].bytes[1], 17);
-  EXPECT_EQ(requests[0].bytes[2], CmdReadInfo);
+  EXPECT_EQ(requests[0].bytes[2], kCmdReadInfo);
   EXPECT_EQ(requests[1].bytes[1], 250);
-  EXPECT_EQ(requests[1].bytes[2], CmdRecordCut);
+  EXPECT_EQ(requests[1].bytes[2], kCmdRecordCut);
   EXPECT_EQ(requests[1].bytes[3], 5);
   EXPECT_EQ(requests[1].bytes[4], 0);
   EXPECT_EQ(line.Instruments()[0].cutNumber, 5);
@@ -213,11 +213,11 @@ TEST_F(CutsTest, StartAfterTheDialogRunsTheMainPollAgain) {
   form->SpeedButtonStart->click();
   ASSERT_TRUE(WaitUntil([&] {
     const auto commands = RequestCommands();
-    return std::find(commands.begin(), commands.end(), CmdReadCurrent) != commands.end();
+    return std::find(commands.begin(), commands.end(), kCmdReadCurrent) != commands.end();
   }));
   EXPECT_TRUE(Running());
   const auto commands = RequestCommands();
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), CmdReadCutCurrent), 0);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), kCmdReadCutCurrent), 0);
 }
 
 }  // namespace

@@ -109,13 +109,13 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(requests[i].bytes[kReqAddress], expected[i]);
-    EXPECT_EQ(requests[i].bytes[kReqCommand], CmdReadInfo);
+    EXPECT_EQ(requests[i].bytes[kReqCommand], kCmdReadInfo);
     EXPECT_EQ(requests[i].bytes[kReqD0], 0);
   }
   // The poll runs at the found address without a further click.
   ASSERT_TRUE(WaitUntil([&] {
     const auto all = RequestCommands();
-    return all.size() > expected.size() + 2 && all.back() != CmdReadInfo;
+    return all.size() > expected.size() + 2 && all.back() != kCmdReadInfo;
   }));
   const auto addresses = RequestAddresses();
   for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 12) << i;
@@ -162,7 +162,7 @@ TEST_F(FindApparatTest, StopDuringTheSearchEndsItAfterTheAttempt) {
 
 TEST_F(FindApparatTest, AnAnswerToTheAttemptInProgressCountsDespiteStop) {
   StartLine({sim::Instrument::Make('I', 0)});
-  line.AddFault({sim::Fault::Silent, 0, CmdReadInfo, 0, 1});  // the first identification only
+  line.AddFault({sim::Fault::Silent, 0, kCmdReadInfo, 0, 1});  // the first identification only
   OnNext<TFormFindApparat>([](TFormFindApparat& dialog) {
     // Handled when the first attempt pumps messages, before its request goes out.
     QTimer::singleShot(0, dialog.ButtonNo, &QPushButton::click);
@@ -198,7 +198,7 @@ TEST_F(FindApparatTest, CloseBoxDuringTheSearchDoesNotStopIt) {
 TEST_F(FindApparatTest, FoundAtTheCurrentAddressKeepsThePortOpen) {
   StartLine({sim::Instrument::Make('U', 3)});
   form->SpinEditAdr->setValue(3);
-  line.AddFault({sim::Fault::Silent, 3, CmdReadInfo, 0, 1});  // the identification goes unheard
+  line.AddFault({sim::Fault::Silent, 3, kCmdReadInfo, 0, 1});  // the identification goes unheard
   RunNextSearch();
   form->SpeedButtonStart->click();
 
@@ -215,7 +215,7 @@ TEST_F(FindApparatTest, FindsAnInstrumentOnTheLastAttempt) {
   std::vector<sim::Instrument> instruments;
   for (int a = 0; a <= 255; ++a) instruments.push_back(sim::Instrument::Make('U', a));
   StartLine(instruments);
-  for (int a = 0; a < 255; ++a) line.AddFault({sim::Fault::BadChecksum, a, CmdReadInfo, 0, -1});
+  for (int a = 0; a < 255; ++a) line.AddFault({sim::Fault::BadChecksum, a, kCmdReadInfo, 0, -1});
   Seen seen;
   RunNextSearch(&seen);
   form->SpeedButtonStart->click();

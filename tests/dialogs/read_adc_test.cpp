@@ -134,7 +134,7 @@ TEST_F(ReadAdcTest, RequestsCarryTheChannelOfTheSelectedItem) {
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
       EXPECT_EQ(request.bytes[1], c.address);
-      EXPECT_EQ(request.bytes[2], CmdReadAdcSample);
+      EXPECT_EQ(request.bytes[2], kCmdReadAdcSample);
       EXPECT_EQ(request.bytes[3], c.channel);
     }
   }
@@ -157,7 +157,7 @@ TEST_F(ReadAdcTest, CountZeroReplacesTheFileWithAnEmptyOneAndSendsNothing) {
 
 TEST_F(ReadAdcTest, AFailedExchangeEndsTheCaptureWithTheSamplesBeforeIt) {
   StartLine({WithSamples('P', 0, 1, {11, 22, 33, 44, 55})});
-  line.AddFault({.fault = sim::Fault::Silent, .command = CmdReadAdcSample, .skip = 3});
+  line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadAdcSample, .skip = 3});
   const QString path = dir.filePath("short.txt");
 
   QStringList lines;

@@ -79,13 +79,13 @@ TEST_F(SettingsTest, AddressAndRateTogether_HandOverThenPollReadsTheNewValueBack
   // Address: to the old address at the old rate; rate: to the new address at the old rate;
   // value: to the new address at the new rate.
   EXPECT_EQ((std::array{requests[0].bytes[1], requests[0].bytes[2], requests[0].bytes[3]}),
-            (std::array<std::uint8_t, 3>{0, CmdWriteAddress, 7}));
+            (std::array<std::uint8_t, 3>{0, kCmdWriteAddress, 7}));
   EXPECT_EQ(requests[0].baud, 19200);
   EXPECT_EQ((std::array{requests[1].bytes[1], requests[1].bytes[2], requests[1].bytes[3]}),
-            (std::array<std::uint8_t, 3>{7, CmdWriteBaudRate, 7}));
+            (std::array<std::uint8_t, 3>{7, kCmdWriteBaudRate, 7}));
   EXPECT_EQ(requests[1].baud, 19200);
   EXPECT_EQ(requests[2].bytes[1], 7);
-  EXPECT_EQ(requests[2].bytes[2], CmdWriteParam3);
+  EXPECT_EQ(requests[2].bytes[2], kCmdWriteParam3);
   EXPECT_EQ(requests[2].baud, 9600);
   EXPECT_EQ(form->SpinEditAdr->value(), 7);
   EXPECT_EQ(form->ComboBoxBaudRate->currentText(), QStringLiteral("9600"));
@@ -108,7 +108,7 @@ TEST_F(SettingsTest, AddressSetBackToTheCurrentOne_IsStillSent) {
     d.SpinEditNewAddr->setValue(0);
     d.ButtonOK->click();
   });
-  EXPECT_EQ(SentValues(), (std::vector<Sent>{{CmdWriteAddress, 0, 0, 0}}));
+  EXPECT_EQ(SentValues(), (std::vector<Sent>{{kCmdWriteAddress, 0, 0, 0}}));
   EXPECT_EQ(RequestAddresses(), std::vector<int>{0});
 }
 
@@ -277,7 +277,7 @@ TEST_F(SettingsTest, EnterPressesOk_EscDoesNotClose) {
   });
   EXPECT_TRUE(accepted);
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(RequestCommands(), std::vector<int>{CmdWriteParam3});
+  EXPECT_EQ(RequestCommands(), std::vector<int>{kCmdWriteParam3});
 }
 
 // A value that cannot be sent stops "OK" before the first request: nothing is half written, the

@@ -53,7 +53,7 @@ class UserTextTest : public UiFixture {
   std::vector<sim::TrafficEntry> TextRequests() const {
     std::vector<sim::TrafficEntry> text;
     for (const auto& r : Requests())
-      if (r.bytes[2] == CmdWriteTextChar) text.push_back(r);
+      if (r.bytes[2] == kCmdWriteTextChar) text.push_back(r);
     return text;
   }
 
@@ -101,7 +101,7 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   StartLine({sim::Instrument::Make('U', 0, 4)});
   OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
-  EXPECT_EQ(RequestCommands().front(), CmdReadInfo);
+  EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   ExpectText(PromptBytes(), 0);
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_EQ(form->DeviceVersion, 4);
@@ -171,7 +171,7 @@ TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
   OnNext<TFormUserText>([](TFormUserText& d) { d.ButtonOK->click(); });
   OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonNo->click(); });
   form->ButtonUserMsg->click();
-  EXPECT_EQ(RequestCommands(), std::vector<int>{CmdReadInfo});
+  EXPECT_EQ(RequestCommands(), std::vector<int>{kCmdReadInfo});
   ASSERT_EQ(boxes.size(), 1u);  // the not-found box
   EXPECT_TRUE(boxes[0].caption.endsWith(QStringLiteral("Ошибка!")));
   EXPECT_TRUE(Stopped());

@@ -64,17 +64,12 @@ TEST(Baud, RoundingTiesGoToEven) {
     EXPECT_EQ(BaudTimeMs(row.k, row.baud), row.expected) << row.k << "/" << row.baud;
 }
 
-TEST(Baud, IndexAndText) {
+TEST(Baud, Index) {
   EXPECT_EQ(BaudIndexOf(2401), -1);
   EXPECT_EQ(BaudIndexOf(0), -1);
+  for (std::size_t i = 0; i < kBaudRates.size(); ++i)
+    EXPECT_EQ(BaudIndexOf(kBaudRates[i]), static_cast<int>(i));
   EXPECT_EQ(kBaudRates[kDefaultBaudIndex], 2400);
-  struct Row {
-    const char* text;
-    int expected;
-  };
-  const Row rows[] = {{"2400", 2400}, {"19200", 19200}, {"110", 110}, {"", 0},
-                      {"24x", 0},     {" 2400", 0},     {"-5", 0},    {"0", 0}};
-  for (const auto& row : rows) EXPECT_EQ(ParseBaud(row.text), row.expected) << '"' << row.text << '"';
 }
 
 }  // namespace

@@ -78,11 +78,11 @@ struct WorkedFrame {
 
 TEST(Codec, WorkedRequestFrames) {
   const WorkedFrame frames[] = {
-      {"identification of address 5", 5, CmdReadInfo, 0, 0, 0,
+      {"identification of address 5", 5, kCmdReadInfo, 0, 0, 0,
        {0x10, 0x05, 0x9E, 0x00, 0x00, 0x00, 0xA3, 0x16}},
-      {"upper setpoint 100.0 to address 1", 1, CmdWriteParam3, 0x00, 0x64, 0xF8,
+      {"upper setpoint 100.0 to address 1", 1, kCmdWriteParam3, 0x00, 0x64, 0xF8,
        {0x10, 0x01, 0x83, 0x00, 0x64, 0xF8, 0xE0, 0x16}},
-      {"new address 18 to address 17", 17, CmdWriteAddress, 18, 0, 0,
+      {"new address 18 to address 17", 17, kCmdWriteAddress, 18, 0, 0,
        {0x10, 0x11, 0x80, 0x12, 0x00, 0x00, 0xA3, 0x16}},
       {"checksum keeps the low 8 bits of 5 * 0xFF", 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
        {0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x16}},
@@ -101,7 +101,7 @@ TEST(Codec, WorkedRequestFrames) {
 TEST(Codec, SetpointFrameFromEncodedValue) {
   RequestBytes frame{};
   ASSERT_TRUE(EncodeValue(100.0, frame));
-  CompleteRequest(frame, 1, CmdWriteParam3);
+  CompleteRequest(frame, 1, kCmdWriteParam3);
   EXPECT_EQ(frame, (RequestBytes{0x10, 0x01, 0x83, 0x00, 0x64, 0xF8, 0xE0, 0x16}));
 }
 
@@ -109,9 +109,9 @@ TEST(Codec, LeftoverDataBytesGoOutAndAreSummed) {
   RequestBytes frame{};
   frame[kReqD0] = 31;   // user-text position
   frame[kReqD1] = 'A';  // its character
-  CompleteRequest(frame, 3, CmdWriteTextChar);
+  CompleteRequest(frame, 3, kCmdWriteTextChar);
   // A single-channel reading sets no data byte: the text request's d0 and d1 go out again.
-  CompleteRequest(frame, 3, CmdReadCurrent);
+  CompleteRequest(frame, 3, kCmdReadCurrent);
   EXPECT_EQ(frame, (RequestBytes{0x10, 0x03, 0x49, 0x1F, 0x41, 0x00, 0xAC, 0x16}));
 }
 

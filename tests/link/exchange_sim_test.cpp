@@ -76,7 +76,7 @@ TEST_F(ExchangeSimTest, IdentificationAtSlowMiddleAndFastRates) {
     Link link(Hooks());
     link.OpenPort();
     link.RequestFrame[kReqD0] = 0;
-    ASSERT_TRUE(link.Transact(kAddress, CmdReadInfo));
+    ASSERT_TRUE(link.Transact(kAddress, kCmdReadInfo));
     EXPECT_EQ(link.ReplyFrame[kRepMantissaHigh], 'U');
     EXPECT_EQ(link.ReplyFrame[kRepExponent], 3);
     const auto requests = line.Requests();
@@ -96,12 +96,12 @@ TEST_F(ExchangeSimTest, ReplyInTwoPiecesIsAssembled) {
   Link link(Hooks());
   link.OpenPort();
 
-  ASSERT_TRUE(link.SendRequest(kAddress, CmdReadVoltage));
+  ASSERT_TRUE(link.SendRequest(kAddress, kCmdReadVoltage));
   EXPECT_TRUE(link.ReadReply());
   EXPECT_EQ(reads, (std::vector<int>{6, 4}));
 
   reads.clear();
-  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(reads, (std::vector<int>{6, 4}));
   const auto sent = EncodeMantissaExponent(line.Instruments()[0].readings.at({'U', 0}));
   ASSERT_TRUE(sent.has_value());
@@ -114,7 +114,7 @@ TEST_F(ExchangeSimTest, ReplyOnlyOnTheSecondReadIsAccepted) {
   line.SetTurnaround(std::chrono::milliseconds(320));
   Link link(Hooks());
   link.OpenPort();
-  ASSERT_TRUE(link.SendRequest(kAddress, CmdReadVoltage));
+  ASSERT_TRUE(link.SendRequest(kAddress, kCmdReadVoltage));
   EXPECT_TRUE(link.ReadReply());
   EXPECT_EQ(reads, (std::vector<int>{0, 10}));
 }
@@ -123,11 +123,11 @@ TEST_F(ExchangeSimTest, IncompleteReplyFails) {
   line.AddFault({Fault::ShortReply, -1, -1, 0, 1, 9});
   Link link(Hooks());
   link.OpenPort();
-  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(reads, (std::vector<int>{9, 0}));
   EXPECT_TRUE(activity.empty());
   // The line is clean again: the next exchange is good.
-  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
 }
 
 TEST_F(ExchangeSimTest, SurplusBytesSpoilTheNextReply) {
@@ -135,8 +135,8 @@ TEST_F(ExchangeSimTest, SurplusBytesSpoilTheNextReply) {
   line.AddFault({Fault::TrailingGarbage, -1, -1, 0, 1, 6, 0, 1});
   Link link(Hooks());
   link.OpenPort();
-  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
-  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
+  EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.ReplyFrame[0], 0xFF);
   EXPECT_EQ(activity, (std::vector<int>{1}));
 }
@@ -146,12 +146,12 @@ TEST_F(ExchangeSimTest, BadChecksumFailsAndLeavesTheCounter) {
   Link link(Hooks());
   link.OpenPort();
   link.SetActivity(99);
-  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.Activity(), 99);
   EXPECT_TRUE(activity.empty());
   EXPECT_EQ(link.ReplyFrame[kRepChecksum], static_cast<std::uint8_t>(ReplyChecksum(link.ReplyFrame) + 1))
       << "the bad reply stays in the buffer";
-  EXPECT_TRUE(link.Transact(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.Activity(), 0);
 }
 
@@ -174,11 +174,11 @@ TEST_F(ExchangeSimTest, UnopenablePortsRaiseTheOperatorError) {
     EXPECT_FALSE(link.PortOpen());
   }
   // The holder's port works on; once it lets go, another link may take the port.
-  EXPECT_TRUE(holder.Transact(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(holder.Transact(kAddress, kCmdReadVoltage));
   holder.ClosePort();
   Link next(Hooks());
   EXPECT_TRUE(next.OpenPort());
-  EXPECT_TRUE(next.Transact(kAddress, CmdReadVoltage));
+  EXPECT_TRUE(next.Transact(kAddress, kCmdReadVoltage));
 }
 
 TEST_F(ExchangeSimTest, VanishingPortFailsQuicklyAndStaysFailed) {
@@ -191,14 +191,14 @@ TEST_F(ExchangeSimTest, VanishingPortFailsQuicklyAndStaysFailed) {
   Link link(Hooks());
   link.OpenPort();
   const auto start = Clock::now();
-  ASSERT_TRUE(link.SendRequest(kAddress, CmdReadVoltage));
+  ASSERT_TRUE(link.SendRequest(kAddress, kCmdReadVoltage));
   EXPECT_FALSE(link.ReadReply());
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_GE(reads[0], 1) << "what came before the port vanished is returned";
   EXPECT_LE(reads[0], 3);
   EXPECT_EQ(reads[1], -1);
-  EXPECT_FALSE(link.Transact(kAddress, CmdReadVoltage));
-  EXPECT_FALSE(link.SendRequest(kAddress, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
+  EXPECT_FALSE(link.SendRequest(kAddress, kCmdReadVoltage));
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
   EXPECT_TRUE(activity.empty());
   link.ClosePort();

@@ -60,7 +60,7 @@ TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
       l.OpenPort();
       l.SetActivity(7);
       for (const auto& read : c.reads) r.line->reads.push_back(read);
-      const bool good = viaTransact ? l.Transact(1, CmdReadVoltage) : l.ReadReply();
+      const bool good = viaTransact ? l.Transact(1, kCmdReadVoltage) : l.ReadReply();
       EXPECT_EQ(good, c.good);
       EXPECT_TRUE(r.line->reads.empty()) << "a read was left out";
       // Each read asks for a whole reply.
@@ -115,7 +115,7 @@ TEST_F(ExchangeTest, TransactWaitsFollowTheShownRate) {
       r.line->Script({Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 10)});
     else
       r.line->Script({kGoodReply});
-    EXPECT_TRUE(l.Transact(1, CmdReadVoltage));
+    EXPECT_TRUE(l.Transact(1, kCmdReadVoltage));
     EXPECT_EQ(r.sleeps, row.sleeps);
   }
 }
@@ -130,14 +130,14 @@ TEST_F(ExchangeTest, ReadReplyDoesNotWait) {
 TEST_F(ExchangeTest, SendRequestWritesTheCompletedFrameInOneCall) {
   link.OpenPort();
   ASSERT_TRUE(EncodeValue(100.0, link.RequestFrame));
-  EXPECT_TRUE(link.SendRequest(1, CmdWriteParam3));
+  EXPECT_TRUE(link.SendRequest(1, kCmdWriteParam3));
   ASSERT_EQ(rig.line->writes.size(), 1u);
   EXPECT_EQ(rig.line->writes[0], (Bytes{0x10, 0x01, 0x83, 0x00, 0x64, 0xF8, 0xE0, 0x16}));
 
   // Transact takes the address as a plain number and sends it as the address byte.
   link.RequestFrame[kReqD0] = 0;
   rig.line->Script({kGoodReply});
-  link.Transact(250, CmdReadInfo);
+  link.Transact(250, kCmdReadInfo);
   ASSERT_EQ(rig.line->writes.size(), 2u);
   EXPECT_EQ(rig.line->writes[1][kReqAddress], 250);
   EXPECT_EQ(rig.line->writes[1][kReqD1], 0x64) << "d1 is a leftover of the previous request";
@@ -146,18 +146,18 @@ TEST_F(ExchangeTest, SendRequestWritesTheCompletedFrameInOneCall) {
 TEST_F(ExchangeTest, FailedWriteFailsTheExchangeWithoutReading) {
   link.OpenPort();
   rig.line->failWrites = true;
-  EXPECT_FALSE(link.SendRequest(1, CmdReadVoltage));
+  EXPECT_FALSE(link.SendRequest(1, kCmdReadVoltage));
   rig.line->Script({kGoodReply});
-  EXPECT_FALSE(link.Transact(1, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(1, kCmdReadVoltage));
   EXPECT_TRUE(rig.line->readRequests.empty());
   EXPECT_TRUE(rig.sleeps.empty());
 }
 
 TEST_F(ExchangeTest, ClosedPortFailsEveryPrimitive) {
   rig.line->Script({kGoodReply});
-  EXPECT_FALSE(link.Transact(1, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(1, kCmdReadVoltage));
   EXPECT_EQ(rig.pumps, 1) << "messages are processed even with the port closed";
-  EXPECT_FALSE(link.SendRequest(1, CmdReadVoltage));
+  EXPECT_FALSE(link.SendRequest(1, kCmdReadVoltage));
   EXPECT_FALSE(link.ReadReply());
   EXPECT_TRUE(rig.line->writes.empty());
   EXPECT_TRUE(rig.line->readRequests.empty());
@@ -169,7 +169,7 @@ TEST_F(ExchangeTest, TransactPumpsBeforeTouchingThePort) {
   // A handler run from the pump stops the exchange: the request never goes out.
   link.Hooks().pumpMessages = [this] { link.ClosePort(); };
   rig.line->Script({kGoodReply});
-  EXPECT_FALSE(link.Transact(1, CmdReadVoltage));
+  EXPECT_FALSE(link.Transact(1, kCmdReadVoltage));
   EXPECT_TRUE(rig.line->writes.empty());
   EXPECT_FALSE(link.PortOpen());
 }
@@ -219,7 +219,7 @@ TEST_F(ExchangeTest, UnopenablePortRaisesTheOperatorError) {
     }
     EXPECT_FALSE(l.PortOpen());
     EXPECT_EQ(r.line->opens.size(), row.openCalls);
-    EXPECT_FALSE(l.Transact(1, CmdReadInfo));
+    EXPECT_FALSE(l.Transact(1, kCmdReadInfo));
     EXPECT_TRUE(r.line->writes.empty());
   }
 }

@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, StartWhileRunningChangesNothing) {
   EXPECT_TRUE(Running());
   EXPECT_EQ(portOpens, 1);
   ASSERT_TRUE(WaitUntil([&] { return Requests().size() >= 4; }));
-  for (int command : RequestCommands()) EXPECT_NE(command, CmdReadInfo);
+  for (int command : RequestCommands()) EXPECT_NE(command, kCmdReadInfo);
 }
 
 TEST_F(MainWindowTest, StopKeepsTextsAndTheNextStartIdentifiesAnew) {
@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, StopKeepsTextsAndTheNextStartIdentifiesAnew) {
   line.ClearTraffic();
   form->SpeedButtonStart->click();
   ASSERT_FALSE(RequestCommands().empty());
-  EXPECT_EQ(RequestCommands().front(), CmdReadInfo);
+  EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   EXPECT_TRUE(Running());
 }
 
@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, PollTickRestartsTheTimerAfterItsStep) {
   EXPECT_TRUE(form->Timer1->isActive());
   EXPECT_TRUE(form->Poll.AwaitingReply);
   ASSERT_TRUE(line.WaitForRequests(1, 1000ms));
-  EXPECT_EQ(RequestCommands().front(), CmdReadVoltage);
+  EXPECT_EQ(RequestCommands().front(), kCmdReadVoltage);
 }
 
 }  // namespace

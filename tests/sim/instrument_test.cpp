@@ -40,7 +40,7 @@ TEST(InstrumentTest, IdentificationGivesKindVersionTextCharacterAndStatus) {
     inst.status = 0x1234;
     inst.SetUserText("AB");
     for (std::uint8_t pos : {0, 1, 2, 33}) {  // 33 wraps to position 1
-      const auto reply = inst.Handle(MakeRequest(7, CmdReadInfo, pos), 0.0);
+      const auto reply = inst.Handle(MakeRequest(7, kCmdReadInfo, pos), 0.0);
       ASSERT_TRUE(reply.has_value());
       EXPECT_TRUE(ReplyChecksumOk(*reply));
       EXPECT_EQ((*reply)[1], 7);
@@ -61,22 +61,22 @@ TEST(InstrumentTest, AnswersExactlyTheReadsItsKindHas) {
     bool answers;
   };
   const Case cases[] = {
-      {'I', CmdReadCurrent, 0x1F, true},     {'I', CmdReadVoltage, 0, false},
-      {'I', CmdReadFrequency, 0, false},     {'I', CmdReadActivePower, 'a', false},
-      {'I', CmdReadCutCurrent, 0, true},     {'I', CmdReadCutVoltage, 0, false},
-      {'U', CmdReadVoltage, 'a', true},      {'U', CmdReadCurrent, 0, false},
-      {'U', CmdReadCutVoltage, 0, true},     {'F', CmdReadFrequency, 0, true},
-      {'F', CmdReadCutFrequency, 0, true},   {'F', CmdReadCurrent, 0, false},
-      {'P', CmdReadCurrent, 'c', true},      {'P', CmdReadCurrent, '_', false},
-      {'P', CmdReadCurrent, 0, false},       {'P', CmdReadVoltage, 'b', true},
-      {'P', CmdReadActivePower, '_', true},  {'P', CmdReadReactivePower, 'a', true},
-      {'P', CmdReadFrequency, 0, false},     {'P', CmdReadCutReactivePower, '_', true},
-      {'Q', CmdReadReactivePower, '_', true}, {'Q', CmdReadCutCurrent, 'b', true},
-      {'Q', CmdReadCutFrequency, 0, false},  {'P', CmdReadParam3, 0, true},
-      {'I', CmdReadAdcSample, 1, true},      {'I', CmdReadAdcSample, 0, false},
-      {'P', CmdReadAdcSample, 8, false},     {'P', 0x30, 0, false},
-      {'Z', CmdReadCurrent, 'a', false},     {'Z', CmdReadParam1, 0, false},
-      {'Z', CmdReadAdcSample, 1, false},     {'Z', CmdReadCutCurrent, 0, false},
+      {'I', kCmdReadCurrent, 0x1F, true},     {'I', kCmdReadVoltage, 0, false},
+      {'I', kCmdReadFrequency, 0, false},     {'I', kCmdReadActivePower, 'a', false},
+      {'I', kCmdReadCutCurrent, 0, true},     {'I', kCmdReadCutVoltage, 0, false},
+      {'U', kCmdReadVoltage, 'a', true},      {'U', kCmdReadCurrent, 0, false},
+      {'U', kCmdReadCutVoltage, 0, true},     {'F', kCmdReadFrequency, 0, true},
+      {'F', kCmdReadCutFrequency, 0, true},   {'F', kCmdReadCurrent, 0, false},
+      {'P', kCmdReadCurrent, 'c', true},      {'P', kCmdReadCurrent, '_', false},
+      {'P', kCmdReadCurrent, 0, false},       {'P', kCmdReadVoltage, 'b', true},
+      {'P', kCmdReadActivePower, '_', true},  {'P', kCmdReadReactivePower, 'a', true},
+      {'P', kCmdReadFrequency, 0, false},     {'P', kCmdReadCutReactivePower, '_', true},
+      {'Q', kCmdReadReactivePower, '_', true}, {'Q', kCmdReadCutCurrent, 'b', true},
+      {'Q', kCmdReadCutFrequency, 0, false},  {'P', kCmdReadParam3, 0, true},
+      {'I', kCmdReadAdcSample, 1, true},      {'I', kCmdReadAdcSample, 0, false},
+      {'P', kCmdReadAdcSample, 8, false},     {'P', 0x30, 0, false},
+      {'Z', kCmdReadCurrent, 'a', false},     {'Z', kCmdReadParam1, 0, false},
+      {'Z', kCmdReadAdcSample, 1, false},     {'Z', kCmdReadCutCurrent, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " cmd 0x" << std::hex << int(c.command)
@@ -100,7 +100,7 @@ TEST(InstrumentTest, LiveReadsReturnTheReadingOfTheRequestedPhase) {
   const struct {
     std::uint8_t command, d0;
     double expected;
-  } cases[] = {{CmdReadCurrent, 'a', 1.5}, {CmdReadCurrent, 'b', 2.5}, {CmdReadVoltage, 'c', 231.0}};
+  } cases[] = {{kCmdReadCurrent, 'a', 1.5}, {kCmdReadCurrent, 'b', 2.5}, {kCmdReadVoltage, 'c', 231.0}};
   for (const auto& c : cases) {
     const auto reply = inst.Handle(MakeRequest(1, c.command, c.d0), 0.0);
     ASSERT_TRUE(reply.has_value());
@@ -137,14 +137,14 @@ TEST(InstrumentTest, ParamWritesDecodeTheValueAndTheReadsReturnIt) {
   const struct {
     std::uint8_t write, read;
     double value;
-  } cases[] = {{CmdWriteParam1, CmdReadParam1, 100.0},
-               {CmdWriteParam2, CmdReadParam2, 0.3},
-               {CmdWriteParam3, CmdReadParam3, -2.5},
-               {CmdWriteParam3, CmdReadParam3, 50000.0}};
+  } cases[] = {{kCmdWriteParam1, kCmdReadParam1, 100.0},
+               {kCmdWriteParam2, kCmdReadParam2, 0.3},
+               {kCmdWriteParam3, kCmdReadParam3, -2.5},
+               {kCmdWriteParam3, kCmdReadParam3, 50000.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_FALSE(inst.Handle(ValueRequest(2, c.write, c.value), 0.0).has_value());
-    EXPECT_DOUBLE_EQ(inst.params[c.write - CmdWriteParam1], OnTheWire(c.value));
+    EXPECT_DOUBLE_EQ(inst.params[c.write - kCmdWriteParam1], OnTheWire(c.value));
     const auto reply = inst.Handle(MakeRequest(2, c.read), 0.0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_DOUBLE_EQ(DecodeValue(*reply), OnTheWire(c.value));
@@ -161,8 +161,8 @@ TEST(InstrumentTest, UserTextIsHeldInCodePage866AndWrittenCharacterByCharacter) 
   inst.SetUserText(std::string(40, 'x'));  // cut at 32
   EXPECT_EQ(inst.UserTextUtf8(), std::string(32, 'x'));
 
-  EXPECT_FALSE(inst.Handle(MakeRequest(0, CmdWriteTextChar, 5, 0x9F), 0.0).has_value());
-  const auto reply = inst.Handle(MakeRequest(0, CmdReadInfo, 5), 0.0);
+  EXPECT_FALSE(inst.Handle(MakeRequest(0, kCmdWriteTextChar, 5, 0x9F), 0.0).has_value());
+  const auto reply = inst.Handle(MakeRequest(0, kCmdReadInfo, 5), 0.0);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ((*reply)[kRepMantissaLow], 0x9F);  // 'Я'
   EXPECT_EQ(inst.UserTextUtf8().substr(0, 5), "xxxxx");
@@ -173,18 +173,18 @@ TEST(InstrumentTest, RecordedCutHoldsTheLiveReadingsAndShowsItsNumberInByteThree
   Instrument inst = Instrument::Make('P', 4);
   inst.status = 0x5555;
   inst.readings[{'I', 'b'}] = 3.25;
-  EXPECT_FALSE(inst.Handle(MakeRequest(kRecordCutAddress, CmdRecordCut, 0x07, 0x01), 0.0).has_value());
+  EXPECT_FALSE(inst.Handle(MakeRequest(kRecordCutAddress, kCmdRecordCut, 0x07, 0x01), 0.0).has_value());
   EXPECT_EQ(inst.cutNumber, 0x0107);
   EXPECT_EQ(inst.cutReadings, inst.readings);
 
   inst.readings[{'I', 'b'}] = 9.0;  // live moves on; the cut keeps what it stored
-  const auto cut = inst.Handle(MakeRequest(4, CmdReadCutCurrent, 'b'), 0.0);
+  const auto cut = inst.Handle(MakeRequest(4, kCmdReadCutCurrent, 'b'), 0.0);
   ASSERT_TRUE(cut.has_value());
   EXPECT_DOUBLE_EQ(DecodeValue(*cut), 3.25);
   EXPECT_EQ((*cut)[kRepStatusLow], 0x07);
   EXPECT_EQ((*cut)[kRepStatusHigh], 0x01);
 
-  const auto live = inst.Handle(MakeRequest(4, CmdReadCurrent, 'b'), 0.0);
+  const auto live = inst.Handle(MakeRequest(4, kCmdReadCurrent, 'b'), 0.0);
   ASSERT_TRUE(live.has_value());
   EXPECT_DOUBLE_EQ(DecodeValue(*live), 9.0);
   EXPECT_EQ(StatusWord(*live), 0x5555);
@@ -197,10 +197,10 @@ TEST(InstrumentTest, CalibrationIsLoggedAndMovesTheReadingToTheReference) {
     ReadingKey key;
   };
   const Case cases[] = {
-      {'P', CmdCalibrateUa, {'U', 'a'}}, {'P', CmdCalibrateIb, {'I', 'b'}},
-      {'Q', CmdCalibrateUc, {'U', 'c'}}, {'U', CmdCalibrateUaHigh, {'U', 0}},
-      {'U', CmdCalibrateUa, {'U', 0}},   {'I', CmdCalibrateIaHigh, {'I', 0}},
-      {'F', CmdCalibrateF, {'F', 0}},
+      {'P', kCmdCalibrateUa, {'U', 'a'}}, {'P', kCmdCalibrateIb, {'I', 'b'}},
+      {'Q', kCmdCalibrateUc, {'U', 'c'}}, {'U', kCmdCalibrateUaHigh, {'U', 0}},
+      {'U', kCmdCalibrateUa, {'U', 0}},   {'I', kCmdCalibrateIaHigh, {'I', 0}},
+      {'F', kCmdCalibrateF, {'F', 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " 0x" << std::hex << int(c.command));
@@ -219,7 +219,7 @@ TEST(InstrumentTest, CalibratedVoltageScalesThatPhasesPowerAndTheTotal) {
   Instrument inst = Instrument::Make('P', 0);
   const double pa = inst.readings.at({'P', 'a'});
   const double ua = inst.readings.at({'U', 'a'});
-  inst.Handle(ValueRequest(0, CmdCalibrateUa, ua * 2), 0.0);
+  inst.Handle(ValueRequest(0, kCmdCalibrateUa, ua * 2), 0.0);
   EXPECT_NEAR(inst.readings.at({'P', 'a'}), pa * 2, 1e-6 * pa);
   double sum = 0;
   for (char ph : {'a', 'b', 'c'}) sum += inst.readings.at({'P', ph});
@@ -229,12 +229,12 @@ TEST(InstrumentTest, CalibratedVoltageScalesThatPhasesPowerAndTheTotal) {
 TEST(InstrumentTest, ActivationCommandsAreLoggedWithoutAValue) {
   Instrument inst = Instrument::Make('U', 0, 0);
   const auto before = inst.readings;
-  inst.Handle(MakeRequest(0, CmdActivateCalibrationU, 0x12, 0x34, 0x56), 0.0);
-  inst.Handle(MakeRequest(0, CmdActivateCalibrationI), 0.0);
+  inst.Handle(MakeRequest(0, kCmdActivateCalibrationU, 0x12, 0x34, 0x56), 0.0);
+  inst.Handle(MakeRequest(0, kCmdActivateCalibrationI), 0.0);
   ASSERT_EQ(inst.calibrations.size(), 2u);
-  EXPECT_EQ(inst.calibrations[0].command, CmdActivateCalibrationU);
+  EXPECT_EQ(inst.calibrations[0].command, kCmdActivateCalibrationU);
   EXPECT_FALSE(inst.calibrations[0].value.has_value());
-  EXPECT_EQ(inst.calibrations[1].command, CmdActivateCalibrationI);
+  EXPECT_EQ(inst.calibrations[1].command, kCmdActivateCalibrationI);
   EXPECT_FALSE(inst.calibrations[1].value.has_value());
   EXPECT_EQ(inst.readings, before);
 }
@@ -245,7 +245,7 @@ TEST(InstrumentTest, AdcSamplesComeCyclicallyAsSignedWords) {
   inst.adcNext[3] = 0;
   const std::int16_t expected[] = {-2, 32767, -32768, -2, 32767};
   for (std::int16_t sample : expected) {
-    const auto reply = inst.Handle(MakeRequest(0, CmdReadAdcSample, 3), 0.0);
+    const auto reply = inst.Handle(MakeRequest(0, kCmdReadAdcSample, 3), 0.0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(ReplyMantissa(*reply), sample);
   }
@@ -260,23 +260,23 @@ TEST(InstrumentTest, AdcSamplesComeCyclicallyAsSignedWords) {
 
 TEST(InstrumentTest, AddressAndBaudWritesTakeEffect) {
   Instrument inst = Instrument::Make('P', 17);
-  EXPECT_FALSE(inst.Handle(MakeRequest(17, CmdWriteAddress, 18), 0.0).has_value());
+  EXPECT_FALSE(inst.Handle(MakeRequest(17, kCmdWriteAddress, 18), 0.0).has_value());
   EXPECT_EQ(inst.address, 18);
-  const auto reply = inst.Handle(MakeRequest(18, CmdReadInfo), 0.0);
+  const auto reply = inst.Handle(MakeRequest(18, kCmdReadInfo), 0.0);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ((*reply)[1], 18);
 
-  inst.Handle(MakeRequest(18, CmdWriteBaudRate, 8), 0.0);
+  inst.Handle(MakeRequest(18, kCmdWriteBaudRate, 8), 0.0);
   EXPECT_EQ(inst.baudIndex, 8);
-  inst.Handle(MakeRequest(18, CmdWriteBaudRate, 9), 0.0);  // no such rate: kept
+  inst.Handle(MakeRequest(18, kCmdWriteBaudRate, 9), 0.0);  // no such rate: kept
   EXPECT_EQ(inst.baudIndex, 8);
 }
 
 TEST(InstrumentTest, UnknownKindAcceptsWrites) {
   Instrument inst = Instrument::Make('Z', 5);
-  inst.Handle(ValueRequest(5, CmdWriteParam2, 12.0), 0.0);
-  inst.Handle(MakeRequest(5, CmdWriteTextChar, 0, 'W'), 0.0);
-  inst.Handle(MakeRequest(5, CmdWriteAddress, 6), 0.0);
+  inst.Handle(ValueRequest(5, kCmdWriteParam2, 12.0), 0.0);
+  inst.Handle(MakeRequest(5, kCmdWriteTextChar, 0, 'W'), 0.0);
+  inst.Handle(MakeRequest(5, kCmdWriteAddress, 6), 0.0);
   EXPECT_DOUBLE_EQ(inst.params[1], 12.0);
   EXPECT_EQ(inst.userText[0], 'W');
   EXPECT_EQ(inst.address, 6);
@@ -286,7 +286,7 @@ TEST(InstrumentTest, DriftMovesLiveReadingsSlightlyOnlyWhenEnabled) {
   Instrument inst = Instrument::Make('F', 0);
   const double base = inst.readings.at({'F', 0});
   auto read = [&](double t) {
-    return DecodeValue(*inst.Handle(MakeRequest(0, CmdReadFrequency), t));
+    return DecodeValue(*inst.Handle(MakeRequest(0, kCmdReadFrequency), t));
   };
   EXPECT_EQ(read(0.0), read(5.0));
   inst.drift = true;

@@ -155,7 +155,7 @@ TEST_F(LineSimulatorTest, IdentificationOfEveryKindCarriesKindAndVersion) {
   Start(line);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(kinds[i]);
-    const Bytes got = Exchange(Request(static_cast<std::uint8_t>(i + 1), CmdReadInfo));
+    const Bytes got = Exchange(Request(static_cast<std::uint8_t>(i + 1), kCmdReadInfo));
     ASSERT_EQ(got.size(), kReplySize);
     const ReplyBytes reply = AsReply(got);
     EXPECT_TRUE(ReplyChecksumOk(reply));
@@ -165,13 +165,13 @@ TEST_F(LineSimulatorTest, IdentificationOfEveryKindCarriesKindAndVersion) {
   const auto requests = sim.Requests();
   ASSERT_EQ(requests.size(), 6u);
   EXPECT_EQ(requests[0].baud, 19200);
-  EXPECT_EQ(requests[0].bytes, Request(1, CmdReadInfo));
+  EXPECT_EQ(requests[0].bytes, Request(1, kCmdReadInfo));
 }
 
 TEST_F(LineSimulatorTest, WrittenParamIsReadBack) {
   Start({At19200('U', 1)});
-  EXPECT_TRUE(SendExpectingSilence(ValueRequest(1, CmdWriteParam3, 100.0)).empty());
-  const Bytes got = Exchange(Request(1, CmdReadParam3));
+  EXPECT_TRUE(SendExpectingSilence(ValueRequest(1, kCmdWriteParam3, 100.0)).empty());
+  const Bytes got = Exchange(Request(1, kCmdReadParam3));
   ASSERT_EQ(got.size(), kReplySize);
   EXPECT_DOUBLE_EQ(DecodeValue(AsReply(got)), 100.0);
   EXPECT_DOUBLE_EQ(sim.Instruments()[0].params[2], 100.0);
@@ -183,14 +183,14 @@ TEST_F(LineSimulatorTest, CutRecordedAtAddress250IsStoredByEveryInstrument) {
     line[0].readings[{'I', 'a'}] = 1.25;
     line[1].readings[{'I', 0}] = 4.5;
   });
-  EXPECT_TRUE(SendExpectingSilence(Request(kRecordCutAddress, CmdRecordCut, 7, 0)).empty());
+  EXPECT_TRUE(SendExpectingSilence(Request(kRecordCutAddress, kCmdRecordCut, 7, 0)).empty());
 
   const struct {
     std::uint8_t address, d0;
     double value;
   } cases[] = {{1, 'a', 1.25}, {2, 0, 4.5}};
   for (const auto& c : cases) {
-    const Bytes got = Exchange(Request(c.address, CmdReadCutCurrent, c.d0));
+    const Bytes got = Exchange(Request(c.address, kCmdReadCutCurrent, c.d0));
     ASSERT_EQ(got.size(), kReplySize);
     EXPECT_EQ(got[kRepStatusLow], 7);
     EXPECT_DOUBLE_EQ(DecodeValue(AsReply(got)), c.value);
@@ -201,9 +201,9 @@ TEST_F(LineSimulatorTest, TextWrittenCharacterByCharacterIsReadBack) {
   Start({At19200('I', 3)});
   const std::uint8_t text[] = {0x8F, 0xE0, 'x'};  // "Пр" in code page 866, then 'x'
   for (std::uint8_t i = 0; i < 3; ++i)
-    EXPECT_TRUE(SendExpectingSilence(Request(3, CmdWriteTextChar, i, text[i])).empty());
+    EXPECT_TRUE(SendExpectingSilence(Request(3, kCmdWriteTextChar, i, text[i])).empty());
   for (std::uint8_t i = 0; i < 3; ++i) {
-    const Bytes got = Exchange(Request(3, CmdReadInfo, i));
+    const Bytes got = Exchange(Request(3, kCmdReadInfo, i));
     ASSERT_EQ(got.size(), kReplySize);
     EXPECT_EQ(got[kRepMantissaLow], text[i]);
   }
@@ -215,11 +215,11 @@ TEST_F(LineSimulatorTest, InstrumentListeningAtAnotherRateStaysSilent) {
   any.baudIndex = -1;
   Start({slow, any});
 
-  EXPECT_TRUE(SendExpectingSilence(Request(1, CmdReadInfo)).empty());
-  EXPECT_EQ(Exchange(Request(2, CmdReadInfo)).size(), kReplySize);
+  EXPECT_TRUE(SendExpectingSilence(Request(1, kCmdReadInfo)).empty());
+  EXPECT_EQ(Exchange(Request(2, kCmdReadInfo)).size(), kReplySize);
 
   port->SetSpeed(B2400);
-  const Bytes got = Exchange(Request(1, CmdReadInfo));
+  const Bytes got = Exchange(Request(1, kCmdReadInfo));
   ASSERT_EQ(got.size(), kReplySize);
   EXPECT_EQ(got[kRepMantissaHigh], 'P');
   EXPECT_EQ(sim.Requests().back().baud, 2400);
@@ -227,16 +227,16 @@ TEST_F(LineSimulatorTest, InstrumentListeningAtAnotherRateStaysSilent) {
 
 TEST_F(LineSimulatorTest, GarbledRequestsAreLoggedButNotAnswered) {
   Start({At19200('P', 1)});
-  Bytes badSum = Request(1, CmdReadInfo);
+  Bytes badSum = Request(1, kCmdReadInfo);
   ++badSum[kReqChecksum];
-  Bytes badEnd = Request(1, CmdReadInfo);
+  Bytes badEnd = Request(1, kCmdReadInfo);
   badEnd[kReqEnd] = 0x17;
   EXPECT_TRUE(SendExpectingSilence(badSum).empty());
   EXPECT_TRUE(SendExpectingSilence(badEnd).empty());
 
   // Noise ahead of a frame is skipped up to the start byte.
   Bytes noisy{0xFF, 0x00, 0x16};
-  const Bytes good = Request(1, CmdReadInfo);
+  const Bytes good = Request(1, kCmdReadInfo);
   noisy.insert(noisy.end(), good.begin(), good.end());
   EXPECT_EQ(Exchange(noisy).size(), kReplySize);
 
@@ -250,7 +250,7 @@ TEST_F(LineSimulatorTest, GarbledRequestsAreLoggedButNotAnswered) {
 
 TEST_F(LineSimulatorTest, StaleIncompleteRequestIsDropped) {
   Start({At19200('P', 1)});
-  const Bytes good = Request(1, CmdReadInfo);
+  const Bytes good = Request(1, kCmdReadInfo);
   port->Send(Bytes(good.begin(), good.begin() + 4));
   std::this_thread::sleep_for(250ms);  // 8 characters at 19200 plus 100 ms have passed
   EXPECT_EQ(Exchange(good).size(), kReplySize);
@@ -263,7 +263,7 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
   Start({At19200('P', 1)});
   Instrument copy = sim.Instruments()[0];
   RequestBytes req{};
-  CompleteRequest(req, 1, CmdReadInfo);
+  CompleteRequest(req, 1, kCmdReadInfo);
   const ReplyBytes good = *copy.Handle(req, 0.0);
   const Bytes goodBytes(good.begin(), good.end());
 
@@ -294,7 +294,7 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
     sim.ClearFaults();
     sim.ClearTraffic();
     sim.AddFault(c.rule);
-    port->Send(Request(1, CmdReadInfo));
+    port->Send(Request(1, kCmdReadInfo));
     ASSERT_TRUE(sim.WaitForRequests(1, 2000ms));
     // Long enough for the whole reply with the longest pause; extra bytes would show too.
     EXPECT_EQ(port->Read(c.readCount + 1, 300ms), c.expected);
@@ -311,25 +311,25 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
 
 TEST_F(LineSimulatorTest, FaultRuleSkipsCountsAndMatchesAddressAndCommand) {
   Start({At19200('P', 1), At19200('U', 2)});
-  sim.AddFault({.fault = Fault::BadChecksum, .address = 1, .command = CmdReadInfo,
+  sim.AddFault({.fault = Fault::BadChecksum, .address = 1, .command = kCmdReadInfo,
                 .skip = 1, .count = 2});
   auto checksumOk = [&](std::uint8_t address, std::uint8_t command) {
-    const Bytes got = Exchange(Request(address, command, command == CmdReadCurrent ? 'a' : 0));
+    const Bytes got = Exchange(Request(address, command, command == kCmdReadCurrent ? 'a' : 0));
     EXPECT_EQ(got.size(), kReplySize);
     return ReplyChecksumOk(AsReply(got));
   };
-  EXPECT_TRUE(checksumOk(1, CmdReadInfo));   // skipped
-  EXPECT_TRUE(checksumOk(2, CmdReadInfo));   // other address
-  EXPECT_TRUE(checksumOk(1, CmdReadCurrent));  // other command
-  EXPECT_FALSE(checksumOk(1, CmdReadInfo));
-  EXPECT_FALSE(checksumOk(1, CmdReadInfo));
-  EXPECT_TRUE(checksumOk(1, CmdReadInfo));   // count used up
+  EXPECT_TRUE(checksumOk(1, kCmdReadInfo));   // skipped
+  EXPECT_TRUE(checksumOk(2, kCmdReadInfo));   // other address
+  EXPECT_TRUE(checksumOk(1, kCmdReadCurrent));  // other command
+  EXPECT_FALSE(checksumOk(1, kCmdReadInfo));
+  EXPECT_FALSE(checksumOk(1, kCmdReadInfo));
+  EXPECT_TRUE(checksumOk(1, kCmdReadInfo));   // count used up
 }
 
 TEST_F(LineSimulatorTest, VanishingPortFailsTheProgramsDescriptorWithoutHanging) {
   Start({At19200('P', 1)});
   sim.AddFault({.fault = Fault::Vanish, .splitAt = 3});
-  port->Send(Request(1, CmdReadInfo));
+  port->Send(Request(1, kCmdReadInfo));
   const Bytes got = port->Read(kReplySize, 1000ms);
   EXPECT_LE(got.size(), 3u);  // a reader that falls behind loses what the hang-up discards
   const auto replies = Replies(sim.Traffic());
@@ -354,7 +354,7 @@ TEST_F(LineSimulatorTest, VanishingPortFailsTheProgramsDescriptorWithoutHanging)
   ASSERT_TRUE(sim.Start(&error)) << error;
   Port again(sim.DevicePath(), B19200);
   ASSERT_TRUE(again.Ok());
-  again.Send(Request(1, CmdReadInfo));
+  again.Send(Request(1, kCmdReadInfo));
   EXPECT_EQ(again.Read(kReplySize, 1000ms).size(), kReplySize);
 }
 
@@ -362,7 +362,7 @@ TEST_F(LineSimulatorTest, VanishingPortFailsTheProgramsDescriptorWithoutHanging)
 TEST_F(LineSimulatorTest, ReopenedPortStartsWithoutTheLeftoversOfTheLastSession) {
   Start({At19200('F', 4)});
   sim.AddFault({.fault = Fault::TrailingGarbage, .extraBytes = 3});
-  const Bytes first = Exchange(Request(4, CmdReadFrequency));
+  const Bytes first = Exchange(Request(4, kCmdReadFrequency));
   ASSERT_EQ(first.size(), kReplySize);
   ASSERT_EQ(TrafficOf(sim, 2).size(), 2u);  // the garbage is written too
   port.reset();
@@ -371,7 +371,7 @@ TEST_F(LineSimulatorTest, ReopenedPortStartsWithoutTheLeftoversOfTheLastSession)
   ASSERT_TRUE(port->Ok());
   // The simulator notices the reopening before it takes the next request, so once that is
   // logged the buffer has been cleared.
-  port->Send(Request(4, CmdReadFrequency));
+  port->Send(Request(4, kCmdReadFrequency));
   ASSERT_TRUE(sim.WaitForRequests(2, 2000ms));
   EXPECT_EQ(port->Read(kReplySize + 1, 300ms), first);
 }
@@ -379,7 +379,7 @@ TEST_F(LineSimulatorTest, ReopenedPortStartsWithoutTheLeftoversOfTheLastSession)
 TEST_F(LineSimulatorTest, RequestAndReplyTakeTheirLineTime) {
   Start({Instrument::Make('P', 1)}, B2400);
   sim.SetTurnaround(3ms);
-  ASSERT_EQ(Exchange(Request(1, CmdReadInfo)).size(), kReplySize);
+  ASSERT_EQ(Exchange(Request(1, kCmdReadInfo)).size(), kReplySize);
   const auto traffic = TrafficOf(sim, 2);
   ASSERT_EQ(traffic.size(), 2u);
   const TrafficEntry& request = traffic[0];

@@ -77,7 +77,7 @@ TEST(ScenarioTest, FaultsAndTurnaroundReachTheLine) {
   ::tcsetattr(fd, TCSANOW, &tio);
 
   RequestBytes req{};
-  CompleteRequest(req, 5, CmdReadInfo);
+  CompleteRequest(req, 5, kCmdReadInfo);
   ASSERT_EQ(::write(fd, req.data(), req.size()), 8);
   ASSERT_TRUE(sim.WaitForRequests(1, 2000ms));
   std::vector<std::uint8_t> got;

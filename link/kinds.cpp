@@ -1,0 +1,133 @@
+#include "link/kinds.h"
+
+#include <array>
+
+#include "link/commands.h"
+#include "link/frame.h"
+
+namespace k5861 {
+namespace {
+
+constexpr std::array<PollItem, 1> kCurrentItems{{
+    {kCmdReadCurrent, kNoPhase, "I = ", "A", Field::Ua},
+}};
+constexpr std::array<PollItem, 1> kVoltageItems{{
+    {kCmdReadVoltage, kNoPhase, "U = ", "V", Field::Ua},
+}};
+constexpr std::array<PollItem, 1> kFrequencyItems{{
+    {kCmdReadFrequency, kNoPhase, "F = ", "Hz", Field::Ua},
+}};
+// Wattmeter and varmeter read the same fourteen quantities.
+constexpr std::array<PollItem, 14> kThreePhaseItems{{
+    {kCmdReadCurrent, kPhaseA, "Ia = ", "A", Field::Ia},
+    {kCmdReadCurrent, kPhaseB, "Ib = ", "A", Field::Ib},
+    {kCmdReadCurrent, kPhaseC, "Ic = ", "A", Field::Ic},
+    {kCmdReadVoltage, kPhaseA, "Ua = ", "V", Field::Ua},
+    {kCmdReadVoltage, kPhaseB, "Ub = ", "V", Field::Ub},
+    {kCmdReadVoltage, kPhaseC, "Uc = ", "V", Field::Uc},
+    {kCmdReadActivePower, kPhaseA, "Pa = ", "Wt", Field::Pa},
+    {kCmdReadActivePower, kPhaseB, "Pb = ", "Wt", Field::Pb},
+    {kCmdReadActivePower, kPhaseC, "Pc = ", "Wt", Field::Pc},
+    {kCmdReadActivePower, kPhaseTotal, "P = ", "Wt", Field::P},
+    {kCmdReadReactivePower, kPhaseA, "Qa = ", "war", Field::Qa},
+    {kCmdReadReactivePower, kPhaseB, "Qb = ", "war", Field::Qb},
+    {kCmdReadReactivePower, kPhaseC, "Qc = ", "war", Field::Qc},
+    {kCmdReadReactivePower, kPhaseTotal, "Q = ", "war", Field::Q},
+}};
+
+// Ratios carry no unit. 0x91 is the current ratio of the ammeter but the voltage ratio of the
+// others; 0x92 is the current ratio of the three-phase kinds only.
+constexpr std::array<PollItem, 1> kCurrentRatioItems{{
+    {kCmdReadParam1, kNoPhase, "Kт = ", "", Field::Ki},
+}};
+constexpr std::array<PollItem, 1> kVoltageRatioItems{{
+    {kCmdReadParam1, kNoPhase, "Kн = ", "", Field::Ku},
+}};
+constexpr std::array<PollItem, 2> kThreePhaseRatioItems{{
+    {kCmdReadParam1, kNoPhase, "Kн = ", "", Field::Ku},
+    {kCmdReadParam2, kNoPhase, "Kт = ", "", Field::Ki},
+}};
+
+constexpr std::array<PollItem, 2> kCurrentSetpointItems{{
+    {kCmdReadParam2, kNoPhase, "Imin = ", "A", Field::Min},
+    {kCmdReadParam3, kNoPhase, "Imax = ", "A", Field::Max},
+}};
+constexpr std::array<PollItem, 2> kVoltageSetpointItems{{
+    {kCmdReadParam2, kNoPhase, "Umin = ", "V", Field::Min},
+    {kCmdReadParam3, kNoPhase, "Umax = ", "V", Field::Max},
+}};
+constexpr std::array<PollItem, 2> kFrequencySetpointItems{{
+    {kCmdReadParam2, kNoPhase, "Fmin = ", "Hz", Field::Min},
+    {kCmdReadParam3, kNoPhase, "Fmax = ", "Hz", Field::Max},
+}};
+// For the wattmeter 0x92 is a ratio; its only setpoint is the upper one.
+constexpr std::array<PollItem, 1> kActivePowerSetpointItems{{
+    {kCmdReadParam3, kNoPhase, "Pmax = ", "Wt", Field::Max},
+}};
+
+constexpr std::uint8_t kNone = 0;
+constexpr std::string_view kTipCurrent = "Установленное значение тока";
+
+// clang-format off
+const std::array<KindInfo, 5> kKinds{{
+    {'I', "Амперметр", false, "Амперметр MN5861/TN5861, версия ", "Амперметр TN5861, срезы",
+     " TN5861", kTipCurrent,
+     kCurrentItems, kCurrentRatioItems, kCurrentSetpointItems,
+     {kCmdWriteParam3, kCmdWriteParam2, kCmdWriteParam1, kNone}, true, true, false},
+    {'U', "Вольтметр", false, "Вольтметр MV5861/TV5861, версия ", "Вольтметр TV5861, срезы",
+     " TV5861", "Установленное значение напряжения",
+     kVoltageItems, kVoltageRatioItems, kVoltageSetpointItems,
+     {kCmdWriteParam3, kCmdWriteParam2, kNone, kCmdWriteParam1}, true, true, false},
+    {'F', "Частотомер", false, "Частотомер MH5861/TH5861, версия ", "Частотомер TH5861, срезы",
+     " TH5861", "Установленное значение частоты",
+     kFrequencyItems, {}, kFrequencySetpointItems,
+     {kCmdWriteParam3, kCmdWriteParam2, kNone, kNone}, true, false, false},
+    {'P', "Ваттметр", true, "Ваттметр TW5861, версия ", "Ваттметр TW5861, срезы",
+     " Ваттметр TW5861", kTipCurrent,
+     kThreePhaseItems, kThreePhaseRatioItems, kActivePowerSetpointItems,
+     {kCmdWriteParam3, kNone, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
+    {'Q', "Варметр", true, "Варметр TW5861, версия ", "Варметр TW5861, срезы",
+     " Варметр TN5861", kTipCurrent,
+     kThreePhaseItems, kThreePhaseRatioItems, {},
+     {kNone, kNone, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
+}};
+// clang-format on
+
+bool Reads(std::span<const PollItem> items, Field field) {
+  for (const PollItem& item : items)
+    if (item.field == field) return true;
+  return false;
+}
+
+}  // namespace
+
+std::span<const KindInfo> Kinds() { return kKinds; }
+
+const KindInfo* FindKind(std::uint8_t letter) {
+  for (const KindInfo& kind : kKinds)
+    if (kind.letter == letter) return &kind;
+  return nullptr;
+}
+
+std::span<const PollItem> MeasurementItems(std::uint8_t letter) {
+  const KindInfo* kind = FindKind(letter);
+  return kind != nullptr ? kind->measurements : std::span<const PollItem>{};
+}
+
+std::span<const PollItem> RatioItems(std::uint8_t letter) {
+  const KindInfo* kind = FindKind(letter);
+  return kind != nullptr ? kind->ratios : std::span<const PollItem>{};
+}
+
+std::span<const PollItem> SetpointItems(std::uint8_t letter) {
+  const KindInfo* kind = FindKind(letter);
+  return kind != nullptr ? kind->setpoints : std::span<const PollItem>{};
+}
+
+bool KindReadsField(std::uint8_t letter, Field field) {
+  const KindInfo* kind = FindKind(letter);
+  return kind != nullptr && (Reads(kind->measurements, field) || Reads(kind->ratios, field) ||
+                             Reads(kind->setpoints, field));
+}
+
+}  // namespace k5861
