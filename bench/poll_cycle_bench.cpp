@@ -21,7 +21,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "main/form_main.h"
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 

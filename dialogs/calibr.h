@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dialogs/settings.h"
+#include "ui/service_dialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,7 +20,7 @@ class TFormCalibr : public ServiceDialog {
   Q_OBJECT
 
  public:
-  explicit TFormCalibr(TFormMain* mainWindow);
+  explicit TFormCalibr(DialogHost* host);
 
   static constexpr std::uint32_t kEditIBit = 0x01;
   static constexpr std::uint32_t kEditUBit = 0x02;

@@ -7,45 +7,18 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <chrono>
 #include <cstdint>
 #include <iterator>
-#include <thread>
 
-#include "link/baud.h"
-#include "link/commands.h"
-#include "main/form_main.h"
-#include "main/ui_services.h"
-#include "polling/reading_text.h"
+#include "link/kinds.h"
+#include "service/cuts.h"
+#include "ui/dialog_host.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
 
-namespace {
-
-// What PollHandler holds while a cut read runs. The guarded pointer makes a tick that
-// outlives the dialog do nothing; `owner` tells the dialog's destructor that the handler is
-// still its own.
-struct CutsTick {
-  QPointer<TFormCuts> dialog;
-  const TFormCuts* owner = nullptr;
-  void operator()() const {
-    if (dialog) dialog->CutsPollTick();
-  }
-};
-
-
-// Fixed pause after a request that changes the instrument; holds the window by design.
-void WritePause(TFormMain& main) {
-  const int ms = static_cast<int>(kWritePause.count());
-  if (const auto& sleep = main.link.Hooks().sleepMs)
-    sleep(ms);
-  else
-    std::this_thread::sleep_for(kWritePause);
-}
-
-}  // namespace
-
-TFormCuts::TFormCuts(TFormMain& main) : QDialog(&main), main_(main) {
+TFormCuts::TFormCuts(DialogHost* host)
+    : QDialog(host->HostWindow()), host_(*host), timer_(host->PollTimer()) {
   setObjectName("FormCuts");
   setWindowTitle("Срезы");
   setSizeGripEnabled(true);
@@ -54,14 +27,9 @@ TFormCuts::TFormCuts(TFormMain& main) : QDialog(&main), main_(main) {
 }
 
 TFormCuts::~TFormCuts() {
-  // Only while the main window is still whole (FormMain() is cleared when it starts to go),
-  // and only when PollHandler still holds this dialog's tick: a later "Старт" has replaced it
-  // otherwise, and that handler is not ours to clear.
-  if (FormMain() != &main_) return;
-  const auto* tick = main_.PollHandler.target<CutsTick>();
-  if (tick == nullptr || tick->owner != this) return;
-  if (main_.Timer1 != nullptr && main_.Timer1->isActive()) main_.StopExchange();
-  main_.PollHandler = nullptr;
+  // Only while the host is still whole (its timer goes first when it starts to go), and only
+  // when the poll handler is still this dialog's: a later "Старт" has replaced it otherwise.
+  if (timer_) host_.ReleasePollTicks(this);
 }
 
 void TFormCuts::BuildLayout() {
@@ -137,34 +105,37 @@ QLineEdit* TFormCuts::FieldEdit(Field field) const {
 }
 
 void TFormCuts::ApplyKindView() {
-  const KindInfo* kind = FindKind(main_.DeviceKind);
+  const KindInfo* kind = FindKind(host_.Kind());
   if (kind == nullptr) return;
   GroupBoxCuts->setTitle(ui::Text(kind->cutsCaption));
-  const bool all = IsThreePhase(main_.DeviceKind);
-  for (QLineEdit* edit : edits_) edit->setVisible(all || edit == EditUa);
+  for (int i = 0; i < kMeasurementFieldCount; ++i)
+    edits_[i]->setVisible(KindReadsField(kind->letter, static_cast<Field>(i)));
 }
 
 void TFormCuts::ButtonReadCutsClick() {
   if (busy_) return;  // the identification pumps messages; no second read inside the first
   busy_ = true;
-  TFormMain& m = main_;
+  Link& link = host_.HostLink();
   ui::Guarded(this, [&] {
-    if (m.PortOpen()) m.ClosePort();  // also stops a read in progress
-    m.Poll.PollStage = kStageMeasurements;
-    m.Poll.PollSubStep = 0;
-    m.Poll.AwaitingReply = false;
-    m.OpenPort();
-    if (!m.IdentifyDevice()) {
-      m.ClosePort();
+    if (link.PortOpen()) link.ClosePort();  // also stops a read in progress
+    PollState& poll = host_.SharedPoll();
+    poll.PollStage = kStageMeasurements;
+    poll.PollSubStep = 0;
+    poll.AwaitingReply = false;
+    link.OpenPort();
+    if (!host_.IdentifyDevice()) {
+      link.ClosePort();
       GroupBoxCuts->setTitle("Прибор не найден");
       return;
     }
-    m.TakeIdentification();
+    host_.TakeIdentification();
     ApplyKindView();
-    m.PollHandler = CutsTick{this, this};
-    const int baud = m.BaudRate();
-    m.Timer1->setInterval(PollIntervalMs(baud > 0 ? baud : kBaudRates[kDefaultBaudIndex]));
-    m.Timer1->start();
+    // The guarded pointer makes a tick that outlives the dialog do nothing.
+    host_.StartPollTicks(
+        [dialog = QPointer<TFormCuts>(this)] {
+          if (dialog) dialog->CutsPollTick();
+        },
+        this);
   });
   EndHandler();
 }
@@ -172,19 +143,15 @@ void TFormCuts::ButtonReadCutsClick() {
 void TFormCuts::ButtonWriteCutsClick() {
   if (busy_) return;
   busy_ = true;
-  TFormMain& m = main_;
+  Link& link = host_.HostLink();
   ui::Guarded(this, [&] {
-    m.StopExchange();  // abandons a read in progress
-    m.Poll.AwaitingReply = false;
-    m.OpenPort();
-    if (!m.IdentifyDevice()) return;  // it has told the operator and closed the port
-    m.TakeIdentification();
-    const auto number = static_cast<std::uint16_t>(SpinEditNumCuts->value());
-    m.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(number & 0xFFu);
-    m.RequestFrame()[kReqD1] = static_cast<std::uint8_t>(number >> 8);
-    m.SendRequest(kRecordCutAddress, kCmdRecordCut);  // never confirmed
-    m.ClosePort();
-    WritePause(m);
+    host_.StopExchange();  // abandons a read in progress
+    host_.SharedPoll().AwaitingReply = false;
+    link.OpenPort();
+    if (!host_.IdentifyDevice()) return;  // it has told the operator and closed the port
+    host_.TakeIdentification();
+    service::RecordCut(link, static_cast<std::uint16_t>(SpinEditNumCuts->value()));
+    link.ClosePort();
   });
   EndHandler();
 }
@@ -195,51 +162,21 @@ void TFormCuts::ButtonExitCutsClick() {
 }
 
 void TFormCuts::CutsPollTick() {
-  TFormMain& m = main_;
-  PollState& s = m.Poll;
-  const std::uint8_t kind = m.DeviceKind;
-  const auto items = MeasurementItems(kind);
-  if (!items.empty() && !IsThreePhase(kind)) {
-    // Single channel: one item; d0 goes out as the identification left it.
-    const PollItem& item = items.front();
-    if (!s.AwaitingReply) {
-      m.SendRequest(m.Address(), static_cast<std::uint8_t>(item.command + kCutCommandOffset));
-      s.AwaitingReply = true;
-    } else {
-      ShowItem(item, m.ReadReply());
-      s.AwaitingReply = false;
-      m.StopExchange();
-    }
-  } else if (IsThreePhase(kind) && s.PollSubStep >= 0 &&
-             static_cast<std::size_t>(s.PollSubStep) < items.size()) {
-    const PollItem& item = items[static_cast<std::size_t>(s.PollSubStep)];
-    if (!s.AwaitingReply) {
-      m.RequestFrame()[kReqD0] = item.phase;
-      m.SendRequest(m.Address(), static_cast<std::uint8_t>(item.command + kCutCommandOffset));
-      s.AwaitingReply = true;
-    } else {
-      ShowItem(item, m.ReadReply());  // a failed item counts as read
-      s.AwaitingReply = false;
-      if (static_cast<std::size_t>(s.PollSubStep) + 1 < items.size()) {
-        ++s.PollSubStep;
-      } else {
-        s.PollSubStep = 0;
-        m.StopExchange();
-      }
-    }
-  }
+  Link& link = host_.HostLink();
+  PollContext context{link, host_.SharedPoll(), host_.Kind(), view_};
+  if (PollCutReadings(context)) host_.StopExchange();
   // Whatever the tick did: the cut number as the reply buffer holds it now.
-  SpinEditNumCuts->setValue(m.ReplyFrame()[kRepStatusLow]);
+  SpinEditNumCuts->setValue(service::CutNumberOf(link.ReplyFrame));
 }
 
-void TFormCuts::ShowItem(const PollItem& item, bool replyOk) {
-  QLineEdit* edit = FieldEdit(item.field);
-  if (edit == nullptr) return;
-  const std::string text =
-      replyOk ? ReadingText(item.prefix, DecodeValue(main_.ReplyFrame()), item.unit,
-                            main_.DecimalSeparator())
-              : std::string(kFailedReading);
-  edit->setText(QString::fromStdString(text));
+void TFormCuts::CutsView::ShowField(Field field, const std::string& text) {
+  if (QLineEdit* edit = dialog_.FieldEdit(field)) edit->setText(QString::fromStdString(text));
+}
+
+std::uint8_t TFormCuts::CutsView::Address() const { return dialog_.host_.Address(); }
+
+std::string TFormCuts::CutsView::DecimalSeparator() const {
+  return dialog_.host_.DecimalSeparator();
 }
 
 void TFormCuts::done(int result) {
@@ -248,7 +185,7 @@ void TFormCuts::done(int result) {
     pendingResult_ = result;
     return;
   }
-  main_.StopExchange();  // no tick may reach the dialog once it is gone
+  host_.StopExchange();  // no tick may reach the dialog once it is gone
   QDialog::done(result);
 }
 
@@ -256,7 +193,7 @@ void TFormCuts::EndHandler() {
   busy_ = false;
   if (!closePending_) return;
   closePending_ = false;
-  main_.StopExchange();
+  host_.StopExchange();
   // Closed from the event loop, after the handler that asked for it has returned.
   QMetaObject::invokeMethod(
       this, [this, result = pendingResult_] { done(result); }, Qt::QueuedConnection);

@@ -12,17 +12,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace k5861 {
 
-class TFormMain;
+class DialogHost;
 
 class TFormCuts : public QDialog {
   Q_OBJECT
 
  public:
-  // `main` owns the link, the poll state and Timer1; it is also the dialog's parent.
-  explicit TFormCuts(TFormMain& main);
+  // `host` owns the link, the poll state and the poll timer; its window is the dialog's parent.
+  explicit TFormCuts(DialogHost* host);
   ~TFormCuts() override;
 
   // --- Controls; each objectName is its member name. ---
@@ -38,7 +39,7 @@ class TFormCuts : public QDialog {
   QPushButton* ButtonExitCuts = nullptr;
 
   // "Прочитать": identifies the instrument, fits the view to its kind and starts the cut read
-  // on Timer1 with CutsPollTick as the poll handler.
+  // on the host's poll timer with CutsPollTick as the poll handler.
   void ButtonReadCutsClick();
   // "Записать": identifies the instrument, then asks every instrument (address 250) to record
   // a cut under the number in SpinEditNumCuts. No reply is read.
@@ -61,12 +62,25 @@ class TFormCuts : public QDialog {
   void BuildLayout();
   // Caption of GroupBoxCuts and visible edits for DeviceKind; an unfamiliar kind changes nothing.
   void ApplyKindView();
-  void ShowItem(const PollItem& item, bool replyOk);
   // Leaves a handler: carries out a close that was asked for while it ran.
   void EndHandler();
 
-  TFormMain& main_;
-  QLineEdit* edits_[14] = {};  // indexed by Field, Ua .. Q
+  // Where the cut read shows its readings: this dialog's edits.
+  class CutsView : public PollView {
+   public:
+    explicit CutsView(TFormCuts& dialog) : dialog_(dialog) {}
+    void ShowField(Field field, const std::string& text) override;
+    std::uint8_t Address() const override;
+    std::string DecimalSeparator() const override;
+
+   private:
+    TFormCuts& dialog_;
+  };
+
+  DialogHost& host_;
+  QPointer<QTimer> timer_;  // the host's poll timer; gone once the host starts to go
+  CutsView view_{*this};
+  QLineEdit* edits_[kMeasurementFieldCount] = {};  // indexed by Field, Ua .. Q
   bool busy_ = false;          // a button handler is running
   bool closePending_ = false;
   int pendingResult_ = Rejected;

@@ -6,27 +6,24 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QToolButton>
 
-#include "link/commands.h"
-#include "main/form_main.h"
-#include "main/ui_services.h"
+#include "link/exchange.h"
+#include "service/identify.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
 namespace {
 
 constexpr int kClientWidth = 282;
 constexpr int kClientHeight = 144;
-constexpr int kLastAddress = 255;
 
 
 }  // namespace
 
-TFormFindApparat::TFormFindApparat(TFormMain& main)
-    : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+TFormFindApparat::TFormFindApparat(Link& link, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      main_(main) {
+      link_(link) {
   setObjectName(QStringLiteral("FormFindApparat"));
   setWindowTitle(QStringLiteral("Прибор не найден"));
   setFont(ui::DesignFont());
@@ -45,7 +42,7 @@ TFormFindApparat::TFormFindApparat(TFormMain& main)
 
   ProgressBarFind = new QProgressBar(this);
   ProgressBarFind->setObjectName(QStringLiteral("ProgressBarFind"));
-  ProgressBarFind->setRange(0, kLastAddress);
+  ProgressBarFind->setRange(service::kFirstAddress, service::kLastAddress);
   ProgressBarFind->setValue(0);
   ProgressBarFind->setTextVisible(false);
   ui::Place(ProgressBarFind, 9, 64, 264, 17);
@@ -89,27 +86,24 @@ void TFormFindApparat::ButtonOKClick() {
     }
   } searchEnd{*this};
 
-  main_.DeviceFound = false;
-  for (int address = 0; address <= kLastAddress; ++address) {
-    PanelAddr->setText(QStringLiteral("Адрес: ") + QString::number(address));
-    PanelAddr->repaint();  // the attempt blocks; the address on show must be current
-    ProgressBarFind->setValue(address);
-    main_.RequestFrame()[kReqD0] = 0;
-    if (main_.Transact(address, kCmdReadInfo)) {
-      main_.DeviceFound = true;
-      // A new address stops the exchange and closes the port; the same one changes nothing.
-      main_.SpinEditAdr->setValue(address);
-      if (!main_.PortOpen()) main_.OpenPort();
-      main_.SpeedButtonStart->setChecked(true);
-      break;
+  // The address on show is the one being tried; "Стоп" and Esc are seen between attempts.
+  struct Control : service::OperationControl {
+    TFormFindApparat& dialog;
+    explicit Control(TFormFindApparat& d) : dialog(d) {}
+    void Progress(int address, int /*last*/) override {
+      dialog.PanelAddr->setText(QStringLiteral("Адрес: ") + QString::number(address));
+      dialog.PanelAddr->repaint();  // the attempt blocks; the address on show must be current
+      dialog.ProgressBarFind->setValue(address);
     }
-    QCoreApplication::processEvents();  // "Стоп" and Esc are seen here
-    if (SearchAborted) {
-      main_.ClosePort();
-      break;
+    bool StopRequested() override {
+      QCoreApplication::processEvents();
+      return dialog.SearchAborted;
     }
-  }
-  done(main_.DeviceFound ? QDialog::Accepted : QDialog::Rejected);
+  } control{*this};
+  const service::SearchResult result = service::SearchLine(link_, control);
+  found_ = result.address;
+  if (result.stopped) link_.ClosePort();
+  done(found_ ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TFormFindApparat::ButtonNoClick() {

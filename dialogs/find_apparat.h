@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <optional>
 
 class QCloseEvent;
 class QLabel;
@@ -11,14 +13,14 @@ class QPushButton;
 
 namespace k5861 {
 
-class TFormMain;
+class Link;
 
 class TFormFindApparat : public QDialog {
   Q_OBJECT
 
  public:
-  // `main` is the window whose link, address box and "Старт" the search works with.
-  explicit TFormFindApparat(TFormMain& main);
+  // The search asks the line through `link`; the dialog opens over `parent`.
+  TFormFindApparat(Link& link, QWidget* parent);
   ~TFormFindApparat() override;
 
   // --- Controls; each objectName is its member name. ---
@@ -30,6 +32,9 @@ class TFormFindApparat : public QDialog {
 
   // Set by "Стоп" and by Esc; read after every unanswered attempt; never cleared by a search.
   bool SearchAborted = false;
+
+  // The address that answered the last search, if one did.
+  std::optional<std::uint8_t> FoundAddress() const { return found_; }
 
   void FormCreate();
   void ButtonOKClick();  // the search; closes the dialog when it ends
@@ -44,7 +49,8 @@ class TFormFindApparat : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  TFormMain& main_;
+  Link& link_;
+  std::optional<std::uint8_t> found_;
   bool searching_ = false;
 };
 

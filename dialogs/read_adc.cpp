@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -15,11 +14,11 @@
 #include <cstdint>
 
 #include "dialogs/adc_plot.h"
-#include "link/commands.h"
 #include "link/frame.h"
 #include "link/kinds.h"
-#include "main/form_main.h"
-#include "main/ui_services.h"
+#include "service/adc_capture.h"
+#include "ui/dialog_host.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
 
@@ -32,7 +31,7 @@ QString ShownName(const QString& fileName) { return QDir::toNativeSeparators(fil
 
 }  // namespace
 
-TFormReadADC::TFormReadADC(TFormMain& main) : QDialog(&main), main_(main) {
+TFormReadADC::TFormReadADC(DialogHost* host) : QDialog(host->HostWindow()), host_(*host) {
   setObjectName("FormReadADC");
   setWindowTitle("Чтение АЦП");
   setFont(ui::DesignFont());
@@ -113,7 +112,7 @@ void TFormReadADC::BuildLayout() {
 void TFormReadADC::FormCreate() {
   SetItemIndex(0);
   // A single-channel instrument is always sampled on channel 1.
-  const KindInfo* kind = FindKind(main_.DeviceKind);
+  const KindInfo* kind = FindKind(host_.Kind());
   if (kind != nullptr && !kind->adcChannelChoice) RadioGroup1->hide();
 }
 
@@ -126,15 +125,16 @@ void TFormReadADC::SetItemIndex(int index) {
 
 void TFormReadADC::ButtonOKClick() {
   if (capturing_) return;  // Transact pumps messages; no capture inside a capture
-  TFormMain& m = main_;
-  m.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(ItemIndex() + 1);
+  Link& link = host_.HostLink();
+  const int channel = ItemIndex() + service::kFirstAdcChannel;
+  link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(channel);
 
   const QString fileName = ui::AskSaveFileName(this, "текстовые(*.txt)", "txt");
   if (fileName.isEmpty()) return;
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  service::FileSampleSink file;
+  if (!file.Open(fileName.toStdString())) {
     ui::ShowOperatorError(this, QString("Не удалось создать файл «%1»: %2")
-                                    .arg(ShownName(fileName), file.errorString()));
+                                    .arg(ShownName(fileName), QString::fromStdString(file.Error())));
     return;
   }
 
@@ -147,30 +147,32 @@ void TFormReadADC::ButtonOKClick() {
   CaptureProgress->setTextVisible(true);
   CaptureProgress->setValue(0);
 
-  QString writeError;
-  ui::Guarded(this, [&] {
-    m.OpenPort();
-    // A close asked for while a sample is read ends the capture after that sample.
-    for (int i = 0; i < count && !closePending_; ++i) {
-      if (!m.Transact(m.Address(), kCmdReadAdcSample)) break;  // the failed sample leaves no line
-      const std::int16_t sample = ReplyMantissa(m.ReplyFrame());
-      // File first, flushed and checked: what the list shows is always in the file.
-      const QByteArray line = QByteArray::number(sample) + "\r\n";
-      if (file.write(line) != line.size() || !file.flush()) {
-        writeError = file.errorString();
-        break;
-      }
-      MemoData->appendPlainText(QString::number(sample));
-      Plot->AddSample(sample);
-      CaptureProgress->setValue(i + 1);
+  // File first, flushed and checked: what the list shows is always in the file. A close asked
+  // for while a sample is read ends the capture after that sample.
+  struct Shown : service::SampleSink, service::OperationControl {
+    TFormReadADC& dialog;
+    service::FileSampleSink& file;
+    Shown(TFormReadADC& d, service::FileSampleSink& f) : dialog(d), file(f) {}
+    bool Put(std::int16_t sample) override {
+      if (!file.Put(sample)) return false;
+      dialog.MemoData->appendPlainText(QString::number(sample));
+      dialog.Plot->AddSample(sample);
+      return true;
     }
+    std::string Error() const override { return file.Error(); }
+    void Progress(int done, int /*total*/) override { dialog.CaptureProgress->setValue(done); }
+    bool StopRequested() override { return dialog.closePending_; }
+  } shown{*this, file};
+  bool writeFailed = false;
+  ui::Guarded(this, [&] {
+    link.OpenPort();
+    // The failed sample of an unanswered exchange leaves no line.
+    writeFailed = service::CaptureAdc(link, host_.Address(), channel, count, shown, shown).sinkFailed;
   });
-  m.ClosePort();
-  file.close();
-  if (writeError.isEmpty() && file.error() != QFileDevice::NoError) writeError = file.errorString();
-  if (!writeError.isEmpty())
+  link.ClosePort();
+  if (!file.Close() || writeFailed)
     ui::ShowOperatorError(this, QString("Ошибка записи в файл «%1»: %2")
-                                    .arg(ShownName(fileName), writeError));
+                                    .arg(ShownName(fileName), QString::fromStdString(file.Error())));
 
   capturing_ = false;
   ButtonOK->setEnabled(true);

@@ -16,14 +16,14 @@ class QSpinBox;
 namespace k5861 {
 
 class AdcPlot;
-class TFormMain;
+class DialogHost;
 
 class TFormReadADC : public QDialog {
   Q_OBJECT
 
  public:
-  // `main` owns the link, the address and DeviceKind; it is also the dialog's parent.
-  explicit TFormReadADC(TFormMain& main);
+  // `host` owns the link, the address and the kind; its window is the dialog's parent.
+  explicit TFormReadADC(DialogHost* host);
 
   // --- Controls of the design; each objectName is its member name. ---
   QGroupBox* RadioGroup1 = nullptr;             // "Канал": the channel, items Ua .. Vref
@@ -54,7 +54,7 @@ class TFormReadADC : public QDialog {
  private:
   void BuildLayout();
 
-  TFormMain& main_;
+  DialogHost& host_;
   QButtonGroup* items_ = nullptr;
   bool capturing_ = false;
   bool closePending_ = false;

@@ -8,117 +8,14 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
-#include <vector>
 
 #include "link/baud.h"
-#include "link/commands.h"
-#include "link/frame.h"
 #include "link/kinds.h"
-#include "main/form_main.h"
-#include "main/ui_services.h"
+#include "service/settings_write.h"
+#include "ui/dialog_host.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
-
-// --- Shared by the service dialogs. ---
-
-std::optional<QString> TypedCharacters(const QKeyEvent& event) {
-  const int key = event.key();
-  const Qt::KeyboardModifiers mods = event.modifiers();
-  const bool ctrl = mods.testFlag(Qt::ControlModifier);
-  const bool alt = mods.testFlag(Qt::AltModifier);
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:  // the default button's key
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-      return std::nullopt;
-    case Qt::Key_Escape:
-      return QString(QChar(27));
-    case Qt::Key_Backspace:
-      return QString(QChar(ctrl ? 127 : 8));
-    default:
-      break;
-  }
-  if (ctrl && !alt) {
-    // Ctrl with a letter types a control character whatever the platform puts in text().
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return QString(QChar(key - Qt::Key_A + 1));
-    if (key == Qt::Key_At || (key >= Qt::Key_BracketLeft && key <= Qt::Key_Underscore))
-      return QString(QChar(key - Qt::Key_At));
-    return std::nullopt;
-  }
-  if (alt && !ctrl) return std::nullopt;  // accelerators type nothing
-  if (event.text().isEmpty()) return std::nullopt;
-  return event.text();
-}
-
-bool KeyFilterAdmits(QChar c) {
-  return c == QChar(8) || c == u'+' || c == u',' || c == u'-' || (c >= u'0' && c <= u'9') ||
-         c == u'E' || c == u'e';
-}
-
-NumericKeyFilter::NumericKeyFilter(QWidget* boxParent)
-    : QObject(boxParent), boxParent_(boxParent) {}
-
-bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-  const std::optional<QString> typed = TypedCharacters(*static_cast<QKeyEvent*>(event));
-  if (!typed) return false;
-  if (std::all_of(typed->begin(), typed->end(), KeyFilterAdmits)) return false;
-  ui::ShowBox(boxParent_, ui::BoxRequest{QString::fromUtf8(kKeyFilterCaption),
-                                         QString::fromUtf8(kKeyFilterText), ui::BoxIcon::None,
-                                         ui::BoxButtons::Ok});
-  return true;  // dropped: the edit keeps its text
-}
-
-ServiceDialog::ServiceDialog(TFormMain* mainWindow, int designWidth, int designHeight)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
-      mainWindow_(mainWindow) {
-  setFont(ui::DesignFont());
-  setFixedSize(ui::Scaled(designWidth), ui::Scaled(designHeight));
-}
-
-void ServiceDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();  // the dialog has no cancel key
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
-
-void WritePause(TFormMain& mainWindow) {
-  const auto ms = static_cast<int>(kWritePause.count());
-  if (const auto& sleep = mainWindow.link.Hooks().sleepMs)
-    sleep(ms);
-  else
-    std::this_thread::sleep_for(kWritePause);
-}
-
-ValueCheck CheckValueText(const QString& text) {
-  ValueCheck check;
-  double value = 0;
-  try {
-    value = ui::TextToFloat(text);
-  } catch (const OperatorError& error) {
-    check.error = QString::fromUtf8(error.what());
-    return check;
-  }
-  if (!ValueEncodable(value)) {
-    check.error = QStringLiteral("Значение '%1' вне допустимого диапазона").arg(text);
-    return check;
-  }
-  check.value = value;
-  return check;
-}
-
-void ReportBadValue(QWidget* dialog, QLineEdit* edit, const QString& error) {
-  ui::ShowOperatorError(dialog, error);
-  edit->setFocus(Qt::OtherFocusReason);
-}
 
 // --- The settings dialog. ---
 
@@ -143,7 +40,7 @@ FieldsShown FieldsShownFor(std::uint8_t letter, std::uint8_t version) {
 
 }  // namespace
 
-TFormSettings::TFormSettings(TFormMain* mainWindow) : ServiceDialog(mainWindow, 522, 247) {
+TFormSettings::TFormSettings(DialogHost* host) : ServiceDialog(host, 522, 247) {
   setObjectName(QStringLiteral("FormSettings"));
   setWindowTitle(QStringLiteral("Изменение установок прибора"));
   BuildLayout();
@@ -217,11 +114,11 @@ void TFormSettings::BuildLayout() {
 void TFormSettings::FormCreate() {
   SettingsChangeMask = 0;
   SettingsInitDone = false;
-  SpinEditNewAddr->setValue(mainWindow_->SpinEditAdr->value());
+  SpinEditNewAddr->setValue(host_.Address());
   SettingsInitDone = true;
-  ComboBoxBaudRate->setCurrentIndex(mainWindow_->ComboBoxBaudRate->currentIndex());
+  ComboBoxBaudRate->setCurrentIndex(host_.BaudIndex());
 
-  const FieldsShown shown = FieldsShownFor(mainWindow_->DeviceKind, mainWindow_->DeviceVersion);
+  const FieldsShown shown = FieldsShownFor(host_.Kind(), host_.Version());
   ComboBoxBaudRate->setVisible(shown.baud);
   EditMax->setVisible(shown.max);
   EditMin->setVisible(shown.min);
@@ -246,61 +143,41 @@ void TFormSettings::ButtonOKClick() {
 }
 
 bool TFormSettings::WriteChangedFields() {
-  TFormMain& main = *mainWindow_;
-  main.OpenPort();  // at the rate the main window shows
-  const KindInfo* kind = FindKind(main.DeviceKind);  // nothing is sent to an unknown kind
-  if (kind != nullptr) {
-    const SettingCommands* commands = &kind->settings;
+  Link& link = host_.HostLink();
+  link.OpenPort();  // at the rate the main window shows
+  const std::uint8_t kind = host_.Kind();
+  service::SettingsChange change;
+  if (IsKnownKind(kind)) {
     // Every value is checked before the first request, so that a bad one leaves the instrument
     // untouched instead of half written, and the operator can mend it without retyping the rest.
-    struct ValueWrite {
+    struct ValueEdit {
       QLineEdit* edit;
       std::uint32_t bit;
-      std::uint8_t command;
-      double value = 0;
+      service::SettingField field;
+      std::optional<double>& value;
     };
-    std::vector<ValueWrite> writes;
-    for (ValueWrite field :
-         {ValueWrite{EditMax, kMaxBit, commands->max}, ValueWrite{EditMin, kMinBit, commands->min},
-          ValueWrite{EditKt, kKtBit, commands->kt}, ValueWrite{EditKn, kKnBit, commands->kn}}) {
-      if (field.command == kNotSent || (SettingsChangeMask & field.bit) == 0) continue;
+    for (const ValueEdit& field : {ValueEdit{EditMax, kMaxBit, service::SettingField::Max, change.max},
+                                   ValueEdit{EditMin, kMinBit, service::SettingField::Min, change.min},
+                                   ValueEdit{EditKt, kKtBit, service::SettingField::Kt, change.kt},
+                                   ValueEdit{EditKn, kKnBit, service::SettingField::Kn, change.kn}}) {
+      if (service::SettingCommand(kind, field.field) == kNotSent ||
+          (SettingsChangeMask & field.bit) == 0)
+        continue;
       const ValueCheck check = CheckValueText(field.edit->text());
       if (!check.value) {
-        main.ClosePort();
+        link.ClosePort();
         ReportBadValue(this, field.edit, check.error);
         return false;
       }
       field.value = *check.value;
-      writes.push_back(field);
     }
-
-    const auto address = [&main] { return static_cast<std::uint8_t>(main.SpinEditAdr->value()); };
-    if (SettingsChangeMask & kNewAddressBit) {
-      // Sent even when the box was set back to the current address.
-      const int newAddress = std::clamp(SpinEditNewAddr->value(), 0, 255);
-      main.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(newAddress);
-      main.SendRequest(address(), kCmdWriteAddress);  // still the old address
-      WritePause(main);
-      main.SpinEditAdr->setValue(newAddress);  // its change handler stops the exchange
-      main.ClosePort();
-      main.OpenPort();
-    }
-    if (SettingsChangeMask & kBaudRateBit) {
-      const int index = ComboBoxBaudRate->currentIndex();
-      main.RequestFrame()[kReqD0] = static_cast<std::uint8_t>(index);
-      main.SendRequest(address(), kCmdWriteBaudRate);  // still the old rate
-      WritePause(main);
-      main.ClosePort();
-      main.ComboBoxBaudRate->setCurrentIndex(index);
-      main.OpenPort();  // now at the new rate
-    }
-    for (const ValueWrite& write : writes) {
-      EncodeValue(write.value, main.RequestFrame());
-      main.SendRequest(address(), write.command);
-      WritePause(main);
-    }
+    // Sent even when the box was set back to the current address.
+    if (SettingsChangeMask & kNewAddressBit)
+      change.newAddress = static_cast<std::uint8_t>(std::clamp(SpinEditNewAddr->value(), 0, 255));
+    if (SettingsChangeMask & kBaudRateBit) change.baudIndex = ComboBoxBaudRate->currentIndex();
   }
-  main.ClosePort();
+  service::WriteSettings(link, host_, kind, change);  // the values are known to travel
+  link.ClosePort();
   return true;
 }
 

@@ -3,14 +3,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <string>
 
-#include "link/commands.h"
-#include "link/cp866.h"
-#include "link/frame.h"
-#include "main/form_main.h"
-#include "main/ui_services.h"
+#include "link/kinds.h"
+#include "service/user_text.h"
+#include "ui/dialog_host.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
 namespace {
@@ -30,7 +27,7 @@ bool IsBlankUserText(const QString& text) {
 
 }  // namespace
 
-TFormUserText::TFormUserText(TFormMain* mainWindow) : ServiceDialog(mainWindow, 336, 158) {
+TFormUserText::TFormUserText(DialogHost* host) : ServiceDialog(host, 336, 158) {
   setObjectName(QStringLiteral("FormUserText"));
   setWindowTitle(QStringLiteral("Пользовательские данные"));
   BuildLayout();
@@ -57,7 +54,7 @@ void TFormUserText::BuildLayout() {
 }
 
 void TFormUserText::FormCreate() {
-  const QString shown = mainWindow_->EditUserText->text();
+  const QString shown = host_.UserTextShown();
   EditNewUserText->setText(IsBlankUserText(shown) ? QString::fromUtf8(kUserTextPrompt) : shown);
 }
 
@@ -69,28 +66,18 @@ void TFormUserText::ButtonOKClick() {
 }
 
 void TFormUserText::WriteUserText() {
-  TFormMain& main = *mainWindow_;
-  if (main.PortOpen()) main.ClosePort();
-  main.OpenPort();
-  // A silent instrument is searched for; a found one's address is then in SpinEditAdr. On
-  // failure the not-found box has been shown and the port closed.
-  if (!main.IdentifyDevice()) return;
-  main.TakeIdentification();
-
+  Link& link = host_.HostLink();
+  if (link.PortOpen()) link.ClosePort();
+  link.OpenPort();
+  // A silent instrument is searched for; a found one's address is then the host's. On failure
+  // the not-found box has been shown and the port closed.
+  if (!host_.IdentifyDevice()) return;
+  host_.TakeIdentification();
   {
     const WaitCursor wait;
-    // Padded with spaces, cut after 32 characters; d2 goes out as the previous request left it.
-    const QString padded = EditNewUserText->text() + QString(kUserTextLength, u' ');
-    const std::string oem = Utf8ToCp866(padded.toStdString());
-    RequestBytes& frame = main.RequestFrame();
-    for (int position = 0; position < kUserTextLength; ++position) {
-      frame[kReqD0] = static_cast<std::uint8_t>(position);
-      frame[kReqD1] = static_cast<std::uint8_t>(oem[static_cast<std::size_t>(position)]);
-      main.SendRequest(static_cast<std::uint8_t>(main.SpinEditAdr->value()), kCmdWriteTextChar);
-      WritePause(main);
-    }
+    service::WriteUserText(link, host_.Address(), EditNewUserText->text().toStdString());
   }
-  main.ClosePort();
+  link.ClosePort();
 }
 
 }  // namespace k5861

@@ -2,8 +2,7 @@
 // new text, one character per request, after identifying the instrument afresh.
 #pragma once
 
-#include "dialogs/settings.h"
-#include "link/kinds.h"
+#include "ui/service_dialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -17,7 +16,7 @@ class TFormUserText : public ServiceDialog {
   Q_OBJECT
 
  public:
-  explicit TFormUserText(TFormMain* mainWindow);
+  explicit TFormUserText(DialogHost* host);
 
   QLineEdit* EditNewUserText = nullptr;
   QPushButton* ButtonOK = nullptr;

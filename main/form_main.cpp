@@ -30,14 +30,13 @@
 #include "link/commands.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 #include "sim/instrument.h"
+#include "service/identify.h"
 #include "sim/line_simulator.h"
 
 namespace k5861 {
 namespace {
-
-TFormMain* gFormMain = nullptr;
 
 constexpr int kDesignWidth = 701;
 constexpr int kDesignHeight = 487;
@@ -77,11 +76,8 @@ QFrame* MakePanel(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TFormMain* FormMain() { return gFormMain; }
-
 TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
     : QMainWindow(parent), options_(options) {
-  gFormMain = this;
   RequestPreciseWakeups();  // the poll timer runs on this thread, down to 6 ms a tick
   BuildLayout();
 
@@ -123,7 +119,10 @@ TFormMain::~TFormMain() {
   link.Hooks() = LinkHooks{};
   link.ClosePort();
   simulator_.reset();
-  if (gFormMain == this) gFormMain = nullptr;
+  // Gone before the dialogs that are children of this window: a cut read's dialog sees by its
+  // guarded pointer to the timer that the window is going and leaves it alone.
+  delete Timer1;
+  Timer1 = nullptr;
 }
 
 void TFormMain::BuildLayout() {
@@ -320,24 +319,30 @@ void TFormMain::SpeedButtonStartClick() {
   }
   TakeIdentification();
   ApplyKindView();
-  PollHandler = [this]() { MainPollTick(); };
-  Timer1->setInterval(PollIntervalMs(BaudRate()));
-  Timer1->start();
+  StartPollTicks([this]() { MainPollTick(); }, this);
   SpeedButtonStart->setChecked(true);
 }
 
 void TFormMain::SpeedButtonStopClick() { StopExchange(); }
 
 bool TFormMain::IdentifyDevice() {
-  RequestFrame()[kReqD0] = 0;
-  if (Transact(SpinEditAdr->value(), kCmdReadInfo)) return true;
+  if (service::Identify(link, Address())) return true;
 
   DeviceFound = false;
+  std::optional<std::uint8_t> found;
   {
-    TFormFindApparat search(*this);
+    TFormFindApparat search(link, this);
     ui::ExecDialog(&search);
+    found = search.FoundAddress();
   }
-  if (DeviceFound) return true;
+  if (found) {
+    DeviceFound = true;
+    // A new address stops the exchange and closes the port; the same one changes nothing.
+    SpinEditAdr->setValue(*found);
+    if (!PortOpen()) OpenPort();
+    SpeedButtonStart->setChecked(true);
+    return true;
+  }
 
   ui::ShowBox(this, ui::BoxRequest{QString(19, u' ') + QStringLiteral("Ошибка!"), NotFoundText(),
                                    ui::BoxIcon::None, ui::BoxButtons::Ok});
@@ -351,8 +356,9 @@ void TFormMain::StopExchange() {
 }
 
 void TFormMain::TakeIdentification() {
-  DeviceKind = ReplyFrame()[kRepMantissaHigh];
-  DeviceVersion = ReplyFrame()[kRepExponent];
+  const service::Identity identity = service::IdentityOf(ReplyFrame());
+  DeviceKind = identity.kind;
+  DeviceVersion = identity.version;
 }
 
 void TFormMain::ApplyKindView() {
@@ -414,7 +420,7 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
   const KindInfo* kind = FindKind(DeviceKind);
   if (kind == nullptr || !kind->adcCapture) return;
   StopExchange();
-  TFormReadADC dialog(*this);
+  TFormReadADC dialog(this);
   ui::ExecDialog(&dialog);
 }
 
@@ -451,7 +457,7 @@ void TFormMain::ButtonCalibrClick() {
 
 void TFormMain::ButtonCutsClick() {
   StopExchange();
-  TFormCuts dialog(*this);
+  TFormCuts dialog(this);
   ui::ExecDialog(&dialog);
 }
 
@@ -484,6 +490,31 @@ std::uint8_t TFormMain::Address() const { return static_cast<std::uint8_t>(SpinE
 std::string TFormMain::DecimalSeparator() const {
   const QString separator = QLocale().decimalPoint();
   return separator.isEmpty() ? std::string(".") : separator.toStdString();
+}
+
+// --- DialogHost. ---
+
+int TFormMain::BaudIndex() const { return ComboBoxBaudRate->currentIndex(); }
+
+QString TFormMain::UserTextShown() const { return EditUserText->text(); }
+
+void TFormMain::SetAddress(std::uint8_t address) { SpinEditAdr->setValue(address); }
+
+void TFormMain::SetBaudIndex(int index) { ComboBoxBaudRate->setCurrentIndex(index); }
+
+void TFormMain::StartPollTicks(std::function<void()> tick, const void* owner) {
+  PollHandler = std::move(tick);
+  PollOwner = owner;
+  const int baud = BaudRate();
+  Timer1->setInterval(PollIntervalMs(baud > 0 ? baud : kBaudRates[kDefaultBaudIndex]));
+  Timer1->start();
+}
+
+void TFormMain::ReleasePollTicks(const void* owner) {
+  if (PollOwner != owner || !PollHandler) return;  // a later start has replaced it
+  if (Timer1->isActive()) StopExchange();
+  PollHandler = nullptr;
+  PollOwner = nullptr;
 }
 
 // --- Events. ---

@@ -13,6 +13,7 @@
 
 #include "link/exchange.h"
 #include "polling/poll_steps.h"
+#include "ui/dialog_host.h"
 
 class QComboBox;
 class QGroupBox;
@@ -38,7 +39,7 @@ struct MainOptions {
   bool listSystemPorts = true;      // tests switch the machine's own ports off
 };
 
-class TFormMain : public QMainWindow, public PollView {
+class TFormMain : public QMainWindow, public PollView, public DialogHost {
   Q_OBJECT
 
  public:
@@ -82,6 +83,7 @@ class TFormMain : public QMainWindow, public PollView {
   bool DeviceFound = false;        // set by the search dialog
   PollState Poll;                  // PollStage, PollSubStep, AwaitingReply, UserTextBuffer
   std::function<void()> PollHandler;  // what Timer1 calls: MainPollTick or the cuts' tick
+  const void* PollOwner = nullptr;    // who installed PollHandler
 
   // --- The link with this window's settings. ---
   bool PortOpen() const { return link.PortOpen(); }
@@ -92,15 +94,15 @@ class TFormMain : public QMainWindow, public PollView {
   bool Transact(std::uint8_t address, std::uint8_t command);
   RequestBytes& RequestFrame() { return link.RequestFrame; }
   ReplyBytes& ReplyFrame() { return link.ReplyFrame; }
-  int BaudRate() const;            // the rate ComboBoxBaudRate shows
+  int BaudRate() const override;   // the rate ComboBoxBaudRate shows
 
   // --- Identification and exchange start and stop. ---
   void SpeedButtonStartClick();
   void SpeedButtonStopClick();
-  bool IdentifyDevice();           // port must be open; true: ReplyFrame holds the reply
-  void StopExchange();
+  bool IdentifyDevice() override;  // port must be open; true: ReplyFrame holds the reply
+  void StopExchange() override;
   // Copies reply bytes 6 and 7 into DeviceKind and DeviceVersion.
-  void TakeIdentification();
+  void TakeIdentification() override;
 
   // --- Poll scheduler. ---
   void Timer1Timer();
@@ -124,6 +126,20 @@ class TFormMain : public QMainWindow, public PollView {
   std::string DecimalSeparator() const override;
   QLineEdit* FieldEdit(Field field) const;
 
+  // --- DialogHost: what the service dialogs see of this window. ---
+  QWidget* HostWindow() override { return this; }
+  Link& HostLink() override { return link; }
+  std::uint8_t Kind() const override { return DeviceKind; }
+  std::uint8_t Version() const override { return DeviceVersion; }
+  int BaudIndex() const override;
+  QString UserTextShown() const override;
+  void SetAddress(std::uint8_t address) override;  // its change handler stops the exchange
+  void SetBaudIndex(int index) override;
+  PollState& SharedPoll() override { return Poll; }
+  QTimer* PollTimer() override { return Timer1; }
+  void StartPollTicks(std::function<void()> tick, const void* owner) override;
+  void ReleasePollTicks(const void* owner) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -138,8 +154,5 @@ class TFormMain : public QMainWindow, public PollView {
   const QEvent* lastKeyEvent_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
 };
-
-// The one main window of the run (set by its constructor, cleared by its destructor).
-TFormMain* FormMain();
 
 }  // namespace k5861

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "main/form_main.h"
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 #include "version/version.h"
 
 namespace {

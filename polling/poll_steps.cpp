@@ -19,15 +19,13 @@ void ShowReading(PollContext& ctx, const PollItem& item, bool ok) {
                         : std::string(kFailedReading));
 }
 
-// One half-exchange of a group of value items. A kind with nothing to read in this group skips
-// it in this call; an unknown kind does nothing at all. A one-item group neither reads nor
-// changes PollSubStep.
-void PollGroup(PollContext& ctx, std::span<const PollItem> items) {
+// One half-exchange of a group of value items, each command raised by `offset`. True when this
+// call finished the group: its last reply was read, or (for a known kind) it has nothing to
+// read. An unknown kind does nothing at all. A one-item group neither reads nor changes
+// PollSubStep.
+bool PollGroup(PollContext& ctx, std::span<const PollItem> items, std::uint8_t offset = 0) {
   PollState& s = ctx.state;
-  if (items.empty()) {
-    if (IsKnownKind(ctx.kind)) ++s.PollStage;
-    return;
-  }
+  if (items.empty()) return IsKnownKind(ctx.kind);
   std::size_t index = 0;
   if (items.size() > 1) {
     // Out of range only if the state was tampered with; restart the group then.
@@ -39,32 +37,41 @@ void PollGroup(PollContext& ctx, std::span<const PollItem> items) {
 
   if (!s.AwaitingReply) {
     if (item.phase != kNoPhase) ctx.link.RequestFrame[kReqD0] = item.phase;
-    ctx.link.SendRequest(ctx.view.Address(), item.command);  // a failed write shows on the read
+    // A failed write shows on the read.
+    ctx.link.SendRequest(ctx.view.Address(), static_cast<std::uint8_t>(item.command + offset));
     s.AwaitingReply = true;
-    return;
+    return false;
   }
 
   ShowReading(ctx, item, ctx.link.ReadReply());  // a failed item counts as done
+  s.AwaitingReply = false;
   if (index + 1 < items.size()) {
     ++s.PollSubStep;
-  } else {
-    ++s.PollStage;
-    if (items.size() > 1) s.PollSubStep = 0;
+    return false;
   }
-  s.AwaitingReply = false;
+  if (items.size() > 1) s.PollSubStep = 0;
+  return true;
 }
 
 }  // namespace
 
 void PollMeasurements(PollContext& ctx) {
-  PollGroup(ctx, MeasurementItems(ctx.kind));
+  if (PollGroup(ctx, MeasurementItems(ctx.kind))) ++ctx.state.PollStage;
   // Whatever happened, including nothing: the status of the reply buffer as it stands now.
   ctx.view.ShowField(Field::Status, StatusText(ctx.link.ReplyFrame));
 }
 
-void PollRatios(PollContext& ctx) { PollGroup(ctx, RatioItems(ctx.kind)); }
+void PollRatios(PollContext& ctx) {
+  if (PollGroup(ctx, RatioItems(ctx.kind))) ++ctx.state.PollStage;
+}
 
-void PollSetpoints(PollContext& ctx) { PollGroup(ctx, SetpointItems(ctx.kind)); }
+void PollSetpoints(PollContext& ctx) {
+  if (PollGroup(ctx, SetpointItems(ctx.kind))) ++ctx.state.PollStage;
+}
+
+bool PollCutReadings(PollContext& ctx) {
+  return PollGroup(ctx, MeasurementItems(ctx.kind), kCutCommandOffset);
+}
 
 void PollUserText(PollContext& ctx) {
   PollState& s = ctx.state;

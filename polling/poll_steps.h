@@ -61,6 +61,11 @@ void PollRatios(PollContext& ctx);
 void PollSetpoints(PollContext& ctx);
 void PollUserText(PollContext& ctx);
 
+// One half-exchange of the cut read: the measurement group of the kind with the cut commands
+// (each live-reading code plus kCutCommandOffset), shown in the same fields. PollStage is left
+// alone. True when the reply of the group's last item has been read: the walk is done.
+bool PollCutReadings(PollContext& ctx);
+
 // Calls the step of ctx.state.PollStage (any other stage value calls nothing).
 void RunPollStage(PollContext& ctx);
 

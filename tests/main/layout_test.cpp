@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "main/form_main.h"
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
 namespace {

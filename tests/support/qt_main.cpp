@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

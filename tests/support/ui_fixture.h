@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "main/form_main.h"
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 

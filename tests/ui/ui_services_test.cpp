@@ -1,5 +1,5 @@
 // The shared window services: number entry, the operator's error box, the save question.
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 
 #include <gtest/gtest.h>
 

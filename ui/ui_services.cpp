@@ -1,4 +1,4 @@
-#include "main/ui_services.h"
+#include "ui/ui_services.h"
 
 #include <QApplication>
 #include <QDialog>

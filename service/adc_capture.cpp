@@ -1,0 +1,73 @@
+#include "service/adc_capture.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "link/commands.h"
+#include "link/frame.h"
+
+namespace k5861::service {
+namespace {
+
+std::string SystemError(int code) {
+  return code != 0 ? std::strerror(code) : "unknown error";
+}
+
+}  // namespace
+
+bool FileSampleSink::Open(const std::string& path) {
+  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+  errno = 0;
+  file_.open(name, std::ios::binary | std::ios::out | std::ios::trunc);
+  if (!file_.is_open()) {
+    error_ = SystemError(errno);
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+bool FileSampleSink::Put(std::int16_t sample) {
+  errno = 0;
+  file_ << sample << "\r\n";
+  file_.flush();
+  if (!file_) {
+    error_ = SystemError(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FileSampleSink::Close() {
+  if (!file_.is_open()) return error_.empty();
+  errno = 0;
+  file_.close();
+  if (file_.fail() && error_.empty()) error_ = SystemError(errno);
+  return error_.empty();
+}
+
+CaptureResult CaptureAdc(Link& link, std::uint8_t address, int channel, int count,
+                         SampleSink& sink, OperationControl& control) {
+  CaptureResult result;
+  link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(channel);
+  for (int i = 0; i < count; ++i) {
+    if (control.StopRequested()) {
+      result.stopped = true;
+      break;
+    }
+    if (!link.Transact(address, kCmdReadAdcSample)) {
+      result.exchangeFailed = true;
+      break;
+    }
+    if (!sink.Put(ReplyMantissa(link.ReplyFrame))) {
+      result.sinkFailed = true;
+      break;
+    }
+    ++result.samples;
+    control.Progress(result.samples, count);
+  }
+  return result;
+}
+
+}  // namespace k5861::service

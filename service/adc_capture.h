@@ -1,0 +1,55 @@
+// The ADC capture: raw samples of one input, one exchange each, handed to a sink as they come.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "link/exchange.h"
+#include "service/operation.h"
+
+namespace k5861::service {
+
+// The inputs of the ADC, as d0 of the sample request carries them.
+inline constexpr int kFirstAdcChannel = 1;
+inline constexpr int kLastAdcChannel = 7;
+
+// Where the samples go. A sink that refuses a sample ends the capture.
+class SampleSink {
+ public:
+  virtual ~SampleSink() = default;
+  // False when the sample could not be kept; Error() then says why.
+  virtual bool Put(std::int16_t sample) = 0;
+  virtual std::string Error() const = 0;
+};
+
+// One sample a line ("-123\r\n"), each written through and checked before the next, so that a
+// sample Put accepted is in the file.
+class FileSampleSink : public SampleSink {
+ public:
+  // Creates or empties the file at `path` (UTF-8). False with Error() set when it cannot.
+  bool Open(const std::string& path);
+  bool Put(std::int16_t sample) override;
+  // Closes the file; false with Error() set when the last bytes could not be written.
+  bool Close();
+  std::string Error() const override { return error_; }
+
+ private:
+  std::ofstream file_;
+  std::string error_;
+};
+
+struct CaptureResult {
+  int samples = 0;              // samples read and accepted by the sink
+  bool exchangeFailed = false;  // a sample was not answered: it is not in the sink
+  bool sinkFailed = false;      // the sink refused a sample
+  bool stopped = false;         // the caller stopped the capture
+};
+
+// Reads up to `count` samples of `channel` from the instrument at `address` through the open
+// `link`. Before each sample StopRequested() is asked; after each one the sink took,
+// Progress(samples, count) is told. Ends at the first unanswered exchange or refused sample.
+CaptureResult CaptureAdc(Link& link, std::uint8_t address, int channel, int count,
+                         SampleSink& sink, OperationControl& control = NoControl());
+
+}  // namespace k5861::service

@@ -1,0 +1,58 @@
+// The main window as the service dialogs see it: the link and the boxes they change, the
+// identified kind and version, the identification with its search, and the poll timer. The
+// dialogs know this much of the window and nothing more.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/exchange.h"
+#include "polling/poll_steps.h"
+#include "service/settings_write.h"
+
+class QTimer;
+class QWidget;
+
+namespace k5861 {
+
+class DialogHost : public service::LineSettings {
+ public:
+  // The window the dialogs open over.
+  virtual QWidget* HostWindow() = 0;
+  virtual Link& HostLink() = 0;
+
+  // Kind letter and firmware version of the last identification; 0 before any.
+  virtual std::uint8_t Kind() const = 0;
+  virtual std::uint8_t Version() const = 0;
+  // The rate the baud box shows.
+  virtual int BaudRate() const = 0;
+  virtual int BaudIndex() const = 0;
+  // The user text the window shows now.
+  virtual QString UserTextShown() const = 0;
+  // The user's decimal separator (UTF-8).
+  virtual std::string DecimalSeparator() const = 0;
+
+  // Identifies the instrument at the address box's address (the port must be open); when it
+  // does not answer, offers the search and, when that finds nothing, tells the operator and
+  // closes the port. True: the identification reply is in the link's ReplyFrame.
+  virtual bool IdentifyDevice() = 0;
+  // Takes kind and version from the identification reply.
+  virtual void TakeIdentification() = 0;
+  // Stops the poll timer and closes the port.
+  virtual void StopExchange() = 0;
+
+  // The poll state and the timer that drives it. StartPollTicks makes `tick` the timer's
+  // handler on behalf of `owner` and starts the timer; ReleasePollTicks stops the exchange and
+  // drops the handler if it is still the one `owner` installed.
+  virtual PollState& SharedPoll() = 0;
+  virtual QTimer* PollTimer() = 0;
+  virtual void StartPollTicks(std::function<void()> tick, const void* owner) = 0;
+  virtual void ReleasePollTicks(const void* owner) = 0;
+
+ protected:
+  ~DialogHost() override = default;
+};
+
+}  // namespace k5861

@@ -1,0 +1,102 @@
+#include "ui/service_dialog.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "link/exchange.h"
+#include "link/frame.h"
+#include "ui/dialog_host.h"
+#include "ui/ui_services.h"
+
+namespace k5861 {
+
+std::optional<QString> TypedCharacters(const QKeyEvent& event) {
+  const int key = event.key();
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  const bool ctrl = mods.testFlag(Qt::ControlModifier);
+  const bool alt = mods.testFlag(Qt::AltModifier);
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:  // the default button's key
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+      return std::nullopt;
+    case Qt::Key_Escape:
+      return QString(QChar(27));
+    case Qt::Key_Backspace:
+      return QString(QChar(ctrl ? 127 : 8));
+    default:
+      break;
+  }
+  if (ctrl && !alt) {
+    // Ctrl with a letter types a control character whatever the platform puts in text().
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return QString(QChar(key - Qt::Key_A + 1));
+    if (key == Qt::Key_At || (key >= Qt::Key_BracketLeft && key <= Qt::Key_Underscore))
+      return QString(QChar(key - Qt::Key_At));
+    return std::nullopt;
+  }
+  if (alt && !ctrl) return std::nullopt;  // accelerators type nothing
+  if (event.text().isEmpty()) return std::nullopt;
+  return event.text();
+}
+
+bool KeyFilterAdmits(QChar c) {
+  return c == QChar(8) || c == u'+' || c == u',' || c == u'-' || (c >= u'0' && c <= u'9') ||
+         c == u'E' || c == u'e';
+}
+
+NumericKeyFilter::NumericKeyFilter(QWidget* boxParent)
+    : QObject(boxParent), boxParent_(boxParent) {}
+
+bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const std::optional<QString> typed = TypedCharacters(*static_cast<QKeyEvent*>(event));
+  if (!typed) return false;
+  if (std::all_of(typed->begin(), typed->end(), KeyFilterAdmits)) return false;
+  ui::ShowBox(boxParent_, ui::BoxRequest{QString::fromUtf8(kKeyFilterCaption),
+                                         QString::fromUtf8(kKeyFilterText), ui::BoxIcon::None,
+                                         ui::BoxButtons::Ok});
+  return true;  // dropped: the edit keeps its text
+}
+
+ServiceDialog::ServiceDialog(DialogHost* host, int designWidth, int designHeight)
+    : QDialog(host->HostWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      host_(*host) {
+  setFont(ui::DesignFont());
+  setFixedSize(ui::Scaled(designWidth), ui::Scaled(designHeight));
+}
+
+void ServiceDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();  // the dialog has no cancel key
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+ValueCheck CheckValueText(const QString& text) {
+  ValueCheck check;
+  double value = 0;
+  try {
+    value = ui::TextToFloat(text);
+  } catch (const OperatorError& error) {
+    check.error = QString::fromUtf8(error.what());
+    return check;
+  }
+  if (!ValueEncodable(value)) {
+    check.error = QStringLiteral("Значение '%1' вне допустимого диапазона").arg(text);
+    return check;
+  }
+  check.value = value;
+  return check;
+}
+
+void ReportBadValue(QWidget* dialog, QLineEdit* edit, const QString& error) {
+  ui::ShowOperatorError(dialog, error);
+  edit->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace k5861
