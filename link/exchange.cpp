@@ -28,19 +28,24 @@ void Link::SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool Link::OpenPort() {
-  if (portOpen_) return true;  // nothing is reopened or reconfigured
+void Link::OpenPort() {
+  if (portOpen_) return;  // nothing is reopened or reconfigured
   const std::string name = hooks_.portName ? hooks_.portName() : std::string();
   const int baud = Baud();
   const SerialTimeouts timeouts = TimeoutsForBaud(baud);
   std::unique_ptr<SerialPort> port;
+  SerialError error{SerialErrorKind::NotFound, 0, "no port selected", {}, {}};
   if (!name.empty())
-    port = hooks_.openPort ? hooks_.openPort(name, baud, timeouts)
-                           : OpenSerialPort(name, baud, timeouts);
-  if (!port) throw OperatorError(kPortOpenError);
+    port = hooks_.openPort ? hooks_.openPort(name, baud, timeouts, &error)
+                           : OpenSerialPort(name, baud, timeouts, &error);
+  if (!port) {
+    if (!error) error = SerialError{SerialErrorKind::Io, 0, {}, {}, {}};
+    lastError_ = error;
+    throw OperatorError(PortOpenMessage(name, lastError_));
+  }
   PortHandle = std::move(port);
   portOpen_ = true;
-  return true;
+  lastError_ = {};
 }
 
 void Link::ClosePort() {
@@ -53,34 +58,50 @@ void Link::ClosePort() {
 bool Link::SendRequest(std::uint8_t address, std::uint8_t command) {
   CompleteRequest(RequestFrame, address, command);
   if (!PortHandle) return false;
-  return PortHandle->Write(RequestFrame.data(), static_cast<int>(RequestFrame.size())) >= 0;
+  PortHandle->DiscardInput();
+  if (PortHandle->Write(RequestFrame.data(), static_cast<int>(RequestFrame.size())) >= 0)
+    return true;
+  lastError_ = PortHandle->LastError();
+  return false;
+}
+
+int Link::ReadInto(std::uint8_t* buffer) {
+  if (!PortHandle) return -1;
+  const int got = PortHandle->Read(buffer, static_cast<int>(kReplySize));
+  if (got < 0) lastError_ = PortHandle->LastError();
+  return got;
+}
+
+bool Link::Fail(ReplyFailure reason) {
+  replyFailure_ = reason;
+  return false;
 }
 
 bool Link::FinishReply(int first) {
   if (first != static_cast<int>(kReplySize)) {
     ReplyBytes second{};
-    const int more = PortHandle ? PortHandle->Read(second.data(), static_cast<int>(kReplySize)) : -1;
+    const int more = ReadInto(second.data());
     // Counts are trusted only within the buffer: a failed read (-1) never pairs with another.
-    if (first < 0 || more < 0 || first + more != static_cast<int>(kReplySize)) return false;
+    if (first < 0 || more < 0) return Fail(ReplyFailure::PortLost);
+    if (first + more == 0) return Fail(ReplyFailure::TimedOut);
+    if (first + more != static_cast<int>(kReplySize)) return Fail(ReplyFailure::Short);
     // The frame is the first read's bytes followed by the second read's (first may be 0).
     std::copy_n(second.begin(), more, ReplyFrame.begin() + first);
   }
-  if (!ReplyChecksumOk(ReplyFrame)) return false;
+  if (!ReplyChecksumOk(ReplyFrame)) return Fail(ReplyFailure::BadChecksum);
+  replyFailure_ = ReplyFailure::None;
   AdvanceActivity();
   return true;
 }
 
-bool Link::ReadReply() {
-  const int first = PortHandle ? PortHandle->Read(ReplyFrame.data(), static_cast<int>(kReplySize)) : -1;
-  return FinishReply(first);
-}
+bool Link::ReadReply() { return FinishReply(ReadInto(ReplyFrame.data())); }
 
 bool Link::Transact(std::uint8_t address, std::uint8_t command) {
   if (hooks_.pumpMessages) hooks_.pumpMessages();
-  if (!portOpen_) return false;
-  if (!SendRequest(address, command)) return false;
+  if (!portOpen_) return Fail(ReplyFailure::PortLost);
+  if (!SendRequest(address, command)) return Fail(ReplyFailure::PortLost);
   SleepMs(TransactWaitMs(Baud()));
-  const int first = PortHandle ? PortHandle->Read(ReplyFrame.data(), static_cast<int>(kReplySize)) : -1;
+  const int first = ReadInto(ReplyFrame.data());
   if (first != static_cast<int>(kReplySize)) SleepMs(SecondReadWaitMs(Baud()));
   return FinishReply(first);
 }

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "link/frame.h"
+#include "link/serial_error.h"
 #include "link/serial_port.h"
 
 namespace k5861 {
-
-// The one error an operator sees from the link.
-inline constexpr const char* kPortOpenError = "Ошибка подключения к СОМ-порту";
 
 // An error that ends the operation that raised it and reaches the operator as a message box.
 class OperatorError : public std::runtime_error {
@@ -42,9 +40,20 @@ struct LinkHooks {
   std::function<void()> pumpMessages;
   // A fixed wait; the default sleeps the thread.
   std::function<void(int ms)> sleepMs;
-  // Opens a port; the default is OpenSerialPort. Tests may put a fake here.
-  std::function<std::unique_ptr<SerialPort>(const std::string&, int, const SerialTimeouts&)>
+  // Opens a port; the default is OpenSerialPort. Tests may put a fake here. On failure it
+  // returns nullptr and puts the reason into the SerialError.
+  std::function<std::unique_ptr<SerialPort>(const std::string&, int, const SerialTimeouts&,
+                                            SerialError*)>
       openPort;
+};
+
+// Why the last reply was not taken.
+enum class ReplyFailure {
+  None,         // the reply was good
+  TimedOut,     // not one byte came
+  Short,        // the two reads did not bring exactly 10 bytes between them
+  BadChecksum,  // 10 bytes whose checksum does not hold
+  PortLost,     // the port failed (hang-up, I/O error) or was closed
 };
 
 class Link {
@@ -62,14 +71,16 @@ class Link {
   bool PortOpen() const { return portOpen_; }
 
   // Opens and configures the selected port at the shown rate, unless it is already open (then
-  // nothing is reopened or reconfigured). Throws OperatorError(kPortOpenError) when the port
-  // cannot be opened; PortOpen() then stays false.
-  bool OpenPort();
+  // nothing is reopened or reconfigured). Throws OperatorError when the port cannot be opened:
+  // kPortOpenError, then the path, the reason and what to do (PortOpenMessage); PortOpen() then
+  // stays false and LastError() holds the reason.
+  void OpenPort();
   // Stops the timer (hook), marks the port closed, closes the handle if one is held, then
   // reports the closed state (hook). Safe when already closed.
   void ClosePort();
-  // Completes RequestFrame for `address` and `command` and writes its 8 bytes in one call.
-  // True when the write call succeeded.
+  // Completes RequestFrame for `address` and `command`, drops whatever the receive side holds
+  // (so that stray bytes cannot shift the replies that follow), and writes the 8 bytes in one
+  // call. True when the write call succeeded.
   bool SendRequest(std::uint8_t address, std::uint8_t command);
   // Reads one reply, no wait before it: one read of up to 10 bytes and, when it did not bring
   // 10, one more at once; the two must bring exactly 10 bytes between them and the checksum
@@ -86,6 +97,15 @@ class Link {
   // link's wait like every other fixed wait.
   void WritePause();
 
+  // Why the last ReadReply or Transact returned false (None after a good one).
+  ReplyFailure LastReplyFailure() const { return replyFailure_; }
+  // The reason of the last failure of the port: the open, a write or a read. Kept after the
+  // port is closed, cleared by the next good open.
+  const SerialError& LastError() const { return lastError_; }
+  // The open port hung up (adapter pulled out, far end gone): every call on it fails until it
+  // is closed. The owner closes it and says so.
+  bool PortLost() const { return portOpen_ && lastError_.kind == SerialErrorKind::HangUp; }
+
   int Activity() const { return activity_; }
   void SetActivity(int position) { activity_ = position; }
 
@@ -96,12 +116,17 @@ class Link {
   void SleepMs(int ms);
   // Second read of a split reply and the checksum; `first` is the count of the first read.
   bool FinishReply(int first);
+  // One read of up to a frame into `buffer`; a failed call keeps the port's reason.
+  int ReadInto(std::uint8_t* buffer);
+  bool Fail(ReplyFailure reason);
   void AdvanceActivity();
 
   LinkHooks hooks_;
   std::unique_ptr<SerialPort> PortHandle;
   bool portOpen_ = false;
   int activity_ = 0;
+  ReplyFailure replyFailure_ = ReplyFailure::None;
+  SerialError lastError_;
 };
 
 }  // namespace k5861

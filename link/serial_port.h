@@ -4,13 +4,16 @@
 // than readInterval ms pass between two bytes after the first one, or when the total time-out
 // readTotalMultiplier * count + readTotalConstant ms has passed since the call began.
 // Write gives up after writeTotalMultiplier * count + writeTotalConstant ms.
-// No call throws; no call blocks past its time-outs.
+// No call throws; no call blocks past its time-outs. A failed call leaves its reason in
+// LastError(); after a hang-up every later call fails at once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "link/serial_error.h"
 
 namespace k5861 {
 
@@ -34,16 +37,22 @@ class SerialPort {
   virtual int Read(std::uint8_t* buffer, int count) = 0;
   // Writes `count` bytes. Returns the number written, or -1 when the call failed.
   virtual int Write(const std::uint8_t* data, int count) = 0;
+  // Drops whatever the receive side holds (bytes nobody asked for: the tail of a reply that
+  // came too late, noise, a chatty instrument), so that the next read starts on a new reply.
+  virtual void DiscardInput() = 0;
+  // The reason of the last failed call; kind None while every call has succeeded.
+  virtual SerialError LastError() const = 0;
 };
 
 // Opens `name` (a device path such as /dev/ttyUSB0, or COM3) for exclusive reading and writing:
 // raw 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS off, `baud` (one of the
-// nine rates), and `timeouts`. Returns nullptr when the port cannot be opened (absent, busy,
-// empty name); `error`, when given, receives the system's reason. Refused settings are not an
-// error: the port stays open with what the driver keeps.
+// nine rates), and `timeouts`. Only a terminal device counts as a port. Returns nullptr when the
+// port cannot be opened (absent, no permission, held by another program, not a serial line,
+// empty name); `error`, when given, receives the reason. Refused settings are not an error: the
+// port stays open with what the driver keeps.
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
                                            const SerialTimeouts& timeouts,
-                                           std::string* error = nullptr);
+                                           SerialError* error = nullptr);
 
 // The machine's serial ports, in a stable order (on Linux from sysfs: ttyS* with a real UART,
 // ttyUSB*, ttyACM*, ...; on Windows the spooler's ports whose names start with "COM").

@@ -1,6 +1,7 @@
 // The serial port on POSIX systems: a tty opened non-blocking, configured raw 8N1, with the
 // read and write time-outs of the Windows serial driver rebuilt on poll() and a monotonic clock.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -11,9 +12,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "link/serial_port.h"
+#ifdef __linux__
+#include <linux/serial.h>
+
+#include "link/port_holders_linux.h"
+#endif
 
 namespace k5861 {
 
@@ -21,10 +28,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ErrorText(int code) { return std::strerror(code); }
+void SetError(SerialError* error, SerialError value) {
+  if (error) *error = std::move(value);
+}
 
-void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
+// The name of the group that owns `path`, where it can be read.
+std::string OwnerGroup(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  group entry {};
+  group* found = nullptr;
+  char buffer[4096];
+  if (getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return {};
+  return found->gr_name;
+}
+
+// The other programs holding the device (by number, whatever path they opened), where /proc
+// shows them. The far end of one of our own pseudo-terminal lines does not count.
+std::string HolderOf(const std::string& path) {
+#ifdef __linux__
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(path, ec);
+  const int ptyIndex = ec ? -1 : detail::PtyIndexOf(canonical.string());
+  return detail::DescribeHolders(detail::OtherPortHolders(st.st_rdev, ptyIndex, "/proc", getpid()));
+#else
+  (void)path;
+  return {};
+#endif
+}
+
+// The open failed with `code`: the reason, with the owning group or the holder where they help.
+SerialError OpenFailure(const std::string& path, int code) {
+  SerialError error = SerialErrorFromSystem(code);
+  if (error.kind == SerialErrorKind::Permission) error.ownerGroup = OwnerGroup(path);
+  if (error.kind == SerialErrorKind::Busy) error.holder = HolderOf(path);
+  return error;
 }
 
 std::optional<speed_t> SpeedFor(int baud) {
@@ -59,6 +99,8 @@ void ConfigureLine(int fd, int baud) {
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  // A line held in break (a cable pulled at the instrument's end) would read as NUL bytes.
+  tio.c_iflag |= IGNBRK;
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   if (const auto speed = SpeedFor(baud)) {
@@ -69,6 +111,15 @@ void ConfigureLine(int fd, int baud) {
   // DTR and RTS held off. Pseudo-terminals refuse modem-line requests; that is no error.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIC, &lines);
+#ifdef __linux__
+  // USB adapters hold received bytes up to their latency timer (16 ms on common FTDI chips)
+  // before passing them on; low-latency mode passes them at once. Drivers without it refuse.
+  serial_struct serial {};
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &serial);
+  }
+#endif
 }
 
 class PosixSerialPort final : public SerialPort {
@@ -81,6 +132,12 @@ class PosixSerialPort final : public SerialPort {
     ioctl(fd_, TIOCNXCL);
     close(fd_);  // also drops the flock
   }
+
+  void DiscardInput() override {
+    if (!gone_) tcflush(fd_, TCIFLUSH);
+  }
+
+  SerialError LastError() const override { return lastError_; }
 
   int Read(std::uint8_t* buffer, int count) override {
     if (gone_) return -1;
@@ -110,9 +167,9 @@ class PosixSerialPort final : public SerialPort {
       // A signal meant for someone else (a debugger, a child exiting, a profiler tick) must not
       // end the read early: retry. The deadlines are absolute, so a retry never lengthens it.
       if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) return Fail(got);
+      if (ready < 0) return Fail(got, errno);
       if (ready == 0) continue;  // the loop head sees the deadline pass
-      if (pfd.revents & POLLNVAL) return Fail(got);
+      if (pfd.revents & POLLNVAL) return Fail(got, EBADF);
       if (pfd.revents & POLLIN) {
         const ssize_t n = read(fd_, buffer + got, static_cast<std::size_t>(count - got));
         if (n > 0) {
@@ -125,9 +182,9 @@ class PosixSerialPort final : public SerialPort {
         if (n < 0 && !hungUp && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         // Readable yet nothing to read, or EIO: the tty was hung up (adapter pulled out, the
         // other end of a pseudo-terminal closed).
-        return Fail(got);
+        return Fail(got, n < 0 && errno != EAGAIN ? errno : EIO);
       }
-      if (pfd.revents & (POLLHUP | POLLERR)) return Fail(got);
+      if (pfd.revents & (POLLHUP | POLLERR)) return Fail(got, EIO);
     }
     return got;
   }
@@ -148,7 +205,10 @@ class PosixSerialPort final : public SerialPort {
       }
       if (n < 0 && errno == EINTR) continue;  // as in Read: someone else's signal
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
+        const int code = errno;
+        lastError_ = SerialErrorFromSystem(code);
+        gone_ = code == EIO || code == ENXIO || code == ENODEV;
+        if (gone_) lastError_.kind = SerialErrorKind::HangUp;
         return -1;
       }
       // The output buffer is full: wait for room until the write time-out.
@@ -159,51 +219,68 @@ class PosixSerialPort final : public SerialPort {
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         gone_ = ready > 0;
+        lastError_ = SerialErrorFromSystem(ready < 0 ? errno : EIO);
+        if (gone_) lastError_.kind = SerialErrorKind::HangUp;
         return -1;
       }
     }
-    return done > 0 ? done : -1;  // nothing written before the time-out is a failed call
+    if (done > 0) return done;
+    // Nothing written before the time-out is a failed call.
+    lastError_ = SerialErrorFromSystem(ETIMEDOUT);
+    return -1;
   }
 
  private:
   // The device is gone or the descriptor is unusable: what arrived so far, else failure.
   // Every later call fails at once.
-  int Fail(int got) {
+  int Fail(int got, int code) {
     gone_ = true;
+    lastError_ = SerialErrorFromSystem(code);
+    lastError_.kind = SerialErrorKind::HangUp;
     return got > 0 ? got : -1;
   }
 
   int fd_;
   SerialTimeouts timeouts_;
   bool gone_ = false;
+  SerialError lastError_;
 };
 
 }  // namespace
 
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
-                                           const SerialTimeouts& timeouts, std::string* error) {
+                                           const SerialTimeouts& timeouts, SerialError* error) {
   if (name.empty()) {
-    SetError(error, "no port selected");
+    SetError(error, SerialError{SerialErrorKind::NotFound, 0, "no port selected", {}, {}});
     return nullptr;
   }
   const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    SetError(error, name + ": " + ErrorText(errno));
+    const int code = errno;
+    SetError(error, OpenFailure(name, code));
     return nullptr;
   }
-  // Only a character device can be a serial line; never write frames into an ordinary file.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-    SetError(error, name + ": not a serial device");
+  // Only a terminal can be a serial line: never write frames into a file, nor take /dev/zero's
+  // endless zeros (whose checksum holds) for an instrument.
+  if (!isatty(fd)) {
+    SetError(error, SerialError{SerialErrorKind::NotAPort, ENOTTY, "not a serial port", {}, {}});
     close(fd);
     return nullptr;
   }
-  // Exclusive use: TIOCEXCL keeps other programs out (but not root), the lock keeps out every
-  // other opener that asks for it, this program included.
+  // Exclusive use. The lock keeps out every other opener that asks for it, this program
+  // included; TIOCEXCL keeps other programs out (but not root); and a program that holds the
+  // device without either is found through /proc and refused by name.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
-    SetError(error, name + ": " + (code == EWOULDBLOCK ? std::string("the port is in use") : ErrorText(code)));
     close(fd);
+    SetError(error, OpenFailure(name, code));
+    return nullptr;
+  }
+  if (const std::string holder = HolderOf(name); !holder.empty()) {
+    close(fd);
+    SerialError busy = SerialErrorFromSystem(EBUSY);
+    busy.holder = holder;
+    SetError(error, std::move(busy));
     return nullptr;
   }
   ioctl(fd, TIOCEXCL);

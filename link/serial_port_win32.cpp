@@ -10,28 +10,6 @@ namespace k5861 {
 
 namespace {
 
-// The system's text for `code`, in UTF-8 like every other string of the program (the ANSI
-// version would hand back the local code page, Cyrillic included).
-std::string ErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string result;
-  if (length) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    result.resize(static_cast<std::size_t>(size > 0 ? size : 0));
-    if (size > 0)
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), size, nullptr,
-                          nullptr);
-  }
-  if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.'))
-    result.pop_back();
-  return result.empty() ? "error " + std::to_string(code) : result;
-}
-
 // COM1..COM9 open by their plain names, COM10 and up only in the device namespace; the
 // namespace form works for every number, so each COMn (the spooler lists it as "COMn:") gets it.
 std::string DevicePath(const std::string& name) {
@@ -51,34 +29,54 @@ class Win32SerialPort final : public SerialPort {
   int Read(std::uint8_t* buffer, int count) override {
     if (count <= 0) return 0;  // a negative count must not become a 4 GB read
     DWORD got = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &got, nullptr)) return Failed();
     return static_cast<int>(got);
   }
 
   int Write(const std::uint8_t* data, int count) override {
     if (count <= 0) return 0;
     DWORD written = 0;
-    if (!WriteFile(handle_, data, static_cast<DWORD>(count), &written, nullptr)) return -1;
+    if (!WriteFile(handle_, data, static_cast<DWORD>(count), &written, nullptr)) return Failed();
     return static_cast<int>(written);
   }
 
+  void DiscardInput() override { PurgeComm(handle_, PURGE_RXCLEAR); }
+
+  SerialError LastError() const override { return lastError_; }
+
  private:
+  int Failed() {
+    lastError_ = SerialErrorFromSystem(static_cast<long>(GetLastError()));
+    return -1;
+  }
+
   HANDLE handle_;
+  SerialError lastError_;
 };
 
 }  // namespace
 
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
-                                           const SerialTimeouts& timeouts, std::string* error) {
+                                           const SerialTimeouts& timeouts, SerialError* error) {
   if (name.empty()) {
-    if (error) *error = "no port selected";
+    if (error) *error = SerialError{SerialErrorKind::NotFound, 0, "no port selected", {}, {}};
     return nullptr;
   }
   const HANDLE handle = CreateFileA(DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();  // before anything else can overwrite it
-    if (error) *error = name + ": " + ErrorText(code);
+    if (error) *error = SerialErrorFromSystem(static_cast<long>(code));
+    return nullptr;
+  }
+  // Only a communications device can be a serial line: a character device whose driver
+  // answers GetCommState (a printer port or the console is neither).
+  DCB current;
+  std::memset(&current, 0, sizeof current);
+  current.DCBlength = sizeof(DCB);
+  if (GetFileType(handle) != FILE_TYPE_CHAR || !GetCommState(handle, &current)) {
+    CloseHandle(handle);
+    if (error) *error = SerialError{SerialErrorKind::NotAPort, 0, "not a serial port", {}, {}};
     return nullptr;
   }
 

@@ -288,7 +288,14 @@ void TFormMain::BuildLayout() {
 
 // --- The link with this window's settings. ---
 
-bool TFormMain::OpenPort() { return link.OpenPort(); }
+void TFormMain::OpenPort() {
+  try {
+    link.OpenPort();
+  } catch (const OperatorError& error) {
+    std::fprintf(stderr, "k5861: %s\n", error.what());  // for a log and for a window behind others
+    throw;
+  }
+}
 void TFormMain::ClosePort() { link.ClosePort(); }
 bool TFormMain::SendRequest(std::uint8_t address, std::uint8_t command) {
   return link.SendRequest(address, command);

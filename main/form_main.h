@@ -87,7 +87,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
 
   // --- The link with this window's settings. ---
   bool PortOpen() const { return link.PortOpen(); }
-  bool OpenPort();                 // throws OperatorError when the port cannot be opened
+  void OpenPort();                 // throws OperatorError when the port cannot be opened
   void ClosePort();
   bool SendRequest(std::uint8_t address, std::uint8_t command);
   bool ReadReply();

@@ -32,6 +32,8 @@ class RecordingPort final : public SerialPort {
     return n;
   }
   int Write(const std::uint8_t* data, int count) override { return port_->Write(data, count); }
+  void DiscardInput() override { port_->DiscardInput(); }
+  SerialError LastError() const override { return port_->LastError(); }
 
  private:
   std::unique_ptr<SerialPort> port_;
@@ -53,9 +55,9 @@ class ExchangeSimTest : public ::testing::Test {
     hooks.portName = [this] { return line.DevicePath(); };
     hooks.baudRate = [this] { return baud; };
     hooks.activity = [this](int position) { activity.push_back(position); };
-    hooks.openPort = [this](const std::string& name, int rate,
-                            const SerialTimeouts& timeouts) -> std::unique_ptr<SerialPort> {
-      auto port = OpenSerialPort(name, rate, timeoutsOverride.value_or(timeouts));
+    hooks.openPort = [this](const std::string& name, int rate, const SerialTimeouts& timeouts,
+                            SerialError* error) -> std::unique_ptr<SerialPort> {
+      auto port = OpenSerialPort(name, rate, timeoutsOverride.value_or(timeouts), error);
       if (!port) return nullptr;
       return std::make_unique<RecordingPort>(std::move(port), &reads);
     };
@@ -130,15 +132,18 @@ TEST_F(ExchangeSimTest, IncompleteReplyFails) {
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
 }
 
-TEST_F(ExchangeSimTest, SurplusBytesSpoilTheNextReply) {
-  // Nothing purges the input: the byte behind a good reply becomes the start of the next one.
-  line.AddFault({Fault::TrailingGarbage, -1, -1, 0, 1, 6, 0, 1});
+TEST_F(ExchangeSimTest, SurplusBytesAreDroppedBeforeTheNextRequest) {
+  // Three bytes behind a good reply; by the next request (one poll interval later) they are in
+  // the driver's buffer, and the request drops them: the next reply is read from its start.
+  line.AddFault({Fault::TrailingGarbage, -1, -1, 0, 1, 6, 0, 3});
   Link link(Hooks());
   link.OpenPort();
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
-  EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
-  EXPECT_EQ(link.ReplyFrame[0], 0xFF);
-  EXPECT_EQ(activity, (std::vector<int>{1}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
+  EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
+  EXPECT_EQ(link.ReplyFrame[0], kStartByte);
+  EXPECT_EQ(link.LastReplyFailure(), ReplyFailure::None);
+  EXPECT_EQ(activity, (std::vector<int>{1, 2}));
 }
 
 TEST_F(ExchangeSimTest, BadChecksumFailsAndLeavesTheCounter) {
@@ -158,26 +163,41 @@ TEST_F(ExchangeSimTest, BadChecksumFailsAndLeavesTheCounter) {
 TEST_F(ExchangeSimTest, UnopenablePortsRaiseTheOperatorError) {
   Link holder(Hooks());
   holder.OpenPort();
-  const std::string names[] = {"", "/dev/k5861-no-such-port", line.DevicePath()};
-  for (const auto& name : names) {
-    SCOPED_TRACE(name);
+  struct Row {
+    std::string name;
+    SerialErrorKind kind;
+    const char* advice;  // the line that says what to do
+  };
+  const Row rows[] = {
+      {"", SerialErrorKind::NotFound, "Порт не выбран: выберите его в списке портов."},
+      {"/dev/k5861-no-such-port", SerialErrorKind::NotFound,
+       "/dev/k5861-no-such-port: No such file or directory\nАдаптер отключён или переименован?"},
+      {"/dev/zero", SerialErrorKind::NotAPort,
+       "/dev/zero: not a serial port\nЭто не последовательный порт: выберите другой."},
+      {line.DevicePath(), SerialErrorKind::Busy, "Порт занят другой программой"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     LinkHooks hooks;  // the real port layer, no test hooks around it
-    hooks.portName = [name] { return name; };
+    hooks.portName = [name = row.name] { return name; };
     hooks.baudRate = [] { return 2400; };
     Link link(hooks);
     try {
       link.OpenPort();
       ADD_FAILURE() << "opened";
     } catch (const OperatorError& e) {
-      EXPECT_STREQ(e.what(), kPortOpenError);
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(std::string(kPortOpenError) + "\n", 0), 0u) << text;
+      EXPECT_NE(text.find(row.advice), std::string::npos) << text;
     }
+    EXPECT_EQ(link.LastError().kind, row.kind) << SerialErrorName(link.LastError().kind);
     EXPECT_FALSE(link.PortOpen());
   }
   // The holder's port works on; once it lets go, another link may take the port.
   EXPECT_TRUE(holder.Transact(kAddress, kCmdReadVoltage));
   holder.ClosePort();
   Link next(Hooks());
-  EXPECT_TRUE(next.OpenPort());
+  EXPECT_NO_THROW(next.OpenPort());
   EXPECT_TRUE(next.Transact(kAddress, kCmdReadVoltage));
 }
 

@@ -30,25 +30,25 @@ class ExchangeTest : public ::testing::Test {
 struct GatherCase {
   const char* what;
   std::vector<std::optional<Bytes>> reads;
-  bool good;
+  ReplyFailure failure;  // None: the reply is good
 };
 
 // Two read calls at most, which must bring exactly 10 bytes between them.
 const GatherCase kGatherCases[] = {
-    {"10 at once", {kGoodReply}, true},
-    {"6 then 4", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 10)}, true},
-    {"9 then 1", {Slice(kGoodReply, 0, 9), Slice(kGoodReply, 9, 10)}, true},
-    {"nothing, then 10", {Bytes{}, kGoodReply}, true},
-    {"6 then 3", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 9)}, false},
-    {"6 then 5", {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC2, 0x16, 0xFF}}, false},
-    {"nothing twice", {Bytes{}, Bytes{}}, false},
+    {"10 at once", {kGoodReply}, ReplyFailure::None},
+    {"6 then 4", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 10)}, ReplyFailure::None},
+    {"9 then 1", {Slice(kGoodReply, 0, 9), Slice(kGoodReply, 9, 10)}, ReplyFailure::None},
+    {"nothing, then 10", {Bytes{}, kGoodReply}, ReplyFailure::None},
+    {"6 then 3", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 9)}, ReplyFailure::Short},
+    {"6 then 5", {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC2, 0x16, 0xFF}}, ReplyFailure::Short},
+    {"nothing twice", {Bytes{}, Bytes{}}, ReplyFailure::TimedOut},
     // A failed call counts as -1: -1 + 10 is not 10.
-    {"failed call, then 10", {std::nullopt, kGoodReply}, false},
-    {"6, then a failed call", {Slice(kGoodReply, 0, 6), std::nullopt}, false},
+    {"failed call, then 10", {std::nullopt, kGoodReply}, ReplyFailure::PortLost},
+    {"6, then a failed call", {Slice(kGoodReply, 0, 6), std::nullopt}, ReplyFailure::PortLost},
     {"10 with a bad checksum",
-     {Bytes{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC3, 0x16}}, false},
+     {Bytes{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC3, 0x16}}, ReplyFailure::BadChecksum},
     {"6 then 4 with a bad checksum",
-     {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC1, 0x16}}, false},
+     {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC1, 0x16}}, ReplyFailure::BadChecksum},
 };
 
 TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
@@ -61,18 +61,32 @@ TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
       l.SetActivity(7);
       for (const auto& read : c.reads) r.line->reads.push_back(read);
       const bool good = viaTransact ? l.Transact(1, kCmdReadVoltage) : l.ReadReply();
-      EXPECT_EQ(good, c.good);
+      const bool expectGood = c.failure == ReplyFailure::None;
+      EXPECT_EQ(good, expectGood);
+      EXPECT_EQ(l.LastReplyFailure(), c.failure);
+      // A failed read call keeps the port's reason; the port said hang-up.
+      EXPECT_EQ(l.PortLost(), c.failure == ReplyFailure::PortLost);
       EXPECT_TRUE(r.line->reads.empty()) << "a read was left out";
       // Each read asks for a whole reply.
       EXPECT_EQ(r.line->readRequests, std::vector<int>(c.reads.size(), 10));
-      EXPECT_EQ(l.Activity(), c.good ? 8 : 7);
-      EXPECT_EQ(r.activity, c.good ? std::vector<int>{8} : std::vector<int>{});
-      if (c.good) {
+      EXPECT_EQ(l.Activity(), expectGood ? 8 : 7);
+      EXPECT_EQ(r.activity, expectGood ? std::vector<int>{8} : std::vector<int>{});
+      if (expectGood) {
         EXPECT_EQ(Bytes(l.ReplyFrame.begin(), l.ReplyFrame.end()), kGoodReply);
       }
       EXPECT_EQ(r.line->writes.size(), viaTransact ? 1u : 0u);
     }
   }
+}
+
+TEST_F(ExchangeTest, EveryRequestDropsStrayInputFirst) {
+  link.OpenPort();
+  rig.line->events.clear();
+  link.SendRequest(1, kCmdReadVoltage);
+  rig.line->Script({kGoodReply});
+  link.Transact(1, kCmdReadVoltage);
+  EXPECT_EQ(rig.line->events,
+            (std::vector<std::string>{"discard", "write", "pump", "discard", "write"}));
 }
 
 TEST_F(ExchangeTest, BadReplyStaysInTheBuffer) {
@@ -176,11 +190,11 @@ TEST_F(ExchangeTest, TransactPumpsBeforeTouchingThePort) {
 
 TEST_F(ExchangeTest, OpenPortConfiguresOnceUntilClosed) {
   EXPECT_FALSE(link.PortOpen());
-  EXPECT_TRUE(link.OpenPort());
+  EXPECT_NO_THROW(link.OpenPort());
   EXPECT_TRUE(link.PortOpen());
   rig.baud = 19200;
   rig.portName = "COM7";
-  EXPECT_TRUE(link.OpenPort());
+  EXPECT_NO_THROW(link.OpenPort());
   ASSERT_EQ(rig.line->opens.size(), 1u) << "an open port is neither reopened nor reconfigured";
   EXPECT_EQ(rig.line->opens[0].name, "COM2");
   EXPECT_EQ(rig.line->opens[0].baud, 2400);
@@ -190,7 +204,7 @@ TEST_F(ExchangeTest, OpenPortConfiguresOnceUntilClosed) {
   EXPECT_EQ(t.writeTotalMultiplier * 8 + t.writeTotalConstant, 114);
 
   link.ClosePort();
-  EXPECT_TRUE(link.OpenPort());
+  EXPECT_NO_THROW(link.OpenPort());
   ASSERT_EQ(rig.line->opens.size(), 2u);
   EXPECT_EQ(rig.line->opens[1].name, "COM7");
   EXPECT_EQ(rig.line->opens[1].baud, 19200);
@@ -215,8 +229,11 @@ TEST_F(ExchangeTest, UnopenablePortRaisesTheOperatorError) {
       l.OpenPort();
       ADD_FAILURE() << "no error raised";
     } catch (const OperatorError& e) {
-      EXPECT_STREQ(e.what(), kPortOpenError);
+      // The designed text first, then the path, the reason and what to do.
+      EXPECT_EQ(e.what(), PortOpenMessage(row.name, l.LastError()));
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(kPortOpenError) + "\n", 0), 0u) << e.what();
     }
+    EXPECT_EQ(l.LastError().kind, SerialErrorKind::NotFound);
     EXPECT_FALSE(l.PortOpen());
     EXPECT_EQ(r.line->opens.size(), row.openCalls);
     EXPECT_FALSE(l.Transact(1, kCmdReadInfo));

@@ -23,6 +23,8 @@ struct FakeLine {
   std::vector<int> readRequests;  // `count` of every Read call
   std::vector<std::vector<std::uint8_t>> writes;
   bool failWrites = false;
+  // The reason a failed Read or Write reports.
+  SerialError failure{SerialErrorKind::HangUp, 5, "Input/output error", {}, {}};
 
   struct OpenCall {
     std::string name;
@@ -31,6 +33,7 @@ struct FakeLine {
   };
   std::vector<OpenCall> opens;
   bool refuseOpen = false;
+  SerialError openError{SerialErrorKind::NotFound, 2, "No such file or directory", {}, {}};
   int closes = 0;
   // Ordered record of port and hook events ("stopTimer", "close", "portClosed", "pump", ...).
   std::vector<std::string> events;
@@ -66,6 +69,9 @@ class FakeSerialPort final : public SerialPort {
     return count;
   }
 
+  void DiscardInput() override { line_->events.push_back("discard"); }
+  SerialError LastError() const override { return line_->failure; }
+
  private:
   std::shared_ptr<FakeLine> line_;
 };
@@ -91,10 +97,13 @@ struct FakeLinkRig {
       line->events.push_back("pump");
     };
     hooks.sleepMs = [this](int ms) { sleeps.push_back(ms); };
-    hooks.openPort = [this](const std::string& name, int rate,
-                            const SerialTimeouts& timeouts) -> std::unique_ptr<SerialPort> {
+    hooks.openPort = [this](const std::string& name, int rate, const SerialTimeouts& timeouts,
+                            SerialError* error) -> std::unique_ptr<SerialPort> {
       line->opens.push_back({name, rate, timeouts});
-      if (line->refuseOpen) return nullptr;
+      if (line->refuseOpen) {
+        if (error) *error = line->openError;
+        return nullptr;
+      }
       return std::make_unique<FakeSerialPort>(line);
     };
     return hooks;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link/port_list_posix.h"
+#include "link/port_list_linux.h"
 
 namespace k5861 {
 namespace {

@@ -2,6 +2,8 @@
 // read and write time-outs (which deadline ended a call, with wide margins).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ class PtyPair {
   ~PtyPair() { CloseMaster(); }
 
   bool Ok() const { return master_ >= 0 && !slavePath_.empty(); }
+  int MasterFd() const { return master_; }
   const std::string& SlavePath() const { return slavePath_; }
 
   void Send(const Bytes& bytes) const {
@@ -87,9 +90,9 @@ class SerialPortPosix : public ::testing::Test {
     ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal: " << std::strerror(errno);
   }
   std::unique_ptr<SerialPort> Open(const SerialTimeouts& timeouts, int baud = 2400) {
-    std::string error;
+    SerialError error;
     auto port = OpenSerialPort(pty.SlavePath(), baud, timeouts, &error);
-    EXPECT_TRUE(port) << error;
+    EXPECT_TRUE(port) << error.text;
     return port;
   }
 
@@ -191,6 +194,7 @@ TEST_F(SerialPortPosix, LineSettingsAtEveryRate) {
     EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
     EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_iflag & IGNBRK, static_cast<tcflag_t>(IGNBRK)) << "a break would read as NUL";
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
     EXPECT_EQ(tio.c_cc[VMIN], 0);
@@ -201,31 +205,116 @@ TEST_F(SerialPortPosix, LineSettingsAtEveryRate) {
 TEST_F(SerialPortPosix, SecondOpenerIsRefusedUntilTheFirstCloses) {
   auto first = Open(kReadTimeouts);
   ASSERT_TRUE(first);
-  std::string error;
+  SerialError error;
   EXPECT_FALSE(OpenSerialPort(pty.SlavePath(), 2400, kReadTimeouts, &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.kind, SerialErrorKind::Busy) << error.text;
   first.reset();
-  EXPECT_TRUE(OpenSerialPort(pty.SlavePath(), 2400, kReadTimeouts, &error)) << error;
+  EXPECT_TRUE(OpenSerialPort(pty.SlavePath(), 2400, kReadTimeouts, &error)) << error.text;
 }
 
-TEST_F(SerialPortPosix, UnopenableNamesGiveAReason) {
+TEST_F(SerialPortPosix, UnopenableNamesGiveTheirReason) {
   const auto file = std::filesystem::temp_directory_path() / ("k5861-not-a-port-" + std::to_string(getpid()));
   std::ofstream(file) << "x";
-  const std::string names[] = {"", "/dev/k5861-no-such-port", file.string()};
-  for (const auto& name : names) {
-    SCOPED_TRACE(name);
-    std::string error;
-    EXPECT_FALSE(OpenSerialPort(name, 2400, kReadTimeouts, &error));
-    EXPECT_FALSE(error.empty());
+  const struct {
+    std::string name;
+    SerialErrorKind kind;
+  } rows[] = {
+      {"", SerialErrorKind::NotFound},
+      {"/dev/k5861-no-such-port", SerialErrorKind::NotFound},
+      {file.string(), SerialErrorKind::NotAPort},
+      // Character devices, but no terminals: /dev/zero's zeros would pass every checksum.
+      {"/dev/zero", SerialErrorKind::NotAPort},
+      {"/dev/null", SerialErrorKind::NotAPort},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SerialError error;
+    EXPECT_FALSE(OpenSerialPort(row.name, 2400, kReadTimeouts, &error));
+    EXPECT_EQ(error.kind, row.kind) << SerialErrorName(error.kind);
+    EXPECT_FALSE(error.text.empty());
   }
-  std::string error;
+  SerialError error;
   OpenSerialPort("/dev/k5861-no-such-port", 2400, kReadTimeouts, &error);
-  EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+  EXPECT_EQ(error.text, std::strerror(ENOENT));
+  EXPECT_EQ(error.code, ENOENT);
   std::ifstream check(file);
   std::string content;
   check >> content;
-  EXPECT_EQ(content, "x");
+  EXPECT_EQ(content, "x") << "the file was written to";
   std::filesystem::remove(file);
+}
+
+// A process of its own with the slave side of `pty` open (as another program grabbing the port
+// would) and, when `withMaster`, the master side too (as the far end of the line would).
+class HoldingProcess {
+ public:
+  HoldingProcess(const std::string& slavePath, int masterFd, bool withMaster) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+      if (!withMaster) close(masterFd);
+      if (slave < 0) _exit(1);
+      for (;;) pause();
+    }
+  }
+  ~HoldingProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Waits until process `pid` shows `path` among its open descriptors.
+bool WaitUntilHolding(pid_t pid, const std::string& path) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
+         !ec && it != end; it.increment(ec)) {
+      std::error_code linkEc;
+      if (std::filesystem::read_symlink(it->path(), linkEc).string() == path) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(SerialPortPosix, AnotherProgramHoldingThePortIsNamed) {
+  HoldingProcess other(pty.SlavePath(), pty.MasterFd(), false);
+  ASSERT_GT(other.Pid(), 0);
+  ASSERT_TRUE(WaitUntilHolding(other.Pid(), pty.SlavePath()));
+  SerialError error;
+  EXPECT_FALSE(OpenSerialPort(pty.SlavePath(), 2400, kReadTimeouts, &error));
+  EXPECT_EQ(error.kind, SerialErrorKind::Busy);
+  std::ifstream comm("/proc/" + std::to_string(other.Pid()) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  EXPECT_EQ(error.holder, name + " (PID " + std::to_string(other.Pid()) + ")");
+}
+
+TEST_F(SerialPortPosix, TheFarEndOfThePseudoTerminalIsNoCompetitor) {
+  HoldingProcess farEnd(pty.SlavePath(), pty.MasterFd(), true);
+  ASSERT_GT(farEnd.Pid(), 0);
+  ASSERT_TRUE(WaitUntilHolding(farEnd.Pid(), pty.SlavePath()));
+  auto port = Open(kReadTimeouts);
+  EXPECT_TRUE(port);
+}
+
+TEST_F(SerialPortPosix, DiscardInputDropsWhatWaits) {
+  auto port = Open(kReadTimeouts);
+  ASSERT_TRUE(port);
+  pty.Send({0xFF, 0xFF, 0xFF});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the tty's buffer
+  port->DiscardInput();
+  pty.Send({1, 2});
+  std::uint8_t buffer[10] = {};
+  ASSERT_EQ(port->Read(buffer, 10), 2);
+  EXPECT_EQ(Bytes(buffer, buffer + 2), (Bytes{1, 2}));
+  EXPECT_EQ(port->LastError().kind, SerialErrorKind::None);
 }
 
 TEST_F(SerialPortPosix, VanishingLineEndsCallsAtOnce) {
@@ -246,6 +335,7 @@ TEST_F(SerialPortPosix, VanishingLineEndsCallsAtOnce) {
 
   const auto after = Clock::now();
   EXPECT_EQ(port->Read(buffer, 10), -1);
+  EXPECT_EQ(port->LastError().kind, SerialErrorKind::HangUp);
   const Bytes request{0x10, 0x05, 0x9E, 0, 0, 0, 0xA3, 0x16};
   EXPECT_EQ(port->Write(request.data(), 8), -1);
   EXPECT_LT(MsSince(after), 1000);

@@ -195,7 +195,8 @@ TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QString("k5861"));
-  EXPECT_EQ(boxes[0].text, QString("Ошибка подключения к СОМ-порту."));
+  EXPECT_EQ(boxes[0].text, QString("Ошибка подключения к СОМ-порту\n"
+                                    "Порт не выбран: выберите его в списке портов."));
   EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
   EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::Ok);
   EXPECT_TRUE(Stopped());

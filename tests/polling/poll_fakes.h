@@ -54,6 +54,9 @@ class FakePort : public SerialPort {
     return n;
   }
 
+  void DiscardInput() override { pending_.clear(); }
+  SerialError LastError() const override { return {}; }
+
  private:
   std::shared_ptr<FakeLine> line_;
   Bytes pending_;
@@ -161,7 +164,7 @@ struct PollBench {
     hooks.portName = [] { return std::string("fake"); };
     hooks.baudRate = [] { return 19200; };
     hooks.sleepMs = [](int) {};
-    hooks.openPort = [line](const std::string&, int, const SerialTimeouts&) {
+    hooks.openPort = [line](const std::string&, int, const SerialTimeouts&, SerialError*) {
       return std::unique_ptr<SerialPort>(std::make_unique<FakePort>(line));
     };
     return hooks;

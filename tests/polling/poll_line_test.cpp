@@ -23,7 +23,8 @@ double OnTheWire(double value) {
   return std::ldexp(encoded.mantissa, encoded.exponent);
 }
 
-TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) {
+// One whole cycle and the first request of the next; `fault` applies on the line.
+void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults) {
   constexpr int kBaud = 9600;
   constexpr std::uint8_t kAddress = 7;
   sim::Instrument inst = sim::Instrument::Make('P', kAddress, 1);
@@ -33,6 +34,7 @@ TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) {
 
   sim::LineSimulator line;
   line.AddInstrument(inst);
+  for (const auto& fault : faults) line.AddFault(fault);
   std::string error;
   ASSERT_TRUE(line.Start(&error)) << error;
 
@@ -40,7 +42,7 @@ TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) {
   hooks.portName = [&line] { return line.DevicePath(); };
   hooks.baudRate = [] { return kBaud; };
   Link link(std::move(hooks));
-  ASSERT_TRUE(link.OpenPort());
+  ASSERT_NO_THROW(link.OpenPort());
 
   PollState state;
   RecordingView view;
@@ -105,6 +107,15 @@ TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) {
   EXPECT_EQ(view.fields.count(Field::Min), 0u);
   EXPECT_EQ(view.fields[Field::UserText], inst.UserTextUtf8());
   EXPECT_EQ(view.fields[Field::Status], "0102");
+}
+
+TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) { CheckWattmeterCycle({}); }
+
+// Bytes behind a reply (an instrument that says too much, noise on the line) are dropped before
+// the next request: the items after them read right, and none of the fields above turns "???".
+TEST(PollOverLine, StrayBytesAfterAReplyShiftNothing) {
+  CheckWattmeterCycle({{.fault = sim::Fault::TrailingGarbage, .command = 0x49, .extraBytes = 3},
+                       {.fault = sim::Fault::TrailingGarbage, .command = 0x91, .extraBytes = 7}});
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudInde
   form->ComboBoxNumCom->setCurrentIndex(0);
   form->ComboBoxBaudRate->setCurrentIndex(baudIndex);
   form->link.Hooks().openPort = [this](const std::string& name, int baud,
-                                       const SerialTimeouts& timeouts) {
-    auto port = OpenSerialPort(name, baud, timeouts);
+                                       const SerialTimeouts& timeouts, SerialError* error) {
+    auto port = OpenSerialPort(name, baud, timeouts, error);
     if (port) ++portOpens;
     return port;
   };

@@ -1,5 +1,5 @@
 // Serial port discovery on Linux from /sys/class/tty.
-#include "link/port_list_posix.h"
+#include "link/port_list_linux.h"
 
 #include <algorithm>
 #include <array>

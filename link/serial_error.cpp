@@ -1,0 +1,54 @@
+#include "link/serial_error.h"
+
+namespace k5861 {
+
+std::string_view SerialErrorName(SerialErrorKind kind) {
+  switch (kind) {
+    case SerialErrorKind::None: return "no error";
+    case SerialErrorKind::NotFound: return "not found";
+    case SerialErrorKind::Permission: return "permission denied";
+    case SerialErrorKind::Busy: return "busy";
+    case SerialErrorKind::NotAPort: return "not a serial port";
+    case SerialErrorKind::Io: return "I/O error";
+    case SerialErrorKind::HangUp: return "hang-up";
+    case SerialErrorKind::TimedOut: return "timed out";
+  }
+  return "unknown";
+}
+
+std::string SerialErrorReason(const SerialError& error) {
+  return error.text.empty() ? std::string(SerialErrorName(error.kind)) : error.text;
+}
+
+std::string PortOpenMessage(const std::string& port, const SerialError& error) {
+  std::string message = kPortOpenError;
+  if (port.empty()) return message + "\nПорт не выбран: выберите его в списке портов.";
+  message += "\n" + port + ": " + SerialErrorReason(error);
+  switch (error.kind) {
+    case SerialErrorKind::NotFound:
+      message += "\nАдаптер отключён или переименован? Проверьте подключение и выберите порт заново.";
+      break;
+    case SerialErrorKind::Permission:
+      if (error.ownerGroup.empty())
+        message += "\nДобавьте своего пользователя в группу, которой принадлежит порт, и войдите в "
+                   "систему заново.";
+      else
+        message += "\nПорт принадлежит группе «" + error.ownerGroup +
+                   "»: добавьте своего пользователя в эту группу и войдите в систему заново.";
+      break;
+    case SerialErrorKind::Busy:
+      if (error.holder.empty())
+        message += "\nПорт занят другой программой: закройте её и повторите.";
+      else
+        message += "\nПорт занят программой " + error.holder + ": закройте её и повторите.";
+      break;
+    case SerialErrorKind::NotAPort:
+      message += "\nЭто не последовательный порт: выберите другой.";
+      break;
+    default:
+      break;
+  }
+  return message;
+}
+
+}  // namespace k5861
