@@ -41,7 +41,9 @@ void Link::OpenPort() {
   if (!port) {
     if (!error) error = SerialError{SerialErrorKind::Io, 0, {}, {}, {}};
     lastError_ = error;
-    throw OperatorError(PortOpenMessage(name, lastError_));
+    const std::string message = PortOpenMessage(name, lastError_);
+    if (hooks_.openFailed) hooks_.openFailed(message);
+    throw OperatorError(message);
   }
   PortHandle = std::move(port);
   portOpen_ = true;

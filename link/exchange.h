@@ -40,6 +40,9 @@ struct LinkHooks {
   std::function<void()> pumpMessages;
   // A fixed wait; the default sleeps the thread.
   std::function<void(int ms)> sleepMs;
+  // Called with the operator's message when an open fails, before OpenPort throws it (the
+  // window prints it to stderr too, for a log and for a window hidden behind others).
+  std::function<void(const std::string&)> openFailed;
   // Opens a port; the default is OpenSerialPort. Tests may put a fake here. On failure it
   // returns nullptr and puts the reason into the SerialError.
   std::function<std::unique_ptr<SerialPort>(const std::string&, int, const SerialTimeouts&,

@@ -91,6 +91,9 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   hooks.portClosed = [this]() { SpeedButtonStop->setChecked(true); };
   hooks.activity = [this](int position) { ProgressBar1->setValue(position); };
   hooks.pumpMessages = []() { QCoreApplication::processEvents(); };
+  hooks.openFailed = [](const std::string& message) {
+    std::fprintf(stderr, "k5861: %s\n", message.c_str());
+  };
 
   if (options.simulateKind) {
     simulator_ = std::make_unique<sim::LineSimulator>();
@@ -288,14 +291,7 @@ void TFormMain::BuildLayout() {
 
 // --- The link with this window's settings. ---
 
-void TFormMain::OpenPort() {
-  try {
-    link.OpenPort();
-  } catch (const OperatorError& error) {
-    std::fprintf(stderr, "k5861: %s\n", error.what());  // for a log and for a window behind others
-    throw;
-  }
-}
+void TFormMain::OpenPort() { link.OpenPort(); }
 void TFormMain::ClosePort() { link.ClosePort(); }
 bool TFormMain::SendRequest(std::uint8_t address, std::uint8_t command) {
   return link.SendRequest(address, command);

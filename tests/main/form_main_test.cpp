@@ -191,9 +191,13 @@ TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
   StartLine({sim::Instrument::Make('U', 0)});
   form->ComboBoxNumCom->setCurrentIndex(-1);
   const QString label = form->Label1->text();
+  ::testing::internal::CaptureStderr();
   form->SpeedButtonStart->click();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(printed, "k5861: " + boxes[0].text.toStdString() + "\n")
+      << "the same text goes to stderr";
   EXPECT_EQ(boxes[0].caption, QString("k5861"));
   EXPECT_EQ(boxes[0].text, QString("Ошибка подключения к СОМ-порту\n"
                                     "Порт не выбран: выберите его в списке портов."));
