@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
+#include <string>
+#include <vector>
 
+#include "link/cp866.h"
 #include "link/kinds.h"
 #include "service/user_text.h"
 #include "ui/dialog_host.h"
@@ -61,6 +65,19 @@ void TFormUserText::FormCreate() {
 void TFormUserText::ButtonCanselClick() { reject(); }
 
 void TFormUserText::ButtonOKClick() {
+  // The instrument shows code page 866 only: a character outside it would arrive as "?". Say
+  // which ones and send nothing; the dialog stays open for the text to be fixed.
+  const std::vector<std::string> missing =
+      CharactersOutsideCp866(EditNewUserText->text().toStdString());
+  if (!missing.empty()) {
+    QStringList shown;
+    for (const auto& character : missing) shown << "«" + QString::fromStdString(character) + "»";
+    ui::ShowOperatorError(this, QStringLiteral("Прибор не может показать эти знаки: %1. "
+                                               "Замените их и нажмите кнопку снова.")
+                                    .arg(shown.join(QStringLiteral(", "))));
+    EditNewUserText->setFocus();
+    return;
+  }
   ui::Guarded(this, [this] { WriteUserText(); });
   accept();  // after every outcome, as the operator's errors have been shown by then
 }

@@ -1,7 +1,9 @@
 #include "link/cp866.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace k5861 {
 
@@ -33,19 +35,27 @@ void AppendUtf8(std::string& out, char32_t cp) {
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {  // the table holds nothing beyond the basic plane
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
-char ToCp866(char32_t cp) {
+// The byte of `cp` in the code page; nothing when the code page lacks it.
+std::optional<char> FindCp866(char32_t cp) {
   if (cp < 0x80) return static_cast<char>(cp);
   for (std::size_t i = 0; i < kHighHalf.size(); ++i)
     if (kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
-  return '?';
+  return std::nullopt;
 }
+
+char ToCp866(char32_t cp) { return FindCp866(cp).value_or('?'); }
 
 constexpr char32_t kMalformed = 0xFFFFFFFF;
 
@@ -97,6 +107,20 @@ std::string Utf8ToCp866(std::string_view utf8) {
     out += cp == kMalformed ? '?' : ToCp866(cp);
   }
   return out;
+}
+
+std::vector<std::string> CharactersOutsideCp866(std::string_view utf8) {
+  std::vector<std::string> missing;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t cp = NextCodePoint(utf8, pos);
+    if (cp != kMalformed && FindCp866(cp)) continue;
+    std::string shown;
+    AppendUtf8(shown, cp == kMalformed ? U'\uFFFD' : cp);
+    if (std::find(missing.begin(), missing.end(), shown) == missing.end())
+      missing.push_back(std::move(shown));
+  }
+  return missing;
 }
 
 }  // namespace k5861

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace k5861 {
 
@@ -13,5 +14,9 @@ std::string Cp866ToUtf8(std::string_view oem);
 // Converts UTF-8 to code page 866, one byte per character. A character the code page lacks
 // becomes '?'; a malformed UTF-8 sequence becomes one '?'.
 std::string Utf8ToCp866(std::string_view utf8);
+
+// The characters of `utf8` that code page 866 lacks, each once, in the order they first appear,
+// as UTF-8 (a malformed sequence as U+FFFD). Empty when the whole text can be written.
+std::vector<std::string> CharactersOutsideCp866(std::string_view utf8);
 
 }  // namespace k5861

@@ -18,6 +18,14 @@ std::string SystemError(int code) {
 
 bool FileSampleSink::Open(const std::string& path) {
   const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+  // Only a regular file, or a new one: opening a named pipe waits for a reader that never
+  // comes, and a device is no place for samples.
+  std::error_code ec;
+  const auto status = std::filesystem::status(name, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error_ = kNotAFileError;
+    return false;
+  }
   errno = 0;
   file_.open(name, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!file_.is_open()) {

@@ -23,11 +23,15 @@ class SampleSink {
   virtual std::string Error() const = 0;
 };
 
+// Why a path that exists but is no regular file (a pipe, a device, a folder) is refused.
+inline constexpr const char* kNotAFileError = "это не обычный файл, выберите другое имя";
+
 // One sample a line ("-123\r\n"), each written through and checked before the next, so that a
 // sample Put accepted is in the file.
 class FileSampleSink : public SampleSink {
  public:
-  // Creates or empties the file at `path` (UTF-8). False with Error() set when it cannot.
+  // Creates or empties the file at `path` (UTF-8). False with Error() set when it cannot, and
+  // at once, touching nothing, when `path` names something other than a regular file.
   bool Open(const std::string& path);
   bool Put(std::int16_t sample) override;
   // Closes the file; false with Error() set when the last bytes could not be written.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -51,11 +52,15 @@ long long ParseInt(std::string_view text, long long low, long long high, std::st
     base = 16;
     digits.remove_prefix(2);
   }
+  // One sign at most: from_chars would take a second one ("--5") as part of the number, and
+  // negating its most negative value overflows.
   long long value = 0;
   const auto* end = digits.data() + digits.size();
   const auto result = std::from_chars(digits.data(), end, value, base);
-  if (digits.empty() || result.ec != std::errc() || result.ptr != end)
+  if (digits.empty() || digits[0] == '-' || digits[0] == '+' ||
+      (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) || result.ptr != end)
     throw ParseError{std::string(what) + ": '" + std::string(text) + "' is not a whole number"};
+  if (result.ec == std::errc::result_out_of_range) value = std::numeric_limits<long long>::max();
   if (negative) value = -value;
   if (value < low || value > high) {
     throw ParseError{std::string(what) + ": " + std::string(text) + " is out of range " +
@@ -70,7 +75,8 @@ double ParseReal(std::string_view text, std::string_view what) {
   double value = 0;
   const auto* end = digits.data() + digits.size();
   const auto result = std::from_chars(digits.data(), end, value);
-  if (digits.empty() || result.ec != std::errc() || result.ptr != end)
+  if (digits.empty() || digits[0] == '+' || (digits[0] == '-' && text[0] == '+') ||
+      result.ec != std::errc() || result.ptr != end)
     throw ParseError{std::string(what) + ": '" + std::string(text) + "' is not a number"};
   return value;
 }

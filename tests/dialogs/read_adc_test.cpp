@@ -1,6 +1,11 @@
 // The ADC capture dialog against the simulated line: the requests, the sample file byte for
 // byte, the list, and what happens when the file, the line or the operator interrupts.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -14,6 +19,7 @@
 
 #include "dialogs/adc_plot.h"
 #include "dialogs/read_adc.h"
+#include "service/adc_capture.h"
 #include "link/commands.h"
 #include "support/ui_fixture.h"
 
@@ -194,21 +200,34 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
     QString path;            // what the save question answers
     bool errorBox;
     int portOpens;
+    const char* reason;      // part of the message
   };
   const Case cases[] = {
-      {"cancelled", QString(), false, 0},
-      {"cannot create", dir.filePath("missing/samples.txt"), true, 0},
-      {"cannot write", dir.filePath("full.txt"), true, 1},  // opens, every flush fails
+      {"cancelled", QString(), false, 0, ""},
+      {"cannot create", dir.filePath("missing/samples.txt"), true, 0, "No such file"},
+      // A file that grows past the size limit the case sets: every flush fails.
+      {"cannot write", dir.filePath("limited.txt"), true, 1, "File too large"},
+      // Refused before the port opens: a named pipe would hang the window in the open.
+      {"named pipe", dir.filePath("pipe.txt"), true, 0, service::kNotAFileError},
+      {"device", dir.filePath("full.txt"), true, 0, service::kNotAFileError},
+      {"folder", dir.filePath("folder.txt"), true, 0, service::kNotAFileError},
   };
-  // A name with a suffix (the save question adds "txt" to one without) standing for a device
-  // that accepts the open and refuses every write.
-  const bool haveFull = QFile::link(QStringLiteral("/dev/full"), cases[2].path) &&
-                        QFile::exists(cases[2].path);
+  ASSERT_EQ(mkfifo(cases[3].path.toLocal8Bit().constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), cases[4].path));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
   StartLine({WithSamples('I', 0, 1, {7, 8, 9})});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (&c == &cases[2] && !haveFull) continue;  // a system without /dev/full
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const bool limited = &c == &cases[2];
+    if (limited) {
+      signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+      rlimit none = saved;
+      none.rlim_cur = 0;
+      setrlimit(RLIMIT_FSIZE, &none);
+    }
     boxes.clear();
     portOpens = 0;
     line.ClearTraffic();
@@ -219,6 +238,10 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
       lines = Lines(d);
       buttonEnabled = d.ButtonOK->isEnabled();
     });
+    if (limited) {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      signal(SIGXFSZ, SIG_DFL);
+    }
     EXPECT_TRUE(lines.isEmpty()) << "listed samples that are not in the file";
     EXPECT_TRUE(buttonEnabled);
     EXPECT_EQ(portOpens, c.portOpens);
@@ -228,6 +251,7 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
     if (c.errorBox) {
       EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
       EXPECT_TRUE(boxes[0].text.contains(c.path)) << boxes[0].text.toStdString();
+      EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(c.reason))) << boxes[0].text.toStdString();
     }
   }
 }

@@ -178,6 +178,29 @@ TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(UserTextTest, CharactersOutsideTheCodePage_AreNamedAndNothingIsSent) {
+  StartLine({sim::Instrument::Make('I', 0)});
+  ShortenWritePauses();
+  bool stillOpen = false;
+  OpenUserText([&](TFormUserText& d) {
+    d.EditNewUserText->setText(QStringLiteral("Café 中 😀 é"));
+    d.ButtonOK->click();
+    stillOpen = d.isVisible();
+    // Fixed, the text goes.
+    d.EditNewUserText->setText(QStringLiteral("Cafe"));
+    d.ButtonOK->click();
+  });
+  EXPECT_TRUE(stillOpen) << "the text could not be fixed";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Прибор не может показать эти знаки: «é», «中», «😀». "
+                                          "Замените их и нажмите кнопку снова."));
+  std::vector<int> bytes{'C', 'a', 'f', 'e'};
+  bytes.resize(32, 0x20);
+  ExpectText(bytes, 0);
+  EXPECT_EQ(portOpens, 1) << "the port was opened for the text that could not be written";
+}
+
 TEST_F(UserTextTest, Cancel_SendsNothingAndOpensNoPort) {
   StartLine({sim::Instrument::Make('I', 0)});
   OpenUserText([](TFormUserText& d) {

@@ -71,5 +71,23 @@ TEST(Cp866, WhatTheCodePageLacksBecomesAQuestionMark) {
   for (const auto& row : rows) EXPECT_EQ(Utf8ToCp866(row.utf8), row.oem) << row.utf8;
 }
 
+TEST(Cp866, CharactersTheCodePageLacksAreNamedOnce) {
+  const struct {
+    std::string text;
+    std::vector<std::string> missing;
+  } rows[] = {
+      {"Щит 3, ввод №2 ?", {}},
+      {kUpperHalf, {}},
+      {"Café é", {"é"}},
+      {"Ток 中文 😀 中", {"中", "文", "😀"}},
+      {"a\xFF b \xC3", {"\uFFFD"}},  // malformed sequences, named as the replacement sign
+      {"Ü€", {"Ü", "€"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(CharactersOutsideCp866(row.text), row.missing);
+  }
+}
+
 }  // namespace
 }  // namespace k5861

@@ -116,6 +116,14 @@ TEST(ScenarioTest, ErrorNamesTheLineAndLeavesTheSimulatorUntouched) {
       {"fault kind=loud\n", "line 1: fault kind 'loud' is not one of"},
       {"fault address=1\n", "line 1: fault needs kind=..."},
       {"turnaround -1\n", "line 1: turnaround must lie between 0 and 60000 ms"},
+      // One sign at most, and no overflow on the way to the range check.
+      {"instrument address=--5\n", "line 1: address: '--5' is not a whole number"},
+      {"instrument address=+-5\n", "line 1: address: '+-5' is not a whole number"},
+      {"instrument\n\nadc 1 --9223372036854775808\n",
+       "line 3: sample: '--9223372036854775808' is not a whole number"},
+      {"instrument\nadc 1 -9223372036854775809\n",
+       "line 2: sample: -9223372036854775809 is out of range -32768..32767"},
+      {"instrument\nreading I a +-1\n", "line 2: value: '+-1' is not a number"},
       {"instrument\ntext 0123456789012345678901234567890123\n",
        "line 2: the user text is longer than 32 characters"},
   };
