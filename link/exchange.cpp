@@ -61,8 +61,11 @@ bool Link::SendRequest(std::uint8_t address, std::uint8_t command) {
   CompleteRequest(RequestFrame, address, command);
   if (!PortHandle) return false;
   PortHandle->DiscardInput();
-  if (PortHandle->Write(RequestFrame.data(), static_cast<int>(RequestFrame.size())) >= 0)
+  if (PortHandle->Write(RequestFrame.data(), static_cast<int>(RequestFrame.size())) >= 0) {
+    Observe({TrafficEvent::Kind::Request, ReplyFailure::None, RequestFrame.data(),
+             static_cast<int>(RequestFrame.size())});
     return true;
+  }
   lastError_ = PortHandle->LastError();
   return false;
 }
@@ -74,9 +77,15 @@ int Link::ReadInto(std::uint8_t* buffer) {
   return got;
 }
 
-bool Link::Fail(ReplyFailure reason) {
+bool Link::Fail(ReplyFailure reason, int got) {
   replyFailure_ = reason;
+  Observe({TrafficEvent::Kind::FailedReply, reason, ReplyFrame.data(),
+           std::clamp(got, 0, static_cast<int>(kReplySize))});
   return false;
+}
+
+void Link::Observe(const TrafficEvent& event) {
+  if (hooks_.traffic) hooks_.traffic(event);
 }
 
 bool Link::FinishReply(int first) {
@@ -86,12 +95,15 @@ bool Link::FinishReply(int first) {
     // Counts are trusted only within the buffer: a failed read (-1) never pairs with another.
     if (first < 0 || more < 0) return Fail(ReplyFailure::PortLost);
     if (first + more == 0) return Fail(ReplyFailure::TimedOut);
-    if (first + more != static_cast<int>(kReplySize)) return Fail(ReplyFailure::Short);
+    if (first + more != static_cast<int>(kReplySize)) return Fail(ReplyFailure::Short, first);
     // The frame is the first read's bytes followed by the second read's (first may be 0).
     std::copy_n(second.begin(), more, ReplyFrame.begin() + first);
   }
-  if (!ReplyChecksumOk(ReplyFrame)) return Fail(ReplyFailure::BadChecksum);
+  if (!ReplyChecksumOk(ReplyFrame))
+    return Fail(ReplyFailure::BadChecksum, static_cast<int>(kReplySize));
   replyFailure_ = ReplyFailure::None;
+  Observe({TrafficEvent::Kind::Reply, ReplyFailure::None, ReplyFrame.data(),
+           static_cast<int>(kReplySize)});
   AdvanceActivity();
   return true;
 }
@@ -115,7 +127,12 @@ bool Link::SendCommand(std::uint8_t address, std::uint8_t command) {
   return written;
 }
 
-void Link::WritePause() { SleepMs(static_cast<int>(kWritePause.count())); }
+void Link::WritePause() {
+  if (hooks_.writePause)
+    hooks_.writePause();
+  else
+    SleepMs(static_cast<int>(kWritePause.count()));
+}
 
 void Link::AdvanceActivity() {
   activity_ = activity_ + 1 >= kActivityMax ? 0 : activity_ + 1;

@@ -25,6 +25,26 @@ class OperatorError : public std::runtime_error {
 // Range of the activity counter: it runs 0..kActivityMax-1 and wraps to 0.
 inline constexpr int kActivityMax = 100;
 
+// Why the last reply was not taken.
+enum class ReplyFailure {
+  None,         // the reply was good
+  TimedOut,     // not one byte came
+  Short,        // the two reads did not bring exactly 10 bytes between them
+  BadChecksum,  // 10 bytes whose checksum does not hold
+  PortLost,     // the port failed (hang-up, I/O error) or was closed
+};
+
+// One request written or one reply read, as an observer of the line sees it.
+struct TrafficEvent {
+  enum class Kind { Request, Reply, FailedReply };
+  Kind kind = Kind::Request;
+  ReplyFailure failure = ReplyFailure::None;  // why a failed reply failed
+  // The request's 8 bytes; the reply's 10; for a failed reply the bytes of the first read that
+  // stand in the reply buffer (none when it failed).
+  const std::uint8_t* bytes = nullptr;
+  int count = 0;
+};
+
 struct LinkHooks {
   // The port selected now; empty when none is selected.
   std::function<std::string()> portName;
@@ -40,6 +60,11 @@ struct LinkHooks {
   std::function<void()> pumpMessages;
   // A fixed wait; the default sleeps the thread.
   std::function<void(int ms)> sleepMs;
+  // The pause after a request that changes the instrument; the default waits kWritePause
+  // through sleepMs. Tests may note it in place of waiting.
+  std::function<void()> writePause;
+  // Told of every request written and every reply read or failed (a traffic view, a log).
+  std::function<void(const TrafficEvent&)> traffic;
   // Called with the operator's message when an open fails, before OpenPort throws it (the
   // window prints it to stderr too, for a log and for a window hidden behind others).
   std::function<void(const std::string&)> openFailed;
@@ -50,14 +75,6 @@ struct LinkHooks {
       openPort;
 };
 
-// Why the last reply was not taken.
-enum class ReplyFailure {
-  None,         // the reply was good
-  TimedOut,     // not one byte came
-  Short,        // the two reads did not bring exactly 10 bytes between them
-  BadChecksum,  // 10 bytes whose checksum does not hold
-  PortLost,     // the port failed (hang-up, I/O error) or was closed
-};
 
 class Link {
  public:
@@ -121,7 +138,10 @@ class Link {
   bool FinishReply(int first);
   // One read of up to a frame into `buffer`; a failed call keeps the port's reason.
   int ReadInto(std::uint8_t* buffer);
-  bool Fail(ReplyFailure reason);
+  // Notes `reason` and tells the observer; `got` bytes of the reply stand in ReplyFrame.
+  bool Fail(ReplyFailure reason, int got = 0);
+  // Tells the traffic observer, if there is one.
+  void Observe(const TrafficEvent& event);
   void AdvanceActivity();
 
   LinkHooks hooks_;

@@ -87,23 +87,23 @@ TEST_F(FindApparatTest, OpensWaitingWithFocusOnStop) {
 }
 
 TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
-  StartLine({sim::Instrument::Make('U', 12)});
+  StartLine({sim::Instrument::Make('U', 3)});
   Seen seen;
   RunNextSearch(&seen);
   form->SpeedButtonStart->click();
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(form->DeviceFound);
-  EXPECT_EQ(form->SpinEditAdr->value(), 12);
+  EXPECT_EQ(form->SpinEditAdr->value(), 3);
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_TRUE(form->Label1->text().startsWith("Вольтметр"));
-  EXPECT_EQ(seen.panel, QString("Адрес: 12"));
-  EXPECT_EQ(seen.progress, 12);
+  EXPECT_EQ(seen.panel, QString("Адрес: 3"));
+  EXPECT_EQ(seen.progress, 3);
 
   // The identification at 0, then the scan from 0 on, each asking 0x9E with d0 = 0.
   std::vector<int> expected{0};
-  for (int a : Range(0, 12)) expected.push_back(a);
+  for (int a : Range(0, 3)) expected.push_back(a);
   const auto requests = Requests();
   ASSERT_GE(requests.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -118,7 +118,7 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
     return all.size() > expected.size() + 2 && all.back() != kCmdReadInfo;
   }));
   const auto addresses = RequestAddresses();
-  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 12) << i;
+  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 3) << i;
 }
 
 TEST_F(FindApparatTest, DeclinedSearchShowsNotFoundAndStops) {

@@ -30,16 +30,11 @@ std::vector<int> PromptBytes() {
 
 class UserTextTest : public UiFixture {
  protected:
-  // The write pauses take 10 ms instead of 200, so that a text costs 0.3 s instead of 6.4 s;
-  // the other waits of the link keep their length. Records the cursor shown during each pause.
-  void ShortenWritePauses() {
-    form->link.Hooks().sleepMs = [this](int ms) {
-      if (ms == static_cast<int>(kWritePause.count())) {
-        const QCursor* cursor = QApplication::overrideCursor();
-        waitCursorInPauses.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
-        ms = 10;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // Notes, at each write pause, whether the hourglass is shown then.
+  void WatchCursorInPauses() {
+    pauses.during = [this] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      waitCursorInPauses.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
     };
   }
 
@@ -100,6 +95,7 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
 // The one test that keeps the real pauses: 32 requests, 200 ms apart.
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   StartLine({sim::Instrument::Make('U', 0, 4)});
+  KeepRealWritePauses();
   OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
   EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   ExpectText(PromptBytes(), 0);
@@ -129,7 +125,7 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
       {"cyrillic", QStringLiteral("Щит №1 Ёж"), cyrillic},
   };
   StartLine({sim::Instrument::Make('I', 0)});
-  ShortenWritePauses();
+  WatchCursorInPauses();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearTraffic();
@@ -148,7 +144,6 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
 
 TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
   StartLine({sim::Instrument::Make('P', 2, 7)});
-  ShortenWritePauses();
   OnNext<TFormUserText>([](TFormUserText& d) {
     d.EditNewUserText->setText(QStringLiteral("abc"));
     d.ButtonOK->click();
@@ -167,7 +162,6 @@ TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
 
 TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
   StartLine({});
-  ShortenWritePauses();
   OnNext<TFormUserText>([](TFormUserText& d) { d.ButtonOK->click(); });
   OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonNo->click(); });
   form->ButtonUserMsg->click();

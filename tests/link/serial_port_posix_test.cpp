@@ -44,6 +44,8 @@ class PtyPair {
   bool Ok() const { return master_ >= 0 && !slavePath_.empty(); }
   int MasterFd() const { return master_; }
   const std::string& SlavePath() const { return slavePath_; }
+  // The line settings the port has set: a pseudo-terminal's two sides share one termios.
+  bool LineSettings(termios* tio) const { return tcgetattr(master_, tio) == 0; }
 
   void Send(const Bytes& bytes) const {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -182,12 +184,8 @@ TEST_F(SerialPortPosix, LineSettingsAtEveryRate) {
     SCOPED_TRACE(kBaudRates[i]);
     auto port = Open(TimeoutsForBaud(kBaudRates[i]), kBaudRates[i]);
     ASSERT_TRUE(port);
-    // A second look at the same tty (exclusive mode does not stop root; skip when not root).
-    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) GTEST_SKIP() << "cannot inspect the tty: " << std::strerror(errno);
     termios tio{};
-    ASSERT_EQ(tcgetattr(fd, &tio), 0);
-    close(fd);
+    ASSERT_TRUE(pty.LineSettings(&tio)) << std::strerror(errno);
     EXPECT_EQ(cfgetospeed(&tio), speeds[i]);
     EXPECT_EQ(cfgetispeed(&tio), speeds[i]);
     EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));

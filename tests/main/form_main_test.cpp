@@ -291,7 +291,9 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
     QApplication::sendEvent(form->EditUa, &press);
     EXPECT_EQ(counter.presses, 1) << "the key must reach the edit";
     EXPECT_EQ(Stopped(), row.acts);
-    EXPECT_LE(dialogs.size(), row.acts ? 1u : 0u);
+    // The capture opens (and the fixture closes it) exactly when the key acts.
+    EXPECT_EQ(dialogs, row.acts ? std::vector<QString>{QStringLiteral("k5861::TFormReadADC")}
+                                : std::vector<QString>{});
     form->SpeedButtonStop->click();
   }
 

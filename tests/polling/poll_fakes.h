@@ -24,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Responder = std::function<Bytes(const RequestBytes& request, std::size_t index)>;
 
 // Shared by every port opened on it, so it outlives a close and reopen.
-struct FakeLine {
+struct ScriptedLine {
   std::vector<RequestBytes> written;
   Responder respond;
 };
@@ -33,7 +33,7 @@ struct FakeLine {
 // read stay pending, as in a driver's buffer; a new port starts with none.
 class FakePort : public SerialPort {
  public:
-  explicit FakePort(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
+  explicit FakePort(std::shared_ptr<ScriptedLine> line) : line_(std::move(line)) {}
 
   int Write(const std::uint8_t* data, int count) override {
     RequestBytes frame{};
@@ -58,7 +58,7 @@ class FakePort : public SerialPort {
   SerialError LastError() const override { return {}; }
 
  private:
-  std::shared_ptr<FakeLine> line_;
+  std::shared_ptr<ScriptedLine> line_;
   Bytes pending_;
 };
 
@@ -151,15 +151,15 @@ class RecordingView : public PollView {
   std::string separator = ".";
 };
 
-// A real Link on a FakeLine, the poll state and a recording view, wired together.
+// A real Link on a ScriptedLine, the poll state and a recording view, wired together.
 struct PollBench {
   explicit PollBench(std::uint8_t kind, Responder respond = {})
-      : line(std::make_shared<FakeLine>()), link(Hooks(line)), ctx{link, state, kind, view} {
+      : line(std::make_shared<ScriptedLine>()), link(Hooks(line)), ctx{link, state, kind, view} {
     line->respond = std::move(respond);
     link.OpenPort();
   }
 
-  static LinkHooks Hooks(const std::shared_ptr<FakeLine>& line) {
+  static LinkHooks Hooks(const std::shared_ptr<ScriptedLine>& line) {
     LinkHooks hooks;
     hooks.portName = [] { return std::string("fake"); };
     hooks.baudRate = [] { return 19200; };
@@ -174,7 +174,7 @@ struct PollBench {
     for (int i = 0; i < n; ++i) RunPollStage(ctx);
   }
 
-  std::shared_ptr<FakeLine> line;
+  std::shared_ptr<ScriptedLine> line;
   Link link;
   PollState state;
   RecordingView view;

@@ -53,7 +53,7 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults) {
     std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(kBaud)));
   }
   // The last request is logged once the simulator has taken all of it in.
-  line.WaitForRequests(50, std::chrono::seconds(5));
+  ASSERT_TRUE(line.WaitForRequests(50, std::chrono::seconds(5))) << "the cycle did not reach the wire";
   link.ClosePort();
 
   // On the wire: fourteen readings with their phase codes, the ratios and the upper setpoint

@@ -66,6 +66,7 @@ void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudInde
     if (port) ++portOpens;
     return port;
   };
+  pauses.Attach(form->link.Hooks(), line);
   form->show();
 }
 

@@ -10,6 +10,9 @@
 //     EXPECT_TRUE(boxes.empty());
 //   }
 //
+// The 200 ms pauses after the writes are noted in `pauses` instead of waited for (see
+// write_pauses.h); KeepRealWritePauses() brings them back for a test of the timing itself.
+//
 // No test waits on a human: a box nobody queued an answer for gets Ok (Yes for a question), and
 // a dialog nobody queued an action for is rejected as soon as its modal loop runs.
 #pragma once
@@ -29,6 +32,7 @@
 #include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
+#include "support/write_pauses.h"
 
 namespace k5861::test {
 
@@ -44,6 +48,9 @@ class UiFixture : public ::testing::Test {
   // Starts the line with `instruments` (each set to listen at `baudIndex`), then creates the
   // main window with that line as its only port, selected, and the baud box at `baudIndex`.
   void StartLine(std::vector<sim::Instrument> instruments, int baudIndex = kFastBaudIndex);
+
+  // The link waits the real 200 ms after each write again (the window must exist).
+  void KeepRealWritePauses() { form->link.Hooks().writePause = nullptr; }
 
   // Pumps events until `done` holds; false when `timeout` passed first.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
@@ -84,6 +91,7 @@ class UiFixture : public ::testing::Test {
   std::vector<ui::BoxRequest> boxes;  // every box shown, in order
   std::vector<QString> dialogs;       // class name of every modal dialog opened, in order
   int portOpens = 0;                  // ports the window really opened (not "already open")
+  WritePauses pauses;                 // the write pauses noted
 
  private:
   std::deque<ui::BoxAnswer> boxAnswers_;
