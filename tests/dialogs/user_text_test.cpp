@@ -174,7 +174,6 @@ TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
 
 TEST_F(UserTextTest, CharactersOutsideTheCodePage_AreNamedAndNothingIsSent) {
   StartLine({sim::Instrument::Make('I', 0)});
-  ShortenWritePauses();
   bool stillOpen = false;
   OpenUserText([&](TFormUserText& d) {
     d.EditNewUserText->setText(QStringLiteral("Café 中 😀 é"));
