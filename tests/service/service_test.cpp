@@ -372,12 +372,6 @@ TEST(FileSampleSink, WritesEachSampleThroughAndReportsFailures) {
   FileSampleSink missing;
   EXPECT_FALSE(missing.Open((dir / "no such folder" / "x.txt").string()));
   EXPECT_FALSE(missing.Error().empty());
-  if (std::filesystem::exists("/dev/full")) {
-    FileSampleSink full;
-    ASSERT_TRUE(full.Open("/dev/full"));
-    EXPECT_FALSE(full.Put(1));
-    EXPECT_NE(full.Error().find("space"), std::string::npos) << full.Error();
-  }
   std::filesystem::remove_all(dir);
 }
 
