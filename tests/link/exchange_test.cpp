@@ -56,7 +56,10 @@ TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
     for (const auto& c : kGatherCases) {
       SCOPED_TRACE(std::string(viaTransact ? "Transact: " : "ReadReply: ") + c.what);
       FakeLinkRig r;
-      Link l(r.Hooks());
+      LinkHooks hooks = r.Hooks();
+      std::vector<TrafficEvent> seen;
+      hooks.traffic = [&seen](const TrafficEvent& event) { seen.push_back(event); };
+      Link l(std::move(hooks));
       l.OpenPort();
       l.SetActivity(7);
       for (const auto& read : c.reads) r.line->reads.push_back(read);
@@ -75,7 +78,39 @@ TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
         EXPECT_EQ(Bytes(l.ReplyFrame.begin(), l.ReplyFrame.end()), kGoodReply);
       }
       EXPECT_EQ(r.line->writes.size(), viaTransact ? 1u : 0u);
+      // The observer sees the request, then the reply or why it failed.
+      ASSERT_EQ(seen.size(), viaTransact ? 2u : 1u);
+      if (viaTransact) {
+        EXPECT_EQ(seen[0].kind, TrafficEvent::Kind::Request);
+        EXPECT_EQ(Bytes(seen[0].bytes, seen[0].bytes + seen[0].count), r.line->writes[0]);
+      }
+      EXPECT_EQ(seen.back().kind,
+                expectGood ? TrafficEvent::Kind::Reply : TrafficEvent::Kind::FailedReply);
+      EXPECT_EQ(seen.back().failure, c.failure);
+      if (expectGood) {
+        EXPECT_EQ(Bytes(seen.back().bytes, seen.back().bytes + 10), kGoodReply);
+      }
     }
+  }
+}
+
+TEST_F(ExchangeTest, SendCommandPausesAfterTheCommandsNobodyAnswers) {
+  link.OpenPort();
+  struct Case {
+    std::uint8_t command;
+    std::vector<int> sleeps;
+  };
+  const Case cases[] = {
+      {kCmdWriteAddress, {200}}, {kCmdWriteTextChar, {200}}, {kCmdCalibrateF, {200}},
+      {kCmdRecordCut, {200}},    {kCmdReadVoltage, {}},      {kCmdReadInfo, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.command));
+    rig.sleeps.clear();
+    rig.line->writes.clear();
+    EXPECT_TRUE(link.SendCommand(1, c.command));
+    EXPECT_EQ(rig.line->writes.size(), 1u);
+    EXPECT_EQ(rig.sleeps, c.sleeps);
   }
 }
 

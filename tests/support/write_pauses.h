@@ -7,7 +7,7 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
+#include <cstddef>
 
 #include "link/exchange.h"
 #include "sim/line_simulator.h"
@@ -20,14 +20,16 @@ class WritePauses {
   // observer already there keeps being told). `line` must outlive the hooks.
   void Attach(LinkHooks& hooks, const sim::LineSimulator& line) {
     std::function<void(const TrafficEvent&)> previous = hooks.traffic;
-    hooks.traffic = [this, previous](const TrafficEvent& event) {
-      if (event.kind == TrafficEvent::Kind::Request) lastWrite_ = sim::Clock::now();
+    hooks.traffic = [this, previous, &line](const TrafficEvent& event) {
+      // Every earlier request is in the log by now: answered ones before their replies, the
+      // others at their pauses.
+      if (event.kind == TrafficEvent::Kind::Request) expected_ = line.Requests().size() + 1;
       if (previous) previous(event);
     };
     hooks.writePause = [this, &line] {
       ++count;
       if (during) during();
-      WaitTaken(line);
+      line.WaitForRequests(expected_, std::chrono::seconds(2));
     };
   }
 
@@ -35,18 +37,7 @@ class WritePauses {
   std::function<void()> during;   // called at each pause, e.g. to look at the window then
 
  private:
-  // Until a request that ended after the last write was logged (the write returns at once; the
-  // simulator logs a request eight character times after its first byte).
-  void WaitTaken(const sim::LineSimulator& line) const {
-    const auto deadline = sim::Clock::now() + std::chrono::seconds(2);
-    while (sim::Clock::now() < deadline) {
-      const auto requests = line.Requests();
-      if (!requests.empty() && requests.back().lastByte >= lastWrite_) return;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-  }
-
-  sim::Clock::time_point lastWrite_{};
+  std::size_t expected_ = 0;  // requests in the log once the last one written is taken
 };
 
 }  // namespace k5861::test
