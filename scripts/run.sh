@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts k5861 on the built-in simulated instrument
-# (a three-phase wattmeter at address 0, 2400 baud). Press "Старт" in the window.
+# Installs what is missing, builds the program (and nothing else), and starts it on the built-in
+# simulated instrument (a three-phase wattmeter at address 0, 2400 baud). Press "Старт" in the
+# window.
 # Arguments go to the program, e.g.: scripts/run.sh --simulate=U
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" "$root/scripts/packages-run.txt"
-bash "$root/scripts/build.sh"
+K5861_TARGETS=k5861 bash "$root/scripts/build.sh"
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(--simulate)
 program=${K5861_BUILD_DIR:-$root/build}/k5861

@@ -13,11 +13,7 @@ build=${K5861_BUILD_DIR:-$root/build}
 
 bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
   "$root/scripts/packages-run.txt" "$root/scripts/packages-screenshot.txt"
-if [ -f "$build/CMakeCache.txt" ]; then
-  cmake --build "$build" --target k5861 -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
-else
-  bash "$root/scripts/build.sh"
-fi
+K5861_BUILD_DIR=$build K5861_TARGETS=k5861 bash "$root/scripts/build.sh" >/dev/null
 program=$build/k5861
 
 # A free display number for the virtual X server.
