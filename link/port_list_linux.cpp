@@ -82,8 +82,58 @@ std::vector<std::string> ListSerialPortsUnder(const fs::path& ttyClassDir, const
   return paths;
 }
 
+namespace {
+
+std::string ReadAttribute(const fs::path& file) {
+  std::ifstream in(file);
+  std::string value;
+  std::getline(in, value);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+}  // namespace
+
+PortDetails DescribePortUnder(const std::string& path, const fs::path& ttyClassDir,
+                              const fs::path& byIdDir) {
+  PortDetails details;
+  std::error_code ec;
+  const fs::path device = fs::canonical(path, ec);
+  if (ec) return details;
+  // The USB device is the nearest ancestor of the tty's device that carries a vendor id (the
+  // tty hangs off an interface of it).
+  fs::path usb = fs::canonical(ttyClassDir / device.filename() / "device", ec);
+  for (int up = 0; !ec && up < 4 && !usb.empty() && !fs::exists(usb / "idVendor"); ++up)
+    usb = usb.parent_path();
+  if (!ec && fs::exists(usb / "idVendor")) {
+    const std::string vendor = ReadAttribute(usb / "idVendor");
+    const std::string product = ReadAttribute(usb / "idProduct");
+    details.serialNumber = ReadAttribute(usb / "serial");
+    std::string text = ReadAttribute(usb / "manufacturer");
+    const std::string name = ReadAttribute(usb / "product");
+    if (!name.empty()) text += (text.empty() ? "" : " ") + name;
+    if (!details.serialNumber.empty())
+      text += (text.empty() ? "s/n " : ", s/n ") + details.serialNumber;
+    text += (text.empty() ? "" : ", ") + vendor + ":" + product;
+    details.description = text;
+  }
+  std::error_code listEc;
+  for (fs::directory_iterator it(byIdDir, listEc), end; !listEc && it != end; it.increment(listEc)) {
+    std::error_code linkEc;
+    if (fs::canonical(it->path(), linkEc) == device && !linkEc) {
+      details.stablePath = it->path().string();
+      break;
+    }
+  }
+  return details;
+}
+
 }  // namespace detail
 
 std::vector<std::string> ListSerialPorts() { return detail::ListSerialPortsUnder("/sys/class/tty"); }
+
+PortDetails DescribePort(const std::string& path) {
+  return detail::DescribePortUnder(path, "/sys/class/tty", "/dev/serial/by-id");
+}
 
 }  // namespace k5861

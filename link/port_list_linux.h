@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/serial_port.h"
+
 namespace k5861::detail {
 
 // The serial ports described under `ttyClassDir` (normally /sys/class/tty), as device paths
@@ -13,5 +15,9 @@ namespace k5861::detail {
 // rfcomm) and numbered in natural order within a family.
 std::vector<std::string> ListSerialPortsUnder(const std::filesystem::path& ttyClassDir,
                                               const std::filesystem::path& devDir = "/dev");
+
+// DescribePort with the sysfs tty directory and the by-id directory as parameters.
+PortDetails DescribePortUnder(const std::string& path, const std::filesystem::path& ttyClassDir,
+                              const std::filesystem::path& byIdDir);
 
 }  // namespace k5861::detail

@@ -29,4 +29,7 @@ std::vector<std::string> ListSerialPorts() {
   return names;
 }
 
+// The spooler's list carries names only; the ports are known by them for good.
+PortDetails DescribePort(const std::string&) { return {}; }
+
 }  // namespace k5861

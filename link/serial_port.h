@@ -58,6 +58,15 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
 // ttyUSB*, ttyACM*, ...; on Windows the spooler's ports whose names start with "COM").
 std::vector<std::string> ListSerialPorts();
 
+// What the system tells about a port beyond its path. All empty where it tells nothing (a
+// built-in port, a pseudo-terminal, Windows).
+struct PortDetails {
+  std::string description;  // "FTDI FT232R USB UART, s/n A50285BI, 0403:6001" for a USB adapter
+  std::string serialNumber; // the USB serial number
+  std::string stablePath;   // the /dev/serial/by-id/ name that follows the adapter to a new path
+};
+PortDetails DescribePort(const std::string& path);
+
 // The entry selected at start: the second when there are two or more, none (-1) otherwise.
 inline int DefaultPortIndex(std::size_t count) { return count >= 2 ? 1 : -1; }
 

@@ -16,7 +16,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +41,8 @@ namespace k5861 {
 namespace {
 
 constexpr int kDesignWidth = 701;
+// How often a lost device is looked for.
+constexpr int kReconnectIntervalMs = 500;
 constexpr int kDesignHeight = 487;
 constexpr int kDesignLeft = 204;
 constexpr int kDesignTop = 312;
@@ -141,9 +145,8 @@ void TFormMain::BuildLayout() {
   Panel1 = MakePanel(client, "Panel1");
   const int inset1 = static_cast<QFrame*>(Panel1)->frameWidth();
 
-  ComboBoxNumCom = new QComboBox(Panel1);
+  ComboBoxNumCom = new PortComboBox(QStringLiteral("Номер СОМ-порта"), Panel1);
   ComboBoxNumCom->setObjectName(QStringLiteral("ComboBoxNumCom"));
-  ComboBoxNumCom->setToolTip(QStringLiteral("Номер СОМ-порта"));
   ui::Place(ComboBoxNumCom, 0, 0, 81, 24, inset1);
 
   ComboBoxBaudRate = new QComboBox(Panel1);
@@ -263,6 +266,10 @@ void TFormMain::BuildLayout() {
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setSingleShot(false);
 
+  // Never blocks: each tick only looks whether the device is back.
+  reconnectTimer_ = new QTimer(this);
+  reconnectTimer_->setInterval(kReconnectIntervalMs);
+
   resize(ui::Scaled(kDesignWidth), ui::Scaled(kDesignHeight));
   move(kDesignLeft, kDesignTop);
 
@@ -287,6 +294,7 @@ void TFormMain::BuildLayout() {
   connect(ButtonCuts, &QPushButton::clicked, this, guard(&TFormMain::ButtonCutsClick));
   connect(ButtonExit, &QPushButton::clicked, this, guard(&TFormMain::ButtonExitClick));
   connect(Timer1, &QTimer::timeout, this, guard(&TFormMain::Timer1Timer));
+  connect(reconnectTimer_, &QTimer::timeout, this, guard(&TFormMain::ReconnectTick));
 }
 
 // --- The link with this window's settings. ---
@@ -312,6 +320,7 @@ int TFormMain::BaudRate() const {
 
 void TFormMain::SpeedButtonStartClick() {
   if (PortOpen()) return;  // an exchange is already running
+  reconnectTimer_->stop();
   Poll.Reset();
   OpenPort();
   if (!IdentifyDevice()) {
@@ -320,10 +329,63 @@ void TFormMain::SpeedButtonStartClick() {
     Label1->adjustSize();
     return;
   }
+  StartPolling();
+}
+
+void TFormMain::StartPolling() {
   TakeIdentification();
   ApplyKindView();
+  exchangePort_ = link.Hooks().portName ? link.Hooks().portName() : std::string();
+  exchangeDetails_ = DescribePort(exchangePort_);
   StartPollTicks([this]() { MainPollTick(); }, this);
   SpeedButtonStart->setChecked(true);
+}
+
+QString LostLinkStatus(const QString& port, const QString& reason) {
+  return QStringLiteral("Связь потеряна: %1 (%2)").arg(port, reason);
+}
+
+void TFormMain::LoseConnection() {
+  const QString reason = QString::fromStdString(SerialErrorReason(link.LastError()));
+  StopExchange();
+  Label1->setText(LostLinkStatus(QString::fromStdString(exchangePort_), reason));
+  Label1->adjustSize();
+  reconnectTimer_->start();
+}
+
+std::string TFormMain::FindLostDevice() const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(exchangePort_, ec)) return exchangePort_;
+  // The adapter under a new name: its stable name leads there, or its serial number does.
+  const std::string& stable = exchangeDetails_.stablePath;
+  if (!stable.empty() && fs::exists(stable, ec)) {
+    const fs::path now = fs::canonical(stable, ec);
+    if (!ec) return now.string();
+  }
+  if (!exchangeDetails_.serialNumber.empty() && options_.systemPorts)
+    for (const std::string& path : options_.systemPorts())
+      if (DescribePort(path).serialNumber == exchangeDetails_.serialNumber) return path;
+  return {};
+}
+
+void TFormMain::ReconnectTick() {
+  const std::string path = FindLostDevice();
+  if (path.empty()) return;
+  ComboBoxNumCom->SelectPath(QString::fromStdString(path));
+  Poll.Reset();
+  try {
+    link.OpenPort();
+  } catch (const OperatorError&) {
+    return;  // there but not ready (permissions being set, another holder): the next tick
+  }
+  // A fresh identification, as after "Старт", but no search: nobody is there to answer it.
+  if (!service::Identify(link, Address())) {
+    link.ClosePort();
+    return;
+  }
+  reconnectTimer_->stop();
+  StartPolling();
 }
 
 void TFormMain::SpeedButtonStopClick() { StopExchange(); }
@@ -354,6 +416,7 @@ bool TFormMain::IdentifyDevice() {
 }
 
 void TFormMain::StopExchange() {
+  reconnectTimer_->stop();
   Timer1->stop();
   ClosePort();
 }
@@ -383,6 +446,10 @@ void TFormMain::MainPollTick() {
   Timer1->stop();
   PollContext context{link, Poll, DeviceKind, *this};
   RunPollStage(context);
+  if (link.PortLost()) {
+    LoseConnection();
+    return;
+  }
   Timer1->start();  // the interval counts from the end of this step
 }
 
@@ -391,21 +458,32 @@ void TFormMain::MainPollTick() {
 void TFormMain::FormCreate() {
   DeviceFound = false;  // the port starts closed: the link is new
 
-  ComboBoxNumCom->clear();
-  if (options_.listSystemPorts)
-    for (const auto& name : ListSerialPorts())
-      ComboBoxNumCom->addItem(QString::fromStdString(name));
-  ComboBoxNumCom->addItems(options_.extraPorts);
+  ComboBoxNumCom->setCurrentIndex(-1);
+  ComboBoxNumCom->SetPorts(PortEntries());
   if (simulator_) {
-    ComboBoxNumCom->addItem(QString::fromStdString(simulator_->DevicePath()));
-    ComboBoxNumCom->setCurrentIndex(ComboBoxNumCom->count() - 1);
+    ComboBoxNumCom->SelectPath(QString::fromStdString(simulator_->DevicePath()));
+  } else if (!options_.extraPorts.isEmpty()) {
+    ComboBoxNumCom->SelectPath(options_.extraPorts.back());  // the last --port given
   } else {
     ComboBoxNumCom->setCurrentIndex(
         DefaultPortIndex(static_cast<std::size_t>(ComboBoxNumCom->count())));
   }
-  // Device paths are longer than the box; the open list shows them whole.
-  if (auto* view = ComboBoxNumCom->view())
-    view->setMinimumWidth(view->sizeHintForColumn(0) + ui::Scaled(24));
+  ComboBoxNumCom->lister = [this] { return PortEntries(); };
+}
+
+std::vector<PortEntry> TFormMain::PortEntries() const {
+  std::vector<std::string> paths;
+  if (options_.listSystemPorts && options_.systemPorts) paths = options_.systemPorts();
+  for (const QString& path : options_.extraPorts) paths.push_back(path.toStdString());
+  if (simulator_) paths.push_back(simulator_->DevicePath());
+  std::vector<PortEntry> entries;
+  for (const std::string& path : paths) {
+    const QString name = QString::fromStdString(path);
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const PortEntry& entry) { return entry.path == name; });
+    if (!listed) entries.push_back({name, QString::fromStdString(DescribePort(path).description)});
+  }
+  return entries;
 }
 
 void TFormMain::FormKeyDown(QKeyEvent* event) {

@@ -10,8 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "link/exchange.h"
+#include "link/serial_port.h"
+#include "main/port_combo_box.h"
 #include "polling/poll_steps.h"
 #include "ui/dialog_host.h"
 
@@ -37,7 +41,12 @@ struct MainOptions {
   QStringList extraPorts;           // --port PATH: added to the port list, in order
   std::optional<char> simulateKind; // --simulate[=KIND]: built-in simulator, instrument at 0
   bool listSystemPorts = true;      // tests switch the machine's own ports off
+  // The machine's ports, asked at start and each time the port list opens; tests stand in here.
+  std::function<std::vector<std::string>()> systemPorts = ListSerialPorts;
 };
+
+// The status line while the line is lost: "Связь потеряна: <port> (<reason>)".
+QString LostLinkStatus(const QString& port, const QString& reason);
 
 class TFormMain : public QMainWindow, public PollView, public DialogHost {
   Q_OBJECT
@@ -48,7 +57,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
 
   // --- Controls; each objectName is its member name. ---
   QWidget* Panel1 = nullptr;
-  QComboBox* ComboBoxNumCom = nullptr;
+  PortComboBox* ComboBoxNumCom = nullptr;
   QComboBox* ComboBoxBaudRate = nullptr;
   QSpinBox* SpinEditAdr = nullptr;
   QToolButton* SpeedButtonStart = nullptr;
@@ -147,9 +156,25 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
  private:
   void BuildLayout();
   void ApplyKindView();
+  // Polls the identified instrument from now on.
+  void StartPolling();
+  // Every entry for the port list: the machine's ports, --port paths, the simulator's.
+  std::vector<PortEntry> PortEntries() const;
+  // The open port hung up during the exchange: closes it, says so, and waits for the device.
+  void LoseConnection();
+  // The lost device, if it is back: its path now (the same, or the one its stable name or its
+  // USB serial number leads to); empty while it is away.
+  std::string FindLostDevice() const;
+  // A tick of the wait for the lost device: reopen, identify afresh and poll on when it is back.
+  void ReconnectTick();
 
   MainOptions options_;
   std::unique_ptr<sim::LineSimulator> simulator_;
+  // The port of the running exchange, as it was when the exchange started.
+  std::string exchangePort_;
+  PortDetails exchangeDetails_;
+  // Runs while a lost device is awaited; any stop of the exchange ends the wait.
+  QTimer* reconnectTimer_ = nullptr;
   // The key press seen last by the key preview, and where (its propagation is not a new press).
   const QEvent* lastKeyEvent_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;

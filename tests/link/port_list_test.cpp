@@ -77,5 +77,43 @@ TEST_F(PortListTest, NoPortsGiveAnEmptyList) {
   EXPECT_TRUE(detail::ListSerialPortsUnder(root / "missing").empty());
 }
 
+TEST_F(PortListTest, UsbAdaptersAreDescribedAndFoundByTheirStableName) {
+  // sysfs as a USB adapter lays it out: the tty under an interface of the USB device.
+  const fs::path usb = root / "devices" / "usb1" / "1-1";
+  const fs::path tty = usb / "1-1:1.0" / "ttyUSB0";
+  fs::create_directories(tty);
+  const std::pair<const char*, const char*> attributes[] = {
+      {"idVendor", "0403"}, {"idProduct", "6001"}, {"manufacturer", "FTDI"},
+      {"product", "FT232R USB UART"}, {"serial", "A50285BI"}};
+  for (const auto& [name, value] : attributes) std::ofstream(usb / name) << value << "\n";
+  fs::create_directories(root / "class" / "ttyUSB0");
+  fs::create_directory_symlink(tty, root / "class" / "ttyUSB0" / "device");
+  fs::create_directories(root / "class" / "ttyS0" / "device");
+  // The device nodes (plain files will do) and the by-id links.
+  fs::create_directories(root / "dev");
+  std::ofstream(root / "dev" / "ttyUSB0").put('\0');
+  std::ofstream(root / "dev" / "ttyS0").put('\0');
+  fs::create_directories(root / "by-id");
+  const fs::path stable = root / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  fs::create_symlink(root / "dev" / "ttyUSB0", stable);
+
+  // Reached through its stable name or its plain one, the adapter is the same.
+  for (const fs::path& path : {root / "dev" / "ttyUSB0", stable}) {
+    SCOPED_TRACE(path.string());
+    const PortDetails usbPort =
+        detail::DescribePortUnder(path.string(), root / "class", root / "by-id");
+    EXPECT_EQ(usbPort.description, "FTDI FT232R USB UART, s/n A50285BI, 0403:6001");
+    EXPECT_EQ(usbPort.serialNumber, "A50285BI");
+    EXPECT_EQ(usbPort.stablePath, stable.string());
+  }
+  const PortDetails builtIn =
+      detail::DescribePortUnder((root / "dev" / "ttyS0").string(), root / "class", root / "by-id");
+  EXPECT_EQ(builtIn.description, "");
+  EXPECT_EQ(builtIn.stablePath, "");
+  const PortDetails missing =
+      detail::DescribePortUnder((root / "dev" / "ttyUSB9").string(), root / "class", root / "by-id");
+  EXPECT_EQ(missing.description, "");
+}
+
 }  // namespace
 }  // namespace k5861

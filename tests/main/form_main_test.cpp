@@ -2,6 +2,7 @@
 // handlers that stop the exchange, the calibration guard, the service shortcut, the poll tick.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,10 +12,14 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 
 #include "link/commands.h"
+#include "link/kinds.h"
 #include "support/ui_fixture.h"
 
 namespace k5861::test {
@@ -207,6 +212,80 @@ TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
   EXPECT_EQ(form->Label1->text(), label);
   EXPECT_EQ(form->DeviceKind, 0);
   EXPECT_FALSE(line.WaitForRequests(1, 100ms));
+}
+
+// The port as an operator's adapter appears: a stable name (as /dev/serial/by-id/ holds) that
+// leads to the device wherever the system put it.
+class LostLineTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    StartLine({sim::Instrument::Make('U', 0)});
+    stable = std::filesystem::temp_directory_path() /
+             ("k5861-by-id-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove(stable);
+    std::filesystem::create_symlink(line.DevicePath(), stable);
+    form->ComboBoxNumCom->SelectPath(QString::fromStdString(stable.string()));
+    // The adapter is pulled out in the middle of the fourth reply.
+    line.AddFault({.fault = sim::Fault::Vanish, .skip = 3});
+    form->SpeedButtonStart->click();
+    ASSERT_TRUE(Running());
+    lostText = LostLinkStatus(QString::fromStdString(stable.string()),
+                              QString::fromUtf8(std::strerror(EIO)));
+    ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == lostText; }))
+        << form->Label1->text().toStdString();
+  }
+  void TearDown() override {
+    if (form) form->StopExchange();
+    std::filesystem::remove(stable);
+    MainWindowTest::TearDown();
+  }
+
+  // The adapter plugged in again: a new line at a new path, the stable name leading to it.
+  void PlugBackIn() {
+    auto instrument = sim::Instrument::Make('U', 0);
+    instrument.baudIndex = kFastBaudIndex;
+    back.AddInstrument(instrument);
+    std::string error;
+    ASSERT_TRUE(back.Start(&error)) << error;
+    std::filesystem::remove(stable);
+    std::filesystem::create_symlink(back.DevicePath(), stable);
+  }
+
+  std::filesystem::path stable;
+  QString lostText;
+  sim::LineSimulator back;
+};
+
+TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) {
+  EXPECT_TRUE(Stopped()) << "the lost port still counts as open";
+  EXPECT_TRUE(boxes.empty());
+  // While it is away the window waits without a box and without blocking.
+  QElapsedTimer responsive;
+  responsive.start();
+  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 700ms));
+  EXPECT_LT(responsive.elapsed(), 1500);
+  EXPECT_EQ(form->Label1->text(), lostText);
+
+  form->DeviceKind = 0;
+  PlugBackIn();
+  ASSERT_TRUE(WaitUntil([&] { return Running(); }, 5s));
+  EXPECT_EQ(form->DeviceKind, 'U') << "identified afresh";
+  EXPECT_TRUE(form->Label1->text().startsWith(ui::Text(FindKind('U')->statusText)))
+      << form->Label1->text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return back.Requests().size() >= 3; }));
+  const auto requests = back.Requests();
+  EXPECT_EQ(requests[0].bytes[2], kCmdReadInfo);
+  EXPECT_EQ(requests[1].bytes[2], kCmdReadVoltage) << "the poll goes on";
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LostLineTest, StopEndsTheWaitForTheLostAdapter) {
+  form->SpeedButtonStop->click();
+  PlugBackIn();
+  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 1200ms));
+  EXPECT_TRUE(back.Requests().empty());
 }
 
 TEST_F(MainWindowTest, CalibrationNeedsAddressZero) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -143,23 +144,74 @@ TEST(MainWindowLayout, PlacesControlsAtTheScaledDesignBounds) {
   EXPECT_EQ(form.ComboBoxBaudRate->geometry(), DesignRect(80, 0, 65, 24).translated(inner));
 }
 
-TEST(MainWindowLayout, PortListSelectsTheSecondOfTwoOrMore) {
+QStringList Listed(const QComboBox& box) {
+  QStringList listed;
+  for (int i = 0; i < box.count(); ++i) listed << box.itemText(i);
+  return listed;
+}
+
+TEST(MainWindowLayout, PortListSelectsTheSecondOfTwoOrMoreOrTheLastPortOption) {
   struct Row {
-    QStringList ports;
+    std::vector<std::string> system;
+    QStringList options;  // --port PATH, in order
+    QStringList listed;
     int selected;
   };
-  for (const Row& row : {Row{{}, -1}, Row{{"/dev/ttyS0"}, -1}, Row{{"/dev/ttyS0", "/dev/ttyS1"}, 1},
-                         Row{{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, 1}}) {
-    SCOPED_TRACE(row.ports.join(',').toStdString());
-    MainOptions options = NoPorts();
-    options.extraPorts = row.ports;
+  const Row rows[] = {
+      {{}, {}, {}, -1},
+      {{"/dev/ttyS0"}, {}, {"/dev/ttyS0"}, -1},
+      {{"/dev/ttyS0", "/dev/ttyS1"}, {}, {"/dev/ttyS0", "/dev/ttyS1"}, 1},
+      {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, {}, {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, 1},
+      // A port named on the command line is the one meant, even the only one.
+      {{}, {"/dev/pts/3"}, {"/dev/pts/3"}, 0},
+      {{"/dev/ttyS0", "/dev/ttyS1"}, {"/dev/pts/3", "/dev/pts/4"},
+       {"/dev/ttyS0", "/dev/ttyS1", "/dev/pts/3", "/dev/pts/4"}, 3},
+      {{"/dev/ttyS0", "/dev/ttyS1"}, {"/dev/ttyS0"}, {"/dev/ttyS0", "/dev/ttyS1"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE((row.listed.join(',') + " / " + row.options.join(',')).toStdString());
+    MainOptions options;
+    options.systemPorts = [&row] { return row.system; };
+    options.extraPorts = row.options;
     TFormMain form(options);
-    QStringList listed;
-    for (int i = 0; i < form.ComboBoxNumCom->count(); ++i)
-      listed << form.ComboBoxNumCom->itemText(i);
-    EXPECT_EQ(listed, row.ports);
+    EXPECT_EQ(Listed(*form.ComboBoxNumCom), row.listed);
     EXPECT_EQ(form.ComboBoxNumCom->currentIndex(), row.selected);
   }
+}
+
+TEST(MainWindowLayout, PortBoxElidesInTheMiddleAndReadsTheListAgainWhenOpened) {
+  std::vector<std::string> system{"/dev/ttyS0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                                  "/dev/ttyUSB12"};
+  MainOptions options;
+  options.systemPorts = [&system] { return system; };
+  TFormMain form(options);
+  form.show();
+  PortComboBox& box = *form.ComboBoxNumCom;
+  EXPECT_EQ(box.geometry().size(), DesignRect(0, 0, 81, 24).size()) << "the designed bounds";
+  ASSERT_EQ(box.currentIndex(), 1);
+  // The end of the name, where adapters differ, stays in sight.
+  const QString shown = box.DisplayedText();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("/d"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("0"))) << shown.toStdString();
+  EXPECT_EQ(box.toolTip(), QStringLiteral("Номер СОМ-порта\n") + QString::fromStdString(system[1]));
+  box.setCurrentIndex(2);
+  EXPECT_TRUE(box.DisplayedText().endsWith(QStringLiteral("12"))) << box.DisplayedText().toStdString();
+
+  // An adapter plugged in, another pulled out: the open list shows the ports of the moment,
+  // as wide as the longest, and the selection stays on its port.
+  system = {"/dev/ttyACM0", "/dev/ttyUSB12"};
+  box.showPopup();
+  EXPECT_EQ(Listed(box), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB12"}));
+  EXPECT_EQ(box.currentText(), QStringLiteral("/dev/ttyUSB12"));
+  EXPECT_GE(box.view()->minimumWidth(), box.view()->sizeHintForColumn(0));
+  box.hidePopup();
+  // The selected port gone too: it stays listed and selected, for the open to say it is gone.
+  system = {"/dev/ttyACM0"};
+  box.showPopup();
+  box.hidePopup();
+  EXPECT_EQ(Listed(box), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB12"}));
+  EXPECT_EQ(box.currentText(), QStringLiteral("/dev/ttyUSB12"));
 }
 
 TEST(MainWindowLayout, EachFieldHasItsOwnEdit) {
