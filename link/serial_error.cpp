@@ -2,6 +2,20 @@
 
 namespace k5861 {
 
+SerialError SerialErrorByTable(long code, std::string text, const SystemCodeKind* table,
+                               std::size_t rows) {
+  SerialError error;
+  error.code = code;
+  error.text = std::move(text);
+  error.kind = SerialErrorKind::Io;
+  for (std::size_t i = 0; i < rows; ++i)
+    if (table[i].code == code) {
+      error.kind = table[i].kind;
+      break;
+    }
+  return error;
+}
+
 std::string_view SerialErrorName(SerialErrorKind kind) {
   switch (kind) {
     case SerialErrorKind::None: return "no error";

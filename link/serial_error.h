@@ -2,6 +2,7 @@
 // from errno or GetLastError(), with the system's own text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ struct SerialError {
 
   explicit operator bool() const { return kind != SerialErrorKind::None; }
 };
+
+// One row of a platform's table from system codes to kinds.
+struct SystemCodeKind {
+  long code;
+  SerialErrorKind kind;
+};
+
+// The error for `code` by `table` (Io for a code the table lacks), with `text`.
+SerialError SerialErrorByTable(long code, std::string text, const SystemCodeKind* table,
+                               std::size_t rows);
 
 // The error for a system code of this platform (errno on POSIX, GetLastError() on Windows),
 // with the system's text.

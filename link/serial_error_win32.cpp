@@ -1,6 +1,8 @@
 // GetLastError() to SerialError, once for every Win32 call of the port layer.
 #include <windows.h>
 
+#include <iterator>
+
 #include "link/serial_error.h"
 
 namespace k5861 {
@@ -31,42 +33,33 @@ std::string SystemText(DWORD code) {
 
 }  // namespace
 
+namespace {
+
+using enum SerialErrorKind;
+
+constexpr SystemCodeKind kKinds[] = {
+    {ERROR_FILE_NOT_FOUND, NotFound},
+    {ERROR_PATH_NOT_FOUND, NotFound},
+    {ERROR_INVALID_NAME, NotFound},
+    {ERROR_BAD_UNIT, NotFound},
+    {ERROR_ACCESS_DENIED, Busy},  // a COM port opens exclusively: someone else has it
+    {ERROR_SHARING_VIOLATION, Busy},
+    {ERROR_BUSY, Busy},
+    {ERROR_INVALID_FUNCTION, NotAPort},  // GetCommState on a handle that is no serial line
+    {ERROR_NOT_SUPPORTED, NotAPort},
+    {ERROR_DEVICE_NOT_CONNECTED, HangUp},  // what a pulled USB adapter's handle answers
+    {ERROR_DEVICE_REMOVED, HangUp},
+    {ERROR_BAD_COMMAND, HangUp},
+    {ERROR_GEN_FAILURE, HangUp},
+    {ERROR_OPERATION_ABORTED, HangUp},
+    {ERROR_SEM_TIMEOUT, TimedOut},
+    {WAIT_TIMEOUT, TimedOut},
+};
+
+}  // namespace
+
 SerialError SerialErrorFromSystem(long code) {
-  SerialError error;
-  error.code = code;
-  error.text = SystemText(static_cast<DWORD>(code));
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_UNIT:
-      error.kind = SerialErrorKind::NotFound;
-      break;
-    case ERROR_ACCESS_DENIED:  // a COM port opens exclusively: someone else has it
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-      error.kind = SerialErrorKind::Busy;
-      break;
-    case ERROR_INVALID_FUNCTION:  // GetCommState on a handle that is no serial line
-    case ERROR_NOT_SUPPORTED:
-      error.kind = SerialErrorKind::NotAPort;
-      break;
-    case ERROR_DEVICE_NOT_CONNECTED:  // what a pulled USB adapter's handle answers
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_BAD_COMMAND:
-    case ERROR_GEN_FAILURE:
-    case ERROR_OPERATION_ABORTED:
-      error.kind = SerialErrorKind::HangUp;
-      break;
-    case ERROR_SEM_TIMEOUT:
-    case WAIT_TIMEOUT:
-      error.kind = SerialErrorKind::TimedOut;
-      break;
-    default:
-      error.kind = SerialErrorKind::Io;
-      break;
-  }
-  return error;
+  return SerialErrorByTable(code, SystemText(static_cast<DWORD>(code)), kKinds, std::size(kKinds));
 }
 
 }  // namespace k5861

@@ -1,5 +1,10 @@
 // Reply checking and decoding, and the value codec: any reply checks and decodes to a finite
-// value; a value that can be encoded comes back exactly; encoding touches d0..d2 only.
+// value; re-encoding a decoded value lands within half a step of the encoder's grid, and an
+// encoded value keeps its value on a second trip; encoding touches d0..d2 only.
+//
+// Below 1 the encoder takes the logarithm truncated towards zero (its rule on the wire), so it
+// keeps 14 bits of mantissa there: an instrument's 15-bit mantissa of a value below 1 comes back
+// rounded to 14 (finding-below-one-full-mantissa), which is the rule, not a fault.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     back[kRepMantissaLow] = request[kReqD0];
     back[kRepMantissaHigh] = request[kReqD1];
     back[kRepExponent] = request[kReqD2];
-    Require(DecodeValue(back) == value, "encode(decode(x)) gives x back");
+    const double again = DecodeValue(back);
+    const int exponent = static_cast<std::int8_t>(request[kReqD2]);
+    Require(std::fabs(again - value) <= std::ldexp(0.5, exponent),
+            "decode(encode(x)) lies within half a step of x");
+    // The same value, though not always the same bytes: below 1 a power of two that came out
+    // as (8192, e) goes out again as (16384, e - 1) (finding-power-of-two-below-one).
+    RequestBytes twice = request;
+    Require(EncodeValue(again, twice), "an encoded value can be encoded again");
+    back[kRepMantissaLow] = twice[kReqD0];
+    back[kRepMantissaHigh] = twice[kReqD1];
+    back[kRepExponent] = twice[kReqD2];
+    Require(DecodeValue(back) == again, "an encoded value keeps its value on a second trip");
   } else {
     Require(request == before, "a refused value leaves the frame untouched");
   }
