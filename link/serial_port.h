@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,16 @@ class SerialPort {
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
                                            const SerialTimeouts& timeouts,
                                            SerialError* error = nullptr);
+
+// Ports that live inside the program (the simulated line on systems without pseudo-terminals):
+// OpenSerialPort opens a registered name with its factory before it asks the system. A name
+// registered twice keeps the newer factory.
+// A factory that cannot open its port returns nullptr and says why in `error` (when given).
+using InProcessPortFactory = std::function<std::unique_ptr<SerialPort>(
+    int baud, const SerialTimeouts& timeouts, SerialError* error)>;
+void RegisterInProcessPort(const std::string& name, InProcessPortFactory factory);
+void UnregisterInProcessPort(const std::string& name);
+bool IsInProcessPort(const std::string& name);
 
 // The machine's serial ports, in a stable order (on Linux from sysfs: ttyS* with a real UART,
 // ttyUSB*, ttyACM*, ...; on Windows the spooler's ports whose names start with "COM").

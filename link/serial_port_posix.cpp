@@ -248,8 +248,9 @@ class PosixSerialPort final : public SerialPort {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
-                                           const SerialTimeouts& timeouts, SerialError* error) {
+std::unique_ptr<SerialPort> OpenSystemSerialPort(const std::string& name, int baud,
+                                                 const SerialTimeouts& timeouts,
+                                                 SerialError* error) {
   if (name.empty()) {
     SetError(error, SerialError{SerialErrorKind::NotFound, 0, "no port selected", {}, {}});
     return nullptr;

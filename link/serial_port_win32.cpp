@@ -5,21 +5,11 @@
 #include <cstring>
 
 #include "link/serial_port.h"
+#include "link/serial_port_win32.h"
 
 namespace k5861 {
 
 namespace {
-
-// COM1..COM9 open by their plain names, COM10 and up only in the device namespace; the
-// namespace form works for every number, so each COMn (the spooler lists it as "COMn:") gets it.
-std::string DevicePath(const std::string& name) {
-  std::string bare = name;
-  if (!bare.empty() && bare.back() == ':') bare.pop_back();
-  if (bare.size() > 3 && bare.compare(0, 3, "COM") == 0 &&
-      bare.find_first_not_of("0123456789", 3) == std::string::npos)
-    return "\\\\.\\" + bare;
-  return name;
-}
 
 class Win32SerialPort final : public SerialPort {
  public:
@@ -37,7 +27,12 @@ class Win32SerialPort final : public SerialPort {
     if (count <= 0) return 0;
     DWORD written = 0;
     if (!WriteFile(handle_, data, static_cast<DWORD>(count), &written, nullptr)) return Failed();
-    return static_cast<int>(written);
+    if (written > 0) return static_cast<int>(written);
+    // The driver reports a write that timed out as a success with what it got out; one that
+    // got nothing out failed, as on every other system.
+    lastError_ = SerialErrorFromSystem(ERROR_TIMEOUT);
+    lastError_.kind = SerialErrorKind::TimedOut;
+    return -1;
   }
 
   void DiscardInput() override { PurgeComm(handle_, PURGE_RXCLEAR); }
@@ -56,14 +51,55 @@ class Win32SerialPort final : public SerialPort {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
-                                           const SerialTimeouts& timeouts, SerialError* error) {
+namespace detail {
+
+// COM1..COM9 open by their plain names, COM10 and up only in the device namespace; the
+// namespace form works for every number, so each COMn in any case (the spooler lists it as
+// "COMn:") gets it.
+std::string Win32DevicePath(const std::string& name) {
+  std::string bare = name;
+  if (!bare.empty() && bare.back() == ':') bare.pop_back();
+  const auto isCom = [&bare] {
+    if (bare.size() <= 3 || bare.find_first_not_of("0123456789", 3) != std::string::npos)
+      return false;
+    for (int i = 0; i < 3; ++i)
+      if ((bare[static_cast<std::size_t>(i)] & ~0x20) != "COM"[i]) return false;
+    return true;
+  };
+  if (isCom()) return "\\\\.\\" + bare;
+  return name;
+}
+
+DCB Win32LineSettings(int baud) {
+  // 8 data bits, no parity, one stop bit; no flow control of either kind, DTR and RTS held off,
+  // no error character, no abort on error. Windows accepts only binary mode and distinct XON
+  // and XOFF characters, so those carry the usual values (unused: flow control is off);
+  // every other field is zero.
+  DCB dcb;
+  std::memset(&dcb, 0, sizeof dcb);
+  dcb.DCBlength = sizeof(DCB);
+  dcb.BaudRate = static_cast<DWORD>(baud);
+  dcb.fBinary = 1;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.XonChar = 0x11;
+  dcb.XoffChar = 0x13;
+  return dcb;
+}
+
+}  // namespace detail
+
+std::unique_ptr<SerialPort> OpenSystemSerialPort(const std::string& name, int baud,
+                                                 const SerialTimeouts& timeouts,
+                                                 SerialError* error) {
   if (name.empty()) {
     if (error) *error = SerialError{SerialErrorKind::NotFound, 0, "no port selected", {}, {}};
     return nullptr;
   }
-  const HANDLE handle = CreateFileA(DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle = CreateFileA(detail::Win32DevicePath(name).c_str(),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();  // before anything else can overwrite it
     if (error) *error = SerialErrorFromSystem(static_cast<long>(code));
@@ -80,15 +116,7 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string& name, int baud,
     return nullptr;
   }
 
-  // 8 data bits, no parity, one stop bit; every flag zero: no flow control of either kind,
-  // DTR and RTS held off, no error character, no abort on error.
-  DCB dcb;
-  std::memset(&dcb, 0, sizeof dcb);
-  dcb.DCBlength = sizeof(DCB);
-  dcb.BaudRate = static_cast<DWORD>(baud);
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
+  DCB dcb = detail::Win32LineSettings(baud);
   SetCommState(handle, &dcb);  // a refused setting leaves the driver's own; the port stays open
 
   COMMTIMEOUTS ct;

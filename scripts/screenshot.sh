@@ -15,6 +15,7 @@ bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
   "$root/scripts/packages-run.txt" "$root/scripts/packages-screenshot.txt"
 K5861_BUILD_DIR=$build K5861_TARGETS=k5861 bash "$root/scripts/build.sh" >/dev/null
 program=$build/k5861
+source "$root/scripts/window-picture.sh"
 
 # A free display number for the virtual X server.
 display=99
@@ -54,20 +55,4 @@ done
 # click below expects it.
 QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 "$program" --simulate="$kind" &
 app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^k5861$' | head -n 1)
-if [ -z "$window" ]; then
-  echo "screenshot: the window did not appear" >&2
-  exit 1
-fi
-sleep 1
-
-# "Старт": design bounds 224, 1, 65 x 25 inside Panel1 (one pixel of border), scaled by 96/120.
-xdotool mousemove --window "$window" 206 12 click 1
-sleep "$settle"
-xdotool mousemove --window "$window" 600 470  # the pointer out of the picture's way
-sleep 0.3
-
-mkdir -p "$(dirname "$out")"
-import -window "$window" "png:$out.tmp"
-mv "$out.tmp" "$out"
-echo "saved $out"
+picture_after_start 20 "$settle" "$out"

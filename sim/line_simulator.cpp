@@ -1,3 +1,5 @@
+// The line behind a pseudo-terminal: a worker thread reads the program's requests from the master
+// side and writes the engine's replies at their time.
 #include "sim/line_simulator.h"
 
 #include <fcntl.h>
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -29,10 +30,6 @@ using Nanoseconds = std::chrono::nanoseconds;
 // How long the worker waits on the master before it looks at the clock again.
 constexpr int kPollSliceMs = 50;
 constexpr auto kSpinBeforeDeadline = std::chrono::microseconds(200);
-// An unfinished request is dropped this long after its eighth character was due.
-constexpr auto kIncompleteGrace = std::chrono::milliseconds(100);
-// A vanishing port lives this long past the end of the reply it cut short.
-constexpr auto kVanishGrace = std::chrono::milliseconds(20);
 
 int SpeedToBaud(speed_t speed) {
   struct Entry {
@@ -50,50 +47,18 @@ int SpeedToBaud(speed_t speed) {
   return 0;
 }
 
-// One character on the line: start bit, 8 data bits, stop bit.
-Nanoseconds CharTime(int baud) {
-  // A rate the simulator cannot read (B0, a non-standard one) is timed as 9600 baud.
-  const long long rate = baud > 0 ? baud : 9600;
-  return Nanoseconds(10LL * 1'000'000'000LL / rate);
-}
-
-std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
-  std::string out;
-  char buf[4];
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
-    out += buf;
-  }
-  return out;
-}
-
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
-bool Matches(const FaultRule& rule, int address, int command) {
-  return (rule.address < 0 || rule.address == address) &&
-         (rule.command < 0 || rule.command == command);
-}
-
 }  // namespace
 
 struct LineSimulator::Impl {
-  // Everything the tests may change while the worker runs is under `mu`.
+  explicit Impl(LineEngine engine) : line(std::move(engine)) {}
+  LineEngine line;  // shares the simulator's instruments, faults and log
   mutable std::mutex mu;
-  mutable std::condition_variable trafficChanged;
-  std::vector<Instrument> instruments;
-  struct RuleState {
-    FaultRule rule;
-    int seen = 0;  // matching replies so far
-  };
-  std::vector<RuleState> faults;
-  std::chrono::microseconds turnaround{1000};
-  bool echo = false;
-  std::vector<TrafficEntry> traffic;
-  std::string devicePath;
-  const Clock::time_point epoch = Clock::now();
+  std::string devicePath;  // under mu
 
   // Owned by the worker while it runs; Start and Stop touch them only with no worker alive.
   int masterFd = -1;
@@ -134,50 +99,25 @@ struct LineSimulator::Impl {
     return SpeedToBaud(::cfgetospeed(&tio));
   }
 
-  void Log(TrafficEntry entry) {
-    std::string line;
-    {
-      std::lock_guard lock(mu);
-      if (echo) {
-        const double t = std::chrono::duration<double>(entry.firstByte - epoch).count();
-        char head[64];
-        std::snprintf(head, sizeof head, "[%10.4f] %5d %s ", t, entry.baud,
-                      entry.direction == TrafficEntry::Direction::Request ? "->" : "<-");
-        line = head + HexBytes(entry.bytes) + "\n";
-      }
-      traffic.push_back(std::move(entry));
-    }
-    trafficChanged.notify_all();
-    if (!line.empty()) std::fputs(line.c_str(), stderr);
-  }
-
   void Run();
-  // Answers one 8-byte frame. False when the worker must end (stopped, or the port vanished).
-  bool Serve(const RequestBytes& request, Clock::time_point firstByte, int baud);
+  // Answers one request. False when the worker must end (stopped, or the port vanished).
+  bool Serve(const ReceivedRequest& request);
   // Writes `bytes` one character time apart from `start`; logs them as one reply entry.
-  // Sets `lastWrite` to the time the last byte went out. False when stopped meanwhile.
-  bool SendPaced(const std::vector<std::uint8_t>& bytes, Clock::time_point start, Nanoseconds ct,
-                 int baud, Clock::time_point* lastWrite);
+  // False when stopped meanwhile.
+  // Sets `lastWrite` to the time the last byte went out.
+  bool SendPaced(const std::vector<std::uint8_t>& bytes, Clock::time_point start, int baud,
+                 Clock::time_point* lastWrite);
   void Vanish();
 };
 
 void LineSimulator::Impl::Run() {
-  std::vector<std::uint8_t> pending;
-  Clock::time_point firstByte;
-  int baud = 0;
-
+  RequestAssembler assembler;
   for (;;) {
     int timeoutMs = kPollSliceMs;
-    if (!pending.empty()) {
-      const auto deadline = firstByte + 8 * CharTime(baud) + kIncompleteGrace;
-      const auto now = Clock::now();
-      if (now >= deadline) {
-        pending.clear();  // the rest of that request never came
-      } else {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        timeoutMs = static_cast<int>(std::min<long long>(left, kPollSliceMs));
-      }
+    if (const auto expires = assembler.Expire(Clock::now())) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*expires - Clock::now()).count();
+      timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, kPollSliceMs));
     }
 
     pollfd fds[3] = {{masterFd, POLLIN, 0}, {wakeRead, POLLIN, 0}, {notifyFd, POLLIN, 0}};
@@ -206,123 +146,43 @@ void LineSimulator::Impl::Run() {
       continue;
     }
     auto now = Clock::now();
+    const int baud = PortBaud();
     for (ssize_t i = 0; i < n; ++i) {
-      if (pending.empty()) {
-        if (buf[i] != kStartByte) continue;  // noise between frames
-        firstByte = now;
-        baud = PortBaud();
-      }
-      pending.push_back(buf[i]);
-      if (pending.size() == kRequestSize) {
-        RequestBytes request{};
-        std::copy(pending.begin(), pending.end(), request.begin());
-        pending.clear();
-        if (!Serve(request, firstByte, baud)) return;
+      if (auto request = assembler.Push(buf[i], now, baud)) {
+        if (!Serve(*request)) return;
         now = Clock::now();  // bytes behind this request are seen only now
       }
     }
   }
 }
 
-bool LineSimulator::Impl::Serve(const RequestBytes& request, Clock::time_point firstByte,
-                                int baud) {
-  const Nanoseconds ct = CharTime(baud);
-  const auto received = firstByte + 8 * ct;
-  if (!WaitUntil(received)) return false;
-
-  TrafficEntry logged;
-  logged.direction = TrafficEntry::Direction::Request;
-  logged.firstByte = firstByte;
-  logged.lastByte = received;
-  logged.bytes.assign(request.begin(), request.end());
-  logged.baud = baud;
-  Log(std::move(logged));
-
-  if (request[kReqEnd] != kEndByte || request[kReqChecksum] != RequestChecksum(request))
-    return true;  // a garbled request is ignored, as an instrument would
-
-  const std::uint8_t address = request[kReqAddress];
-  const std::uint8_t command = request[kReqCommand];
-  std::optional<ReplyBytes> reply;
-  std::optional<FaultRule> fault;
-  std::chrono::microseconds turn;
-  {
-    std::lock_guard lock(mu);
-    const int rateIndex = BaudIndexOf(baud);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - epoch).count();
-    const bool broadcastCut = command == kCmdRecordCut && address == kRecordCutAddress;
-    for (auto& inst : instruments) {
-      if (inst.baudIndex >= 0 && inst.baudIndex != rateIndex) continue;  // hears only noise
-      if (inst.address != address && !broadcastCut) continue;
-      // Every addressed instrument applies the request; when several would answer, the
-      // first one in the list is the one heard.
-      auto answer = inst.Handle(request, elapsed);
-      if (answer && !reply) reply = answer;
-    }
-    if (reply) {
-      for (auto& state : faults) {
-        if (!Matches(state.rule, address, command)) continue;
-        ++state.seen;
-        const bool active = state.seen > state.rule.skip &&
-                            (state.rule.count < 0 ||
-                             state.seen <= state.rule.skip + state.rule.count);
-        if (active && !fault) fault = state.rule;
-      }
-    }
-    turn = turnaround;
-  }
-  if (!reply) return true;
-
-  std::vector<std::uint8_t> bytes(reply->begin(), reply->end());
-  const auto start = received + turn;
+bool LineSimulator::Impl::Serve(const ReceivedRequest& request) {
+  // The request is logged and answered once it is all on the line.
+  if (!WaitUntil(request.firstByte + 8 * CharTime(request.baud))) return false;
+  const ReplyPlan plan = line.Answer(request);
+  // A piece after a pause keeps its pause behind the previous piece's last byte as it really
+  // went out, however late that was.
+  Clock::duration late{};
   Clock::time_point lastWrite;
-  const auto splitAt = [&](const FaultRule& rule) {
-    return static_cast<std::size_t>(std::clamp(rule.splitAt, 0, static_cast<int>(bytes.size())));
-  };
-
-  if (!fault) return SendPaced(bytes, start, ct, baud, &lastWrite);
-  switch (fault->fault) {
-    case Fault::Silent:
-      return true;
-    case Fault::BadChecksum:
-      ++bytes[kRepChecksum];
-      return SendPaced(bytes, start, ct, baud, &lastWrite);
-    case Fault::ShortReply:
-      bytes.resize(splitAt(*fault));
-      return SendPaced(bytes, start, ct, baud, &lastWrite);
-    case Fault::TrailingGarbage:
-      bytes.insert(bytes.end(), static_cast<std::size_t>(std::max(fault->extraBytes, 0)), 0xFF);
-      return SendPaced(bytes, start, ct, baud, &lastWrite);
-    case Fault::SplitReply: {
-      const std::size_t at = splitAt(*fault);
-      // By default the pause is well beyond the port's inter-byte time-out, so the program's
-      // first read surely ends with the first part.
-      const int pauseMs =
-          fault->pauseMs > 0 ? fault->pauseMs
-                             : 2 * PortTimeoutConstantMs(baud > 0 ? baud : 9600) + 20;
-      const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + at);
-      const std::vector<std::uint8_t> tail(bytes.begin() + at, bytes.end());
-      if (!SendPaced(head, start, ct, baud, &lastWrite)) return false;
-      const auto resume = (head.empty() ? start : lastWrite) + std::chrono::milliseconds(pauseMs);
-      return SendPaced(tail, resume, ct, baud, &lastWrite);
-    }
-    case Fault::Vanish: {
-      bytes.resize(splitAt(*fault));
-      if (!SendPaced(bytes, start, ct, baud, &lastWrite)) return false;
-      // The hang-up discards what the program has not read yet, so the line dies only when
-      // the whole reply would have been through: a program reading along gets the first part.
-      if (!WaitUntil(start + static_cast<long long>(kReplySize) * ct + kVanishGrace)) return false;
-      Vanish();
-      return false;
-    }
+  const auto ct = CharTime(plan.baud);
+  for (const auto& piece : plan.pieces) {
+    if (!SendPaced(piece.bytes, piece.start + late, plan.baud, &lastWrite)) return false;
+    late = std::max<Clock::duration>(
+        late, lastWrite - (piece.start + static_cast<long long>(piece.bytes.size()) * ct));
+  }
+  if (plan.vanishAt) {
+    if (!WaitUntil(*plan.vanishAt)) return false;
+    Vanish();
+    return false;
   }
   return true;
 }
 
 bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes,
-                                    Clock::time_point start, Nanoseconds ct, int baud,
+                                    Clock::time_point start, int baud,
                                     Clock::time_point* lastWrite) {
   if (bytes.empty()) return true;
+  const Nanoseconds ct = CharTime(baud);
   TrafficEntry entry;
   entry.direction = TrafficEntry::Direction::Reply;
   entry.baud = baud;
@@ -348,7 +208,7 @@ bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes,
     entry.bytes.push_back(bytes[i]);
   }
   *lastWrite = entry.lastByte;
-  Log(std::move(entry));
+  line.LogReply(std::move(entry));
   return true;
 }
 
@@ -358,47 +218,12 @@ void LineSimulator::Impl::Vanish() {
   CloseFd(masterFd);
   CloseFd(slaveFd);
   running = false;
-  bool print = false;
-  {
-    std::lock_guard lock(mu);
-    print = echo;
-  }
-  if (print) std::fprintf(stderr, "k5861-sim: the port has vanished\n");
+  line.ReportVanished();
 }
 
-LineSimulator::LineSimulator() : impl_(std::make_unique<Impl>()) {}
+LineSimulator::LineSimulator() : impl_(std::make_unique<Impl>(*this)) {}
 
 LineSimulator::~LineSimulator() { Stop(); }
-
-void LineSimulator::AddInstrument(const Instrument& instrument) {
-  std::lock_guard lock(impl_->mu);
-  impl_->instruments.push_back(instrument);
-}
-
-void LineSimulator::WithInstruments(const std::function<void(std::vector<Instrument>&)>& fn) {
-  std::lock_guard lock(impl_->mu);
-  fn(impl_->instruments);
-}
-
-std::vector<Instrument> LineSimulator::Instruments() const {
-  std::lock_guard lock(impl_->mu);
-  return impl_->instruments;
-}
-
-void LineSimulator::AddFault(const FaultRule& rule) {
-  std::lock_guard lock(impl_->mu);
-  impl_->faults.push_back({rule, 0});
-}
-
-void LineSimulator::ClearFaults() {
-  std::lock_guard lock(impl_->mu);
-  impl_->faults.clear();
-}
-
-void LineSimulator::SetTurnaround(std::chrono::microseconds turnaround) {
-  std::lock_guard lock(impl_->mu);
-  impl_->turnaround = std::max(turnaround, std::chrono::microseconds(0));
-}
 
 bool LineSimulator::Start(std::string* error) {
   auto fail = [&](const char* what) {
@@ -490,39 +315,6 @@ bool LineSimulator::Running() const { return impl_->running; }
 std::string LineSimulator::DevicePath() const {
   std::lock_guard lock(impl_->mu);
   return impl_->devicePath;
-}
-
-std::vector<TrafficEntry> LineSimulator::Traffic() const {
-  std::lock_guard lock(impl_->mu);
-  return impl_->traffic;
-}
-
-std::vector<TrafficEntry> LineSimulator::Requests() const {
-  std::lock_guard lock(impl_->mu);
-  std::vector<TrafficEntry> out;
-  for (const auto& e : impl_->traffic)
-    if (e.direction == TrafficEntry::Direction::Request) out.push_back(e);
-  return out;
-}
-
-void LineSimulator::ClearTraffic() {
-  std::lock_guard lock(impl_->mu);
-  impl_->traffic.clear();
-}
-
-bool LineSimulator::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(impl_->mu);
-  return impl_->trafficChanged.wait_for(lock, timeout, [&] {
-    return static_cast<std::size_t>(std::count_if(
-               impl_->traffic.begin(), impl_->traffic.end(), [](const TrafficEntry& e) {
-                 return e.direction == TrafficEntry::Direction::Request;
-               })) >= count;
-  });
-}
-
-void LineSimulator::SetEcho(bool echo) {
-  std::lock_guard lock(impl_->mu);
-  impl_->echo = echo;
 }
 
 }  // namespace k5861::sim

@@ -1,8 +1,10 @@
 // The ADC capture dialog against the simulated line: the requests, the sample file byte for
 // byte, the list, and what happens when the file, the line or the operator interrupts.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,6 +196,8 @@ TEST_F(ReadAdcTest, TwoCapturesInOneOpeningShareTheListButNotTheFile) {
   EXPECT_EQ(FileBytes(second), QByteArray("4\r\n5\r\n6\r\n"));
 }
 
+// The file's failures are made with POSIX means: a named pipe, a device link, a size limit.
+#ifndef _WIN32
 TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
   struct Case {
     const char* name;
@@ -255,6 +259,7 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
     }
   }
 }
+#endif
 
 TEST_F(ReadAdcTest, ClosingDuringACaptureKeepsEverySampleReadAndClosesAfterIt) {
   StartLine({WithSamples('U', 0, 1, {10, 20, 30})});

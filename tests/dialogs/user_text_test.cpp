@@ -54,6 +54,11 @@ class UserTextTest : public UiFixture {
 
   // One request per position to `address`: d0 the position, d1 the byte, d2 left as it was.
   void ExpectText(const std::vector<int>& bytes, int address) {
+    // The line logs a request once it is all through, a request's line time after the program
+    // wrote it: the last one may still be on its way when the dialog is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (TextRequests().size() < 32 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto requests = TextRequests();
     ASSERT_EQ(requests.size(), 32u);
     std::vector<int> sent;

@@ -170,8 +170,12 @@ TEST_F(ExchangeSimTest, UnopenablePortsRaiseTheOperatorError) {
   };
   const Row rows[] = {
       {"", SerialErrorKind::NotFound, "Порт не выбран: выберите его в списке портов."},
+#ifdef _WIN32
+      {"/dev/k5861-no-such-port", SerialErrorKind::NotFound, "Адаптер отключён или переименован?"},
+#else
       {"/dev/k5861-no-such-port", SerialErrorKind::NotFound,
        "/dev/k5861-no-such-port: No such file or directory\nАдаптер отключён или переименован?"},
+#endif
       {"/dev/zero", SerialErrorKind::NotAPort,
        "/dev/zero: not a serial port\nЭто не последовательный порт: выберите другой."},
       {line.DevicePath(), SerialErrorKind::Busy, "Порт занят другой программой"},

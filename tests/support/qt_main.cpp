@@ -1,4 +1,5 @@
-// The window tests run inside one QApplication (offscreen unless a platform is chosen).
+// The window tests run inside one QApplication (offscreen unless a platform is chosen; on
+// Windows with the system's own platform).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,7 +7,9 @@
 #include "ui/ui_services.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32  // the Windows build has only the windows platform (run on a virtual display)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
   k5861::ui::PrepareEventLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("k5861"));

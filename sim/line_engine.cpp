@@ -1,0 +1,278 @@
+#include "sim/line_engine.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "link/baud.h"
+#include "link/commands.h"
+
+namespace k5861::sim {
+
+namespace {
+
+// An unfinished request is dropped this long after its eighth character was due.
+constexpr auto kIncompleteGrace = std::chrono::milliseconds(100);
+// A vanishing port lives this long past the end of the reply it cut short.
+constexpr auto kVanishGrace = std::chrono::milliseconds(20);
+
+std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  char buf[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
+    out += buf;
+  }
+  return out;
+}
+
+bool Matches(const FaultRule& rule, int address, int command) {
+  return (rule.address < 0 || rule.address == address) &&
+         (rule.command < 0 || rule.command == command);
+}
+
+}  // namespace
+
+std::chrono::nanoseconds CharTime(int baud) {
+  const long long rate = baud > 0 ? baud : 9600;
+  return std::chrono::nanoseconds(10LL * 1'000'000'000LL / rate);
+}
+
+std::optional<ReceivedRequest> RequestAssembler::Push(std::uint8_t byte, Clock::time_point now,
+                                                      int baud) {
+  Expire(now);
+  if (pending_.empty()) {
+    if (byte != kStartByte) return std::nullopt;  // noise between frames
+    firstByte_ = now;
+    baud_ = baud;
+  }
+  pending_.push_back(byte);
+  if (pending_.size() < kRequestSize) return std::nullopt;
+  ReceivedRequest request;
+  std::copy(pending_.begin(), pending_.end(), request.bytes.begin());
+  request.firstByte = firstByte_;
+  request.baud = baud_;
+  pending_.clear();
+  return request;
+}
+
+std::optional<Clock::time_point> RequestAssembler::Expire(Clock::time_point now) {
+  if (pending_.empty()) return std::nullopt;
+  const auto deadline = firstByte_ + 8 * CharTime(baud_) + kIncompleteGrace;
+  if (now >= deadline) {
+    pending_.clear();  // the rest of that request never came
+    return std::nullopt;
+  }
+  return deadline;
+}
+
+struct LineEngine::State {
+  mutable std::mutex mu;
+  mutable std::condition_variable trafficChanged;
+  std::vector<Instrument> instruments;
+  struct RuleState {
+    FaultRule rule;
+    int seen = 0;  // matching replies so far
+  };
+  std::vector<RuleState> faults;
+  std::chrono::microseconds turnaround{1000};
+  bool echo = false;
+  std::vector<TrafficEntry> traffic;
+  const Clock::time_point epoch = Clock::now();
+};
+
+LineEngine::LineEngine() : state_(std::make_shared<State>()) {}
+
+void LineEngine::AddInstrument(const Instrument& instrument) {
+  std::lock_guard lock(state_->mu);
+  state_->instruments.push_back(instrument);
+}
+
+void LineEngine::WithInstruments(const std::function<void(std::vector<Instrument>&)>& fn) {
+  std::lock_guard lock(state_->mu);
+  fn(state_->instruments);
+}
+
+std::vector<Instrument> LineEngine::Instruments() const {
+  std::lock_guard lock(state_->mu);
+  return state_->instruments;
+}
+
+void LineEngine::AddFault(const FaultRule& rule) {
+  std::lock_guard lock(state_->mu);
+  state_->faults.push_back({rule, 0});
+}
+
+void LineEngine::ClearFaults() {
+  std::lock_guard lock(state_->mu);
+  state_->faults.clear();
+}
+
+void LineEngine::SetTurnaround(std::chrono::microseconds turnaround) {
+  std::lock_guard lock(state_->mu);
+  state_->turnaround = std::max(turnaround, std::chrono::microseconds(0));
+}
+
+std::vector<TrafficEntry> LineEngine::Traffic() const {
+  std::lock_guard lock(state_->mu);
+  return state_->traffic;
+}
+
+std::vector<TrafficEntry> LineEngine::Requests() const {
+  std::lock_guard lock(state_->mu);
+  std::vector<TrafficEntry> out;
+  for (const auto& e : state_->traffic)
+    if (e.direction == TrafficEntry::Direction::Request) out.push_back(e);
+  return out;
+}
+
+void LineEngine::ClearTraffic() {
+  std::lock_guard lock(state_->mu);
+  state_->traffic.clear();
+}
+
+bool LineEngine::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->mu);
+  return state_->trafficChanged.wait_for(lock, timeout, [&] {
+    return static_cast<std::size_t>(std::count_if(
+               state_->traffic.begin(), state_->traffic.end(), [](const TrafficEntry& e) {
+                 return e.direction == TrafficEntry::Direction::Request;
+               })) >= count;
+  });
+}
+
+void LineEngine::SetEcho(bool echo) {
+  std::lock_guard lock(state_->mu);
+  state_->echo = echo;
+}
+
+bool LineEngine::Echo() const {
+  std::lock_guard lock(state_->mu);
+  return state_->echo;
+}
+
+void LineEngine::Log(TrafficEntry entry) {
+  std::string line;
+  {
+    std::lock_guard lock(state_->mu);
+    if (state_->echo) {
+      const double t = std::chrono::duration<double>(entry.firstByte - state_->epoch).count();
+      char head[64];
+      std::snprintf(head, sizeof head, "[%10.4f] %5d %s ", t, entry.baud,
+                    entry.direction == TrafficEntry::Direction::Request ? "->" : "<-");
+      line = head + HexBytes(entry.bytes) + "\n";
+    }
+    state_->traffic.push_back(std::move(entry));
+  }
+  state_->trafficChanged.notify_all();
+  if (!line.empty()) std::fputs(line.c_str(), stderr);
+}
+
+void LineEngine::LogReply(TrafficEntry entry) {
+  entry.direction = TrafficEntry::Direction::Reply;
+  Log(std::move(entry));
+}
+
+void LineEngine::ReportVanished() const {
+  if (Echo()) std::fprintf(stderr, "k5861-sim: the port has vanished\n");
+}
+
+ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
+  const int baud = request.baud;
+  const auto ct = CharTime(baud);
+  const auto received = request.firstByte + 8 * ct;
+  ReplyPlan plan;
+  plan.baud = baud;
+
+  TrafficEntry logged;
+  logged.direction = TrafficEntry::Direction::Request;
+  logged.firstByte = request.firstByte;
+  logged.lastByte = received;
+  logged.bytes.assign(request.bytes.begin(), request.bytes.end());
+  logged.baud = baud;
+  Log(std::move(logged));
+
+  const RequestBytes& bytesIn = request.bytes;
+  if (bytesIn[kReqEnd] != kEndByte || bytesIn[kReqChecksum] != RequestChecksum(bytesIn))
+    return plan;  // a garbled request is ignored, as an instrument would
+
+  const std::uint8_t address = bytesIn[kReqAddress];
+  const std::uint8_t command = bytesIn[kReqCommand];
+  std::optional<ReplyBytes> reply;
+  std::optional<FaultRule> fault;
+  std::chrono::microseconds turn;
+  {
+    std::lock_guard lock(state_->mu);
+    const int rateIndex = BaudIndexOf(baud);
+    const double elapsed = std::chrono::duration<double>(received - state_->epoch).count();
+    const bool broadcastCut = command == kCmdRecordCut && address == kRecordCutAddress;
+    for (auto& inst : state_->instruments) {
+      if (inst.baudIndex >= 0 && inst.baudIndex != rateIndex) continue;  // hears only noise
+      if (inst.address != address && !broadcastCut) continue;
+      // Every addressed instrument applies the request; when several would answer, the
+      // first one in the list is the one heard.
+      auto answer = inst.Handle(bytesIn, elapsed);
+      if (answer && !reply) reply = answer;
+    }
+    if (reply) {
+      for (auto& rule : state_->faults) {
+        if (!Matches(rule.rule, address, command)) continue;
+        ++rule.seen;
+        const bool active = rule.seen > rule.rule.skip &&
+                            (rule.rule.count < 0 || rule.seen <= rule.rule.skip + rule.rule.count);
+        if (active && !fault) fault = rule.rule;
+      }
+    }
+    turn = state_->turnaround;
+  }
+  if (!reply) return plan;
+
+  std::vector<std::uint8_t> bytes(reply->begin(), reply->end());
+  const auto start = received + turn;
+  const auto splitAt = [&](const FaultRule& rule) {
+    return static_cast<std::size_t>(std::clamp(rule.splitAt, 0, static_cast<int>(bytes.size())));
+  };
+
+  if (fault) {
+    switch (fault->fault) {
+      case Fault::Silent:
+        return plan;
+      case Fault::BadChecksum:
+        ++bytes[kRepChecksum];
+        break;
+      case Fault::ShortReply:
+        bytes.resize(splitAt(*fault));
+        break;
+      case Fault::TrailingGarbage:
+        bytes.insert(bytes.end(), static_cast<std::size_t>(std::max(fault->extraBytes, 0)), 0xFF);
+        break;
+      case Fault::SplitReply: {
+        const std::size_t at = splitAt(*fault);
+        // By default the pause is well beyond the port's inter-byte time-out, so the program's
+        // first read surely ends with the first part.
+        const int pauseMs =
+            fault->pauseMs > 0 ? fault->pauseMs
+                               : 2 * PortTimeoutConstantMs(baud > 0 ? baud : 9600) + 20;
+        std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + at);
+        std::vector<std::uint8_t> tail(bytes.begin() + at, bytes.end());
+        // The head's last byte arrives `at` character times after the start.
+        const auto resume = start + static_cast<long long>(at) * ct + std::chrono::milliseconds(pauseMs);
+        if (!head.empty()) plan.pieces.push_back({std::move(head), start});
+        if (!tail.empty()) plan.pieces.push_back({std::move(tail), resume});
+        return plan;
+      }
+      case Fault::Vanish:
+        bytes.resize(splitAt(*fault));
+        // The hang-up discards what the program has not read yet, so the line dies only when
+        // the whole reply would have been through: a program reading along gets the first part.
+        plan.vanishAt = start + static_cast<long long>(kReplySize) * ct + kVanishGrace;
+        break;
+    }
+  }
+  if (!bytes.empty()) plan.pieces.push_back({std::move(bytes), start});
+  return plan;
+}
+
+}  // namespace k5861::sim
