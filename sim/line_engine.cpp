@@ -192,11 +192,12 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   logged.lastByte = received;
   logged.bytes.assign(request.bytes.begin(), request.bytes.end());
   logged.baud = baud;
-  Log(std::move(logged));
 
   const RequestBytes& bytesIn = request.bytes;
-  if (bytesIn[kReqEnd] != kEndByte || bytesIn[kReqChecksum] != RequestChecksum(bytesIn))
+  if (bytesIn[kReqEnd] != kEndByte || bytesIn[kReqChecksum] != RequestChecksum(bytesIn)) {
+    Log(std::move(logged));
     return plan;  // a garbled request is ignored, as an instrument would
+  }
 
   const std::uint8_t address = bytesIn[kReqAddress];
   const std::uint8_t command = bytesIn[kReqCommand];
@@ -227,6 +228,8 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
     }
     turn = state_->turnaround;
   }
+  // Logged once the instruments have taken it: whoever sees the request sees its effect.
+  Log(std::move(logged));
   if (!reply) return plan;
 
   std::vector<std::uint8_t> bytes(reply->begin(), reply->end());
