@@ -91,12 +91,17 @@ bool FirstRowExclusive(std::uint8_t letter, std::uint8_t version) {
   return (letter == 'I' || letter == 'U') && version == 0;
 }
 
-bool SendCalibration(Link& link, std::uint8_t address, std::span<const CalibrationStep> steps) {
+bool SendCalibration(Link& link, std::uint8_t address, std::span<const CalibrationStep> steps,
+                     OperationControl& control) {
   for (const CalibrationStep& step : steps)
     if (step.value && !ValueEncodable(*step.value)) return false;
+  const int total = static_cast<int>(steps.size());
+  int sent = 0;
   for (const CalibrationStep& step : steps) {
+    if (control.StopRequested()) break;
     if (step.value) EncodeValue(*step.value, link.RequestFrame);
     link.SendCommand(address, step.command);
+    control.Progress(++sent, total);
   }
   return true;
 }

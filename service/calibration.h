@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/exchange.h"
+#include "service/operation.h"
 
 namespace k5861::service {
 
@@ -41,6 +42,8 @@ bool FirstRowExclusive(std::uint8_t letter, std::uint8_t version);
 
 // Sends `steps` to `address`, each followed by the write pause. A step's value, when it has
 // one, goes into d0..d2 first. False, with nothing sent, when a value cannot travel.
-bool SendCalibration(Link& link, std::uint8_t address, std::span<const CalibrationStep> steps);
+// StopRequested() is asked before each step, Progress(steps sent, all steps) told after it.
+bool SendCalibration(Link& link, std::uint8_t address, std::span<const CalibrationStep> steps,
+                     OperationControl& control = NoControl());
 
 }  // namespace k5861::service

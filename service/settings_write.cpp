@@ -21,7 +21,8 @@ std::uint8_t SettingCommand(std::uint8_t letter, SettingField field) {
 }
 
 std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::uint8_t letter,
-                                          const SettingsChange& change) {
+                                          const SettingsChange& change,
+                                          OperationControl& control) {
   if (FindKind(letter) == nullptr) return std::nullopt;
   struct ValueWrite {
     SettingField field;
@@ -35,25 +36,37 @@ std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::u
     if (write.value && SettingCommand(letter, write.field) != 0 && !ValueEncodable(*write.value))
       return write.field;
 
+  int total = (change.newAddress ? 1 : 0) + (change.baudIndex ? 1 : 0);
+  for (const ValueWrite& write : values)
+    if (write.value && SettingCommand(letter, write.field) != 0) ++total;
+  int sent = 0;
+  const auto stepDone = [&] { control.Progress(++sent, total); };
+
   if (change.newAddress) {
+    if (control.StopRequested()) return std::nullopt;
     link.RequestFrame[kReqD0] = *change.newAddress;
     link.SendCommand(line.Address(), kCmdWriteAddress);  // still the old address
     line.SetAddress(*change.newAddress);
     link.ClosePort();
     link.OpenPort();
+    stepDone();
   }
   if (change.baudIndex) {
+    if (control.StopRequested()) return std::nullopt;
     link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(*change.baudIndex);
     link.SendCommand(line.Address(), kCmdWriteBaudRate);  // still the old rate
     link.ClosePort();
     line.SetBaudIndex(*change.baudIndex);
     link.OpenPort();  // now at the new rate
+    stepDone();
   }
   for (const ValueWrite& write : values) {
     const std::uint8_t command = SettingCommand(letter, write.field);
     if (!write.value || command == 0) continue;
+    if (control.StopRequested()) return std::nullopt;
     EncodeValue(*write.value, link.RequestFrame);
     link.SendCommand(line.Address(), command);
+    stepDone();
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "link/exchange.h"
+#include "service/operation.h"
 
 namespace k5861::service {
 
@@ -40,8 +41,10 @@ std::uint8_t SettingCommand(std::uint8_t letter, SettingField field);
 // new rate (at the old rate; then the port is reopened at the new one), then the upper setpoint,
 // the lower one, the current ratio and the voltage ratio. Nothing is sent to an unknown kind.
 // Every value is checked first: the first one the wire cannot carry is returned and nothing is
-// sent at all.
+// sent at all. Progress(requests sent, requests in all) after each request; StopRequested() is
+// asked before each step (a hand-over is one step: it is never left half done).
 std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::uint8_t letter,
-                                          const SettingsChange& change);
+                                          const SettingsChange& change,
+                                          OperationControl& control = NoControl());
 
 }  // namespace k5861::service

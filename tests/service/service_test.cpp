@@ -138,7 +138,10 @@ TEST_F(ServiceTest, SettingsGoInOrderWithAddressAndRateHandOver) {
   change.min = 180.0;
   change.kt = 5.0;       // a voltmeter has no current ratio: not sent
   change.kn = 60.0;
-  EXPECT_FALSE(WriteSettings(*link, session, 'U', change).has_value());
+  Recorder progress;
+  EXPECT_FALSE(WriteSettings(*link, session, 'U', change, progress).has_value());
+  EXPECT_EQ(progress.progress,
+            (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
 
   const std::vector<std::string> wire = Wire(5);
   ASSERT_EQ(wire.size(), 5u);
@@ -242,9 +245,15 @@ TEST_F(ServiceTest, CalibrationSendsValuesAndActivationsWithPauses) {
   bad[1].value = 1e300;
   EXPECT_FALSE(SendCalibration(*link, 0, bad));
   EXPECT_EQ(pauses.count, 0);
+  Recorder stopAfterOne(1);
+  ASSERT_TRUE(SendCalibration(*link, 0, steps, stopAfterOne));
+  EXPECT_EQ(stopAfterOne.progress, (std::vector<std::pair<int, int>>{{1, 2}}));
+  ASSERT_EQ(Wire(1).size(), 1u);
+  simLine.ClearTraffic();
+  simLine.WithInstruments([](auto& instruments) { instruments[0].calibrations.clear(); });
   ASSERT_TRUE(SendCalibration(*link, 0, steps));
   ASSERT_EQ(Wire(2).size(), 2u);
-  EXPECT_EQ(pauses.count, 2);
+  EXPECT_EQ(pauses.count, 3);
   ASSERT_TRUE(simLine.WaitForRequests(2, 1s));
   const auto calibrations = Stored().calibrations;
   ASSERT_EQ(calibrations.size(), 2u);
