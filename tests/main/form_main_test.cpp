@@ -231,6 +231,10 @@ class LostLineTest : public MainWindowTest {
     line.AddFault({.fault = sim::Fault::Vanish, .skip = 3});
     form->SpeedButtonStart->click();
     ASSERT_TRUE(Running());
+    // The stable name goes with the adapter when it is pulled out. It goes now, before the pull:
+    // the freed pseudo-terminal number may be handed at once to a line of a test running beside
+    // this one, and the name must not lead there.
+    std::filesystem::remove(stable);
     lostText = LostLinkStatus(QString::fromStdString(stable.string()),
                               QString::fromUtf8(std::strerror(EIO)));
     ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == lostText; }))
