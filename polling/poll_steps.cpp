@@ -11,21 +11,28 @@ namespace k5861 {
 
 namespace {
 
-// Shows the reply value of `item`, or the failure mark alone.
+// Shows the reply value of `item`, or the failure mark alone, and tells the view the number.
 void ShowReading(PollContext& ctx, const PollItem& item, bool ok) {
-  ctx.view.ShowField(item.field,
-                     ok ? ReadingText(item.prefix, DecodeValue(ctx.link.ReplyFrame), item.unit,
-                                      ctx.view.DecimalSeparator())
-                        : std::string(kFailedReading));
+  const std::optional<double> value =
+      ok ? std::optional<double>(DecodeValue(ctx.link.ReplyFrame)) : std::nullopt;
+  ctx.view.ShowField(item.field, value ? ReadingText(item.prefix, *value, item.unit,
+                                                     ctx.view.DecimalSeparator())
+                                       : std::string(kFailedReading));
+  ctx.view.ItemRead(item, value);
 }
 
-// One half-exchange of a group of value items, each command raised by `offset`. True when this
-// call finished the group: its last reply was read, or (for a known kind) it has nothing to
-// read. An unknown kind does nothing at all. A one-item group neither reads nor changes
-// PollSubStep.
-bool PollGroup(PollContext& ctx, std::span<const PollItem> items, std::uint8_t offset = 0) {
+// What one call of PollGroup did.
+struct GroupStep {
+  bool finished = false;  // the group's last reply was read, or it has nothing to read
+  bool readGood = false;  // this call read a good reply
+};
+
+// One half-exchange of a group of value items, each command raised by `offset`. Finished when
+// this call read the group's last reply, or (for a known kind) the group has nothing to read.
+// An unknown kind does nothing at all. A one-item group neither reads nor changes PollSubStep.
+GroupStep PollGroup(PollContext& ctx, std::span<const PollItem> items, std::uint8_t offset = 0) {
   PollState& s = ctx.state;
-  if (items.empty()) return IsKnownKind(ctx.kind);
+  if (items.empty()) return {IsKnownKind(ctx.kind), false};
   std::size_t index = 0;
   if (items.size() > 1) {
     // Out of range only if the state was tampered with; restart the group then.
@@ -40,37 +47,40 @@ bool PollGroup(PollContext& ctx, std::span<const PollItem> items, std::uint8_t o
     // A failed write shows on the read.
     ctx.link.SendRequest(ctx.view.Address(), static_cast<std::uint8_t>(item.command + offset));
     s.AwaitingReply = true;
-    return false;
+    return {};
   }
 
-  ShowReading(ctx, item, ctx.link.ReadReply());  // a failed item counts as done
+  const bool ok = ctx.link.ReadReply();
+  ShowReading(ctx, item, ok);  // a failed item counts as done
   s.AwaitingReply = false;
   if (index + 1 < items.size()) {
     ++s.PollSubStep;
-    return false;
+    return {false, ok};
   }
   if (items.size() > 1) s.PollSubStep = 0;
-  return true;
+  return {true, ok};
 }
 
 }  // namespace
 
 void PollMeasurements(PollContext& ctx) {
-  if (PollGroup(ctx, MeasurementItems(ctx.kind))) ++ctx.state.PollStage;
+  const GroupStep step = PollGroup(ctx, MeasurementItems(ctx.kind));
+  if (step.finished) ++ctx.state.PollStage;
   // Whatever happened, including nothing: the status of the reply buffer as it stands now.
   ctx.view.ShowField(Field::Status, StatusText(ctx.link.ReplyFrame));
+  if (step.readGood) ctx.view.StatusRead(StatusWord(ctx.link.ReplyFrame));
 }
 
 void PollRatios(PollContext& ctx) {
-  if (PollGroup(ctx, RatioItems(ctx.kind))) ++ctx.state.PollStage;
+  if (PollGroup(ctx, RatioItems(ctx.kind)).finished) ++ctx.state.PollStage;
 }
 
 void PollSetpoints(PollContext& ctx) {
-  if (PollGroup(ctx, SetpointItems(ctx.kind))) ++ctx.state.PollStage;
+  if (PollGroup(ctx, SetpointItems(ctx.kind)).finished) ++ctx.state.PollStage;
 }
 
 bool PollCutReadings(PollContext& ctx) {
-  return PollGroup(ctx, MeasurementItems(ctx.kind), kCutCommandOffset);
+  return PollGroup(ctx, MeasurementItems(ctx.kind), kCutCommandOffset).finished;
 }
 
 void PollUserText(PollContext& ctx) {
@@ -81,14 +91,19 @@ void PollUserText(PollContext& ctx) {
     s.AwaitingReply = true;
     return;
   }
-  if (ctx.link.ReadReply())
+  if (ctx.link.ReadReply()) {
     s.UserTextBuffer += static_cast<char>(ctx.link.ReplyFrame[kRepMantissaLow]);  // 0 included
-  else
+  } else {
     s.UserTextBuffer += '?';
+    ++s.UserTextFailures;
+  }
   ++s.PollSubStep;
   if (s.PollSubStep >= kUserTextLength) {
     // The text ends at its first zero byte; the field shows only what comes before it.
-    ctx.view.ShowField(Field::UserText, Cp866ToUtf8(s.UserTextBuffer));
+    const std::string text = Cp866ToUtf8(s.UserTextBuffer);
+    ctx.view.ShowField(Field::UserText, text);
+    ctx.view.UserTextRead(text, s.UserTextFailures);
+    s.UserTextFailures = 0;
     s.PollSubStep = 0;
     s.PollStage = kStageMeasurements;
     s.UserTextBuffer.clear();

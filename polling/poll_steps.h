@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,12 +29,14 @@ struct PollState {
   std::int32_t PollSubStep = 0;   // item within the stage
   bool AwaitingReply = false;     // true: the next call reads the reply of the last send
   std::string UserTextBuffer;     // code page 866 bytes gathered during stage 3
+  int UserTextFailures = 0;       // characters of UserTextBuffer that were not answered
 
   void Reset() {
     PollStage = kStageMeasurements;
     PollSubStep = 0;
     AwaitingReply = false;
     UserTextBuffer.clear();
+    UserTextFailures = 0;
   }
 };
 
@@ -47,6 +50,24 @@ class PollView {
   virtual std::uint8_t Address() const = 0;
   // The user's decimal separator (UTF-8).
   virtual std::string DecimalSeparator() const = 0;
+
+  // The numbers behind the texts, for a view that keeps them (a log, a plot, a command line
+  // tool); each is called right after the text it belongs to is shown. The default keeps none.
+  //
+  // An item's reply was read: its value, or none when the exchange failed.
+  virtual void ItemRead(const PollItem& item, std::optional<double> value) {
+    (void)item;
+    (void)value;
+  }
+  // The user text stage completed: the text as shown, and how many of its characters were not
+  // answered (each shows as '?').
+  virtual void UserTextRead(const std::string& text, int failedCharacters) {
+    (void)text;
+    (void)failedCharacters;
+  }
+  // A measurement reply was read good: its status word. (The status field itself shows the
+  // reply buffer after every measurement step, whatever it holds.)
+  virtual void StatusRead(std::uint16_t status) { (void)status; }
 };
 
 struct PollContext {

@@ -1,0 +1,86 @@
+#include "readings/csv.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace k5861 {
+
+std::string NumberText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string TimeText(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(time);
+  const auto day = floor<days>(ms);
+  const year_month_day date{day};
+  const hh_mm_ss<milliseconds> clock{ms - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()),
+                static_cast<int>(clock.subseconds().count()));
+  return text;
+}
+
+std::string StatusCell(std::uint16_t status) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(status));
+  return text;
+}
+
+std::string CsvField(std::string_view field) {
+  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+  if (!quote) return std::string(field);
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string CsvLine(std::span<const std::string> fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += CsvField(fields[i]);
+  }
+  line += '\n';
+  return line;
+}
+
+std::vector<std::string> RecordHeader(std::uint8_t letter) {
+  std::vector<std::string> header{"time", "address", "kind"};
+  for (std::string& name : ReadingNames(letter)) header.push_back(std::move(name));
+  header.insert(header.end(), {std::string(kUserTextName), "status", "failed"});
+  return header;
+}
+
+std::vector<std::string> RecordCells(const CycleRecord& record) {
+  std::vector<std::string> cells{TimeText(record.time), std::to_string(record.address),
+                                 std::string(1, static_cast<char>(record.kind))};
+  for (const Reading& reading : record.readings)
+    cells.push_back(reading.value ? NumberText(*reading.value) : std::string());
+  cells.push_back(record.userText.value_or(std::string()));
+  cells.push_back(record.status ? StatusCell(*record.status) : std::string());
+  std::string failed;
+  for (const std::string& name : FailedNames(record)) {
+    if (!failed.empty()) failed += ' ';
+    failed += name;
+  }
+  cells.push_back(failed);
+  return cells;
+}
+
+std::string CsvHeaderLine(std::uint8_t letter) { return CsvLine(RecordHeader(letter)); }
+
+std::string CsvRowLine(const CycleRecord& record) { return CsvLine(RecordCells(record)); }
+
+}  // namespace k5861

@@ -1,0 +1,86 @@
+// The text of readings for files: numbers, times, CSV fields, and a record's header and row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "readings/csv.h"
+
+namespace k5861 {
+namespace {
+
+TEST(Csv, NumberTextIsShortestAndReadsBackExactly) {
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "1.5"},       {-75, "-75"},         {0.1, "0.1"},       {1e20, "1e+20"},
+      {99999744, "99999744"}, {4.75e-5, "4.75e-05"}, {-0.0, "-0"},      {0, "0"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(NumberText(value), text) << text;
+  EXPECT_EQ(NumberText(std::nan("")), "nan");
+  for (double value : {1.0 / 3, 2.0 / 3 * 1e-300, 5e-324, 1.7976931348623157e308, 0.3 - 0.1}) {
+    const std::string text = NumberText(value);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+  }
+}
+
+TEST(Csv, TimeTextIsIsoUtcWithMilliseconds) {
+  using namespace std::chrono;
+  const std::pair<system_clock::time_point, const char*> cases[] = {
+      {system_clock::time_point(milliseconds(1797498911123)), "2026-12-17T09:15:11.123Z"},
+      {system_clock::time_point(milliseconds(951782400500)), "2000-02-29T00:00:00.500Z"},
+      {system_clock::time_point(microseconds(999)), "1970-01-01T00:00:00.000Z"},
+  };
+  for (const auto& [time, text] : cases) EXPECT_EQ(TimeText(time), text);
+}
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"Тест 42", "Тест 42"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"padded  ", "\"padded  \""},
+      {" lead", "\" lead\""},
+  };
+  for (const auto& [field, quoted] : cases) EXPECT_EQ(CsvField(field), quoted) << field;
+  const std::vector<std::string> line{"x", "", "a,b"};
+  EXPECT_EQ(CsvLine(line), "x,,\"a,b\"\n");
+}
+
+TEST(Csv, HeaderAndRowOfAWattmeterRecord) {
+  CycleRecord record;
+  record.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797498911123));
+  record.address = 42;
+  record.kind = 'P';
+  record.readings = KindReadings('P');
+  for (std::size_t i = 0; i < record.readings.size(); ++i)
+    record.readings[i].value = 0.5 * static_cast<double>(i);
+  record.readings[3].value.reset();  // Ua
+  record.readings[15].value.reset(); // Kт
+  record.userText = "Цех 3, \"А\"";
+  record.status = 0x00AB;
+
+  EXPECT_EQ(CsvHeaderLine('P'),
+            "time,address,kind,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,Kн,Kт,Pmax,text,status,"
+            "failed\n");
+  EXPECT_EQ(CsvRowLine(record),
+            "2026-12-17T09:15:11.123Z,42,P,0,0.5,1,,2,2.5,3,3.5,4,4.5,5,5.5,6,6.5,7,,8,"
+            "\"Цех 3, \"\"А\"\"\",0x00AB,Ua Kт\n");
+
+  record.userText.reset();
+  record.status.reset();
+  const std::vector<std::string> cells = RecordCells(record);
+  ASSERT_EQ(cells.size(), RecordHeader('P').size());
+  EXPECT_EQ(cells[cells.size() - 3], "");
+  EXPECT_EQ(cells[cells.size() - 2], "");
+  EXPECT_EQ(cells.back(), "Ua Kт text");
+}
+
+}  // namespace
+}  // namespace k5861
