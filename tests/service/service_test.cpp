@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "link/baud.h"
@@ -24,6 +24,7 @@
 #include "service/settings_write.h"
 #include "service/user_text.h"
 #include "sim/line_simulator.h"
+#include "support/sim_line.h"
 #include "support/write_pauses.h"
 
 namespace k5861::service {
@@ -66,12 +67,7 @@ class Recorder : public OperationControl {
 class ServiceTest : public ::testing::Test {
  protected:
   void Start(std::vector<sim::Instrument> instruments) {
-    for (auto& instrument : instruments) {
-      instrument.baudIndex = kFast;
-      simLine.AddInstrument(instrument);
-    }
-    std::string error;
-    ASSERT_TRUE(simLine.Start(&error)) << error;
+    ASSERT_TRUE(test::StartSimLine(simLine, std::move(instruments), kFast));
     LinkHooks hooks;
     hooks.portName = [this] { return simLine.DevicePath(); };
     hooks.baudRate = [this] { return kBaudRates[static_cast<std::size_t>(session.baudIndex)]; };
@@ -83,14 +79,7 @@ class ServiceTest : public ::testing::Test {
   // Each request as "address command d0 d1 d2" in hex, once `count` have arrived.
   std::vector<std::string> Wire(std::size_t count) {
     EXPECT_TRUE(simLine.WaitForRequests(count, 2s));
-    std::vector<std::string> wire;
-    for (const auto& entry : simLine.Requests()) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X", entry.bytes[1], entry.bytes[2],
-                    entry.bytes[3], entry.bytes[4], entry.bytes[5]);
-      wire.push_back(text);
-    }
-    return wire;
+    return test::RequestTexts(simLine);
   }
 
   // The instrument as the simulator holds it once it has handled every request logged so far

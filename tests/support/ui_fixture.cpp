@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <string>
+#include <utility>
 
 #include "link/serial_port.h"
+#include "support/sim_line.h"
 
 namespace k5861::test {
 
@@ -47,12 +49,7 @@ void UiFixture::TearDown() {
 }
 
 void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudIndex) {
-  for (auto& instrument : instruments) {
-    instrument.baudIndex = baudIndex;
-    line.AddInstrument(instrument);
-  }
-  std::string error;
-  ASSERT_TRUE(line.Start(&error)) << error;
+  ASSERT_TRUE(StartSimLine(line, std::move(instruments), baudIndex));
 
   MainOptions options;
   options.listSystemPorts = false;
