@@ -74,7 +74,7 @@ struct LineEngine::State {
   std::vector<Instrument> instruments;
   struct RuleState {
     FaultRule rule;
-    int seen = 0;  // matching replies so far
+    int seen = 0;  // matching replies (requests for IgnoreRequest) so far
   };
   std::vector<RuleState> faults;
   std::chrono::microseconds turnaround{1000};
@@ -204,12 +204,25 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   std::optional<ReplyBytes> reply;
   std::optional<FaultRule> fault;
   std::chrono::microseconds turn;
+  // Counts one more match of `rule`; true when this one gets the fault.
+  const auto active = [](auto& rule) {
+    ++rule.seen;
+    return rule.seen > rule.rule.skip &&
+           (rule.rule.count < 0 || rule.seen <= rule.rule.skip + rule.rule.count);
+  };
   {
     std::lock_guard lock(state_->mu);
     const int rateIndex = BaudIndexOf(baud);
     const double elapsed = std::chrono::duration<double>(received - state_->epoch).count();
     const bool broadcastCut = command == kCmdRecordCut && address == kRecordCutAddress;
+    bool ignored = false;
+    for (auto& rule : state_->faults) {
+      if (rule.rule.fault != Fault::IgnoreRequest || !Matches(rule.rule, address, command))
+        continue;
+      if (active(rule)) ignored = true;
+    }
     for (auto& inst : state_->instruments) {
+      if (ignored) break;
       if (inst.baudIndex >= 0 && inst.baudIndex != rateIndex) continue;  // hears only noise
       if (inst.address != address && !broadcastCut) continue;
       // Every addressed instrument applies the request; when several would answer, the
@@ -219,11 +232,9 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
     }
     if (reply) {
       for (auto& rule : state_->faults) {
-        if (!Matches(rule.rule, address, command)) continue;
-        ++rule.seen;
-        const bool active = rule.seen > rule.rule.skip &&
-                            (rule.rule.count < 0 || rule.seen <= rule.rule.skip + rule.rule.count);
-        if (active && !fault) fault = rule.rule;
+        if (rule.rule.fault == Fault::IgnoreRequest || !Matches(rule.rule, address, command))
+          continue;
+        if (active(rule) && !fault) fault = rule.rule;
       }
     }
     turn = state_->turnaround;
@@ -241,6 +252,7 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   if (fault) {
     switch (fault->fault) {
       case Fault::Silent:
+      case Fault::IgnoreRequest:  // never chosen here
         return plan;
       case Fault::BadChecksum:
         ++bytes[kRepChecksum];

@@ -34,10 +34,12 @@ enum class Fault {
   ShortReply,       // only splitAt bytes are sent
   TrailingGarbage,  // the reply followed by extraBytes bytes of 0xFF
   Vanish,           // the port disappears (as a USB adapter pulled out) after splitAt bytes
+  IgnoreRequest,    // the instruments do not take the request at all (a write that is lost)
 };
 
 // Applies `fault` to the matching replies: requests to `address` (-1 any) with `command`
 // (-1 any); the first `skip` matches pass untouched, the next `count` (-1: all) get the fault.
+// IgnoreRequest counts every matching request, answered or not (the writes are not).
 struct FaultRule {
   Fault fault = Fault::Silent;
   int address = -1;

@@ -124,11 +124,12 @@ Fault ParseFaultKind(std::string_view text) {
       {"silent", Fault::Silent},       {"badchecksum", Fault::BadChecksum},
       {"split", Fault::SplitReply},    {"short", Fault::ShortReply},
       {"garbage", Fault::TrailingGarbage}, {"vanish", Fault::Vanish},
+      {"ignore", Fault::IgnoreRequest},
   };
   for (const auto& n : kNames)
     if (n.name == text) return n.fault;
   throw ParseError{"fault kind '" + std::string(text) +
-                   "' is not one of silent badchecksum split short garbage vanish"};
+                   "' is not one of silent badchecksum split short garbage vanish ignore"};
 }
 
 Instrument ParseInstrument(const std::vector<std::string_view>& words) {

@@ -326,6 +326,24 @@ TEST_F(LineSimulatorTest, FaultRuleSkipsCountsAndMatchesAddressAndCommand) {
   EXPECT_TRUE(checksumOk(1, kCmdReadInfo));   // count used up
 }
 
+TEST_F(LineSimulatorTest, IgnoredWriteLeavesTheInstrumentAsItWas) {
+  Start({At19200('U', 1)});
+  const double before = sim.Instruments()[0].params[2];
+  // The second write of the upper setpoint is lost; the first and the third are taken.
+  sim.AddFault({.fault = Fault::IgnoreRequest, .address = 1, .command = kCmdWriteParam3,
+                .skip = 1, .count = 1});
+  const double values[] = {100.0, 200.0, 300.0};
+  const double stored[] = {100.0, 100.0, 300.0};
+  ASSERT_NE(before, 100.0);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SendExpectingSilence(ValueRequest(1, kCmdWriteParam3, values[i])).empty());
+    EXPECT_DOUBLE_EQ(sim.Instruments()[0].params[2], stored[i]);
+  }
+  // The lost request is in the log like any other.
+  EXPECT_EQ(sim.Requests().size(), 3u);
+}
+
 TEST_F(LineSimulatorTest, VanishingPortFailsTheProgramsDescriptorWithoutHanging) {
   Start({At19200('P', 1)});
   sim.AddFault({.fault = Fault::Vanish, .splitAt = 3});
