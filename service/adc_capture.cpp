@@ -16,7 +16,7 @@ std::string SystemError(int code) {
 
 }  // namespace
 
-bool FileSampleSink::Open(const std::string& path) {
+bool FileSampleSink::Open(const std::string& path, SampleFileFormat format) {
   const std::filesystem::path name(std::u8string(path.begin(), path.end()));
   // Only a regular file, or a new one: opening a named pipe waits for a reader that never
   // comes, and a device is no place for samples.
@@ -33,12 +33,22 @@ bool FileSampleSink::Open(const std::string& path) {
     return false;
   }
   error_.clear();
-  return true;
+  format_ = format;
+  index_ = 0;
+  return format_ != SampleFileFormat::Csv || WriteThrough("index,value\r\n");
 }
 
 bool FileSampleSink::Put(std::int16_t sample) {
+  std::string line = std::to_string(sample) + "\r\n";
+  if (format_ == SampleFileFormat::Csv) line = std::to_string(index_) + "," + line;
+  if (!WriteThrough(line)) return false;
+  ++index_;
+  return true;
+}
+
+bool FileSampleSink::WriteThrough(const std::string& text) {
   errno = 0;
-  file_ << sample << "\r\n";
+  file_ << text;
   file_.flush();
   if (!file_) {
     error_ = SystemError(errno);

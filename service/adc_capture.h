@@ -26,21 +26,30 @@ class SampleSink {
 // Why a path that exists but is no regular file (a pipe, a device, a folder) is refused.
 inline constexpr const char* kNotAFileError = "это не обычный файл, выберите другое имя";
 
-// One sample a line ("-123\r\n"), each written through and checked before the next, so that a
-// sample Put accepted is in the file.
+// How a sample file is laid out: one sample a line ("-123\r\n", the capture dialog's file), or
+// CSV with a header and the sample's index from 0 ("index,value\r\n" then "0,-123\r\n").
+enum class SampleFileFormat { Lines, Csv };
+
+// Each sample written through and checked before the next, so that a sample Put accepted is in
+// the file.
 class FileSampleSink : public SampleSink {
  public:
   // Creates or empties the file at `path` (UTF-8). False with Error() set when it cannot, and
   // at once, touching nothing, when `path` names something other than a regular file.
-  bool Open(const std::string& path);
+  bool Open(const std::string& path, SampleFileFormat format = SampleFileFormat::Lines);
   bool Put(std::int16_t sample) override;
   // Closes the file; false with Error() set when the last bytes could not be written.
   bool Close();
   std::string Error() const override { return error_; }
 
  private:
+  // Writes `text` through; false with Error() set when it did not reach the file.
+  bool WriteThrough(const std::string& text);
+
   std::ofstream file_;
   std::string error_;
+  SampleFileFormat format_ = SampleFileFormat::Lines;
+  int index_ = 0;  // of the next sample
 };
 
 struct CaptureResult {

@@ -373,5 +373,20 @@ TEST(FileSampleSink, WritesEachSampleThroughAndReportsFailures) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FileSampleSink, CsvHasAHeaderAndTheIndexOfEachSample) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "k5861_sink_csv_test";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "samples.csv").string();
+  FileSampleSink sink;
+  ASSERT_TRUE(sink.Open(path, SampleFileFormat::Csv)) << sink.Error();
+  for (std::int16_t sample : {-32768, 0, 17}) EXPECT_TRUE(sink.Put(sample));
+  EXPECT_TRUE(sink.Close());
+  std::ifstream seen(path, std::ios::binary);
+  std::stringstream text;
+  text << seen.rdbuf();
+  EXPECT_EQ(text.str(), "index,value\r\n0,-32768\r\n1,0\r\n2,17\r\n");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace k5861::service
