@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dialogs/adc_plot.h"
 #include "link/frame.h"
 #include "link/kinds.h"
+#include "plot/plot_widget.h"
 #include "service/adc_capture.h"
 #include "ui/dialog_host.h"
 #include "ui/ui_services.h"
@@ -84,8 +84,9 @@ void TFormReadADC::BuildLayout() {
   ButtonClose->setAutoDefault(false);
   ui::Place(ButtonClose, 200, 353, 105, 32);
 
-  Plot = new AdcPlot(this);
+  Plot = new PlotWidget(this);
   Plot->setObjectName("Plot");
+  Plot->AddSeries(QString());
   ui::Place(Plot, 320, 32, 300, 217);
 
   CaptureProgress = new QProgressBar(this);
@@ -141,7 +142,8 @@ void TFormReadADC::ButtonOKClick() {
   capturing_ = true;
   ButtonOK->setEnabled(false);
   const int count = SpinEditNum->value();
-  Plot->Clear();
+  Plot->ClearPoints();
+  Plot->SetXRange(PlotWidget::Range{1, static_cast<double>(std::max(count, 2))});
   CaptureProgress->setRange(0, std::max(count, 1));
   CaptureProgress->setFormat(QString("%v / %1").arg(count));
   CaptureProgress->setTextVisible(true);
@@ -156,7 +158,8 @@ void TFormReadADC::ButtonOKClick() {
     bool Put(std::int16_t sample) override {
       if (!file.Put(sample)) return false;
       dialog.MemoData->appendPlainText(QString::number(sample));
-      dialog.Plot->AddSample(sample);
+      const auto number = static_cast<double>(dialog.Plot->Series(0).points.size() + 1);
+      dialog.Plot->AppendPoint(0, QPointF(number, sample));
       return true;
     }
     std::string Error() const override { return file.Error(); }

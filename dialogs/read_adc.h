@@ -15,8 +15,8 @@ class QSpinBox;
 
 namespace k5861 {
 
-class AdcPlot;
 class DialogHost;
+class PlotWidget;
 
 class TFormReadADC : public QDialog {
   Q_OBJECT
@@ -33,7 +33,7 @@ class TFormReadADC : public QDialog {
   QPushButton* ButtonOK = nullptr;              // "Прочитать"
   QPushButton* ButtonClose = nullptr;           // "Закрыть"
   // --- Beside the design: the capture's waveform and its progress. ---
-  AdcPlot* Plot = nullptr;
+  PlotWidget* Plot = nullptr;  // one series: the samples against their numbers, from 1
   QProgressBar* CaptureProgress = nullptr;
 
   // The selected item of RadioGroup1, 0 .. 6; the request's channel is this plus one.

@@ -19,8 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "dialogs/adc_plot.h"
 #include "dialogs/read_adc.h"
+#include "plot/plot_widget.h"
 #include "service/adc_capture.h"
 #include "link/commands.h"
 #include "support/ui_fixture.h"
@@ -89,20 +89,31 @@ TEST_F(ReadAdcTest, SamplesGoToTheFileAsSignedDecimalLines) {
 
   QStringList lines;
   bool groupHidden = false;
-  int progress = -1, plotted = -1;
+  int progress = -1;
+  std::vector<QPointF> plotted;
+  std::vector<double> xTicks;
+  PlotWidget::Range yRange;
   InAdc('I', [&](TFormReadADC& d) {
     groupHidden = d.RadioGroup1->isHidden();
     Capture(d, path, 4);
     lines = Lines(d);
     progress = d.CaptureProgress->value();
-    plotted = static_cast<int>(d.Plot->Samples().size());
+    plotted = d.Plot->Series(0).points;
+    xTicks = d.Plot->XTicks();
+    yRange = d.Plot->YRange();
   });
 
   EXPECT_EQ(FileBytes(path), QByteArray("-200\r\n32767\r\n-32768\r\n0\r\n"));
   EXPECT_EQ(lines, QStringList({"-200", "32767", "-32768", "0"}));
   EXPECT_TRUE(groupHidden);
   EXPECT_EQ(progress, 4);
-  EXPECT_EQ(plotted, 4);
+  // Plotted against the sample numbers, the value axis spanning them all.
+  EXPECT_EQ(plotted, (std::vector<QPointF>{{1, -200}, {2, 32767}, {3, -32768}, {4, 0}}));
+  ASSERT_FALSE(xTicks.empty());
+  EXPECT_GE(xTicks.front(), 1);
+  EXPECT_LE(xTicks.back(), 4);
+  EXPECT_LT(yRange.low, -32768);
+  EXPECT_GT(yRange.high, 32767);
   EXPECT_EQ(saveQuestions, std::vector<QString>{"текстовые(*.txt)|txt"});
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(Stopped());

@@ -1,0 +1,92 @@
+// A light plot: one or more series of points against a common x axis, with tick values on both
+// axes and a legend of the series shown. No dependency beyond Qt Widgets.
+//
+// The y axis spans the points in sight, widened a little; the x axis spans the points too, or
+// a range set with SetXRange (points outside it are not drawn). More points than pixel columns
+// are drawn as each column's range, so 50 000 samples cost one pass over them per paint.
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+namespace k5861 {
+
+// Tick positions from `low` to `high`: multiples of a round step (1, 2 or 5 times a power of
+// ten), at most `maxTicks` of them (at least one step), all within [low, high].
+std::vector<double> NiceTicks(double low, double high, int maxTicks);
+// The same for seconds since the epoch: steps of 1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15, 30 min
+// or 1 h, on whole multiples of the step.
+std::vector<double> TimeTicks(double low, double high, int maxTicks);
+// The text of a tick value for ticks `step` apart: as many decimals as the step needs, the
+// user's decimal separator, no group separators.
+QString TickText(double value, double step);
+
+struct PlotSeries {
+  QString name;  // in the legend; a series without a name has no legend entry
+  QColor color;
+  Qt::PenStyle style = Qt::SolidLine;
+  bool visible = true;
+  std::vector<QPointF> points;  // x ascending; a NaN y is a gap in the line
+};
+
+class PlotWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class XAxis { Numbers, TimeOfDay };  // TimeOfDay: x in seconds since the epoch
+  struct Range {
+    double low = 0;
+    double high = 1;
+    bool operator==(const Range&) const = default;
+  };
+
+  explicit PlotWidget(QWidget* parent = nullptr);
+
+  // Adds an empty series and returns its index. Colours come from a fixed set in order.
+  int AddSeries(const QString& name);
+  void RemoveAllSeries();
+  int SeriesCount() const { return static_cast<int>(series_.size()); }
+  const PlotSeries& Series(int index) const { return series_.at(static_cast<std::size_t>(index)); }
+  void SetSeriesVisible(int index, bool visible);
+  void AppendPoint(int index, QPointF point);
+  void SetPoints(int index, std::vector<QPointF> points);
+  // Every series keeps its name and colour but loses its points.
+  void ClearPoints();
+
+  void SetXAxis(XAxis axis);
+  // A fixed x range; without one the x axis spans the points.
+  void SetXRange(std::optional<Range> range);
+
+  // --- The layout at the current size, as drawn. ---
+  Range XRange() const;
+  Range YRange() const;  // of the visible series' points within the x range
+  std::vector<double> XTicks() const;
+  std::vector<double> YTicks() const;
+  QString XTickText(double value) const;
+  QString YTickText(double value) const;
+  QRectF PlotArea() const;  // inside the axes, in widget coordinates
+  // The names in the legend, in order: the visible series that have a name and points.
+  QStringList LegendNames() const;
+
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int MaxXTicks() const;
+  int MaxYTicks() const;
+  void DrawSeries(class QPainter& painter, const PlotSeries& series, const QRectF& area, Range x,
+                  Range y) const;
+
+  std::vector<PlotSeries> series_;
+  XAxis xAxis_ = XAxis::Numbers;
+  std::optional<Range> xRange_;
+};
+
+}  // namespace k5861
