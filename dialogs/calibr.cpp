@@ -114,7 +114,8 @@ void TFormCalibr::ButtonOKClick() {
     const ui::BoxAnswer answer =
         ui::ShowBox(this, ui::BoxRequest{QStringLiteral("Предупреждение"),
                                          QString::fromUtf8(kCalibrWarningText),
-                                         ui::BoxIcon::Warning, ui::BoxButtons::YesNo});
+                                         ui::BoxIcon::Warning, ui::BoxButtons::YesNo,
+                                         /*noByDefault=*/true});
     if (answer == ui::BoxAnswer::Yes && !SendCalibrations()) {
       stay = true;
       return;

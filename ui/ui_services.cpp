@@ -56,17 +56,24 @@ BoxAnswer ShowBox(QWidget* parent, const BoxRequest& request) {
   const BoxHandler handler = boxHandler();
   if (handler) return handler(request);
 
-  const QMessageBox::StandardButtons buttons = request.buttons == BoxButtons::YesNo
-                                                   ? QMessageBox::Yes | QMessageBox::No
-                                                   : QMessageBox::StandardButtons(QMessageBox::Ok);
+  const std::unique_ptr<QMessageBox> box = MakeBox(parent, request);
+  const int answer = box->exec();
+  if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+  return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const BoxRequest& request) {
+  const bool question = request.buttons == BoxButtons::YesNo;
+  const QMessageBox::StandardButtons buttons =
+      question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Ok);
   // The texts use CR LF line breaks; a label breaks lines on LF alone.
   QString text = request.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(ToQtIcon(request.icon), request.caption, text, buttons, parent);
-  box.setTextFormat(Qt::PlainText);
-  const int answer = box.exec();
-  if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-  return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+  auto box = std::make_unique<QMessageBox>(ToQtIcon(request.icon), request.caption, text, buttons,
+                                           parent);
+  box->setTextFormat(Qt::PlainText);
+  if (question) box->setDefaultButton(request.noByDefault ? QMessageBox::No : QMessageBox::Yes);
+  return box;
 }
 
 void SetBoxHandler(BoxHandler handler) { boxHandler() = std::move(handler); }

@@ -6,11 +6,13 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "link/exchange.h"
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace k5861::ui {
@@ -32,6 +34,7 @@ struct BoxRequest {
   QString text;
   BoxIcon icon = BoxIcon::None;
   BoxButtons buttons = BoxButtons::Ok;
+  bool noByDefault = false;  // a question whose Enter means "No": nothing happens by accident
 };
 
 // Shows a message box and returns the answer. With a handler set (tests), the handler answers
@@ -39,6 +42,8 @@ struct BoxRequest {
 BoxAnswer ShowBox(QWidget* parent, const BoxRequest& request);
 using BoxHandler = std::function<BoxAnswer(const BoxRequest&)>;
 void SetBoxHandler(BoxHandler handler);
+// The box ShowBox shows for `request`, not yet shown.
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const BoxRequest& request);
 
 // The application's standard error box: caption kAppTitle, error icon, OK, the message with a
 // full stop added when it does not end in one.

@@ -224,6 +224,7 @@ TEST_F(CalibrTest, Yes_SendsTheKindsRowsInOrder) {
     EXPECT_EQ(boxes[0].text, QStringLiteral("      Внимание!\r\nПрибор будет перекалиброван"));
     EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Warning);
     EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::YesNo);
+    EXPECT_TRUE(boxes[0].noByDefault) << "a stray Enter must not recalibrate";
     EXPECT_TRUE(Stopped());
   }
 }

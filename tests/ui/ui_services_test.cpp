@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <cmath>
 #include <optional>
 
@@ -83,6 +85,20 @@ TEST(OperatorErrorBox, CarriesTheTitleAndOneFullStop) {
   EXPECT_EQ(shown[0].icon, BoxIcon::Error);
   EXPECT_EQ(shown[0].buttons, BoxButtons::Ok);
   EXPECT_EQ(shown[1].text, QString("Уже с точкой."));
+}
+
+TEST(MessageBox, AQuestionDefaultsToYesUnlessNoIsAsked) {
+  const std::unique_ptr<QMessageBox> plain =
+      MakeBox(nullptr, BoxRequest{"caption", "a\r\nb", BoxIcon::Warning, BoxButtons::YesNo});
+  EXPECT_EQ(plain->defaultButton(), plain->button(QMessageBox::Yes));
+  EXPECT_EQ(plain->text(), QStringLiteral("a\nb"));
+  const std::unique_ptr<QMessageBox> careful = MakeBox(
+      nullptr, BoxRequest{"caption", "text", BoxIcon::Warning, BoxButtons::YesNo, true});
+  ASSERT_NE(careful->button(QMessageBox::No), nullptr);
+  EXPECT_EQ(careful->defaultButton(), careful->button(QMessageBox::No));
+  const std::unique_ptr<QMessageBox> note = MakeBox(nullptr, BoxRequest{"caption", "text"});
+  EXPECT_EQ(note->buttons().size(), 1);
+  EXPECT_EQ(note->button(QMessageBox::Yes), nullptr);
 }
 
 TEST(AskSaveFileName, AddsTheDefaultSuffixToABareName) {
