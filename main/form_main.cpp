@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -562,8 +563,15 @@ QLineEdit* TFormMain::FieldEdit(Field field) const {
 void TFormMain::ShowField(Field field, const std::string& text) {
   QLineEdit* edit = FieldEdit(field);
   if (edit == nullptr) return;
-  edit->setText(QString::fromStdString(text));
+  const QString shown = QString::fromStdString(text);
+  edit->setText(shown);
   edit->setCursorPosition(0);  // a text wider than the edit shows its beginning
+  // ... and shows whole in the tool tip.
+  const QMargins margins = edit->textMargins();
+  constexpr int kLineEditInnerMargin = 2;  // each side, inside the frame
+  const int room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) -
+                   margins.left() - margins.right() - 2 * kLineEditInnerMargin;
+  edit->setToolTip(edit->fontMetrics().horizontalAdvance(shown) > room ? shown : QString());
 }
 
 std::uint8_t TFormMain::Address() const { return static_cast<std::uint8_t>(SpinEditAdr->value()); }

@@ -230,6 +230,20 @@ TEST(MainWindowLayout, EachFieldHasItsOwnEdit) {
   }
 }
 
+TEST(MainWindowLayout, AReadingWiderThanItsEditShowsWholeInTheToolTip) {
+  TFormMain form(NoPorts());
+  form.show();
+  const QString wide = QStringLiteral("Pmax = 99999744.00 Wt");
+  ASSERT_GT(form.EditMax->fontMetrics().horizontalAdvance(wide), form.EditMax->width())
+      << "the case needs a reading that does not fit";
+  form.ShowField(Field::Max, wide.toStdString());
+  EXPECT_EQ(form.EditMax->toolTip(), wide);
+  EXPECT_EQ(form.EditMax->cursorPosition(), 0);
+  // When a short reading follows, the tip goes: it would only repeat the edit.
+  form.ShowField(Field::Max, "P = 1.00 Wt");
+  EXPECT_TRUE(form.EditMax->toolTip().isEmpty());
+}
+
 TEST(MainWindowLayout, DecimalSeparatorIsTheUsersOne) {
   const QLocale saved;
   for (const auto& [locale, separator] :
