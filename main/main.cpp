@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "main/form_main.h"
+#include "ui/design_style.h"
 #include "ui/ui_services.h"
 #include "version/version.h"
 
@@ -121,6 +122,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(k5861::ui::kAppTitle));
   QApplication::setApplicationVersion(QStringLiteral(K5861_VERSION));
+  k5861::ui::PrepareStyle();
   // The window system has taken its own options away: whatever is left must be ours.
   Options options;
   k5861::MainOptions mainOptions;

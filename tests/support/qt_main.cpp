@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "ui/design_style.h"
 #include "ui/ui_services.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   k5861::ui::PrepareEventLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("k5861"));
+  k5861::ui::PrepareStyle();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,135 @@
+// Every window lays out whole at the scale it runs at: each named control lies inside its
+// parent and has the room its content needs, so no text, frame or check mark is cut.
+// The test program runs once plainly and once each with QT_SCALE_FACTOR 1.5 and 2.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "dialogs/calibr.h"
+#include "dialogs/cuts.h"
+#include "dialogs/find_apparat.h"
+#include "dialogs/read_adc.h"
+#include "dialogs/settings.h"
+#include "dialogs/user_text.h"
+#include "main/form_main.h"
+
+namespace k5861 {
+namespace {
+
+// The room a control's content needs: its text, its check mark or its frame. This is its
+// minimum size hint, except where the hint adds room for looks only: a push button's hint keeps a
+// floor of some 80 pixels and the scroll areas ask for 70 x 70 whatever they show.
+QSize Needed(const QWidget& widget) {
+  const QStyle& style = *widget.style();
+  const QFontMetrics metrics = widget.fontMetrics();
+  const int frame = style.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &widget);
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+    const int text = metrics.horizontalAdvance(button->text());
+    if (qobject_cast<const QCheckBox*>(button) != nullptr ||
+        qobject_cast<const QRadioButton*>(button) != nullptr) {
+      const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+      const int width = style.pixelMetric(
+          radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, &widget);
+      const int height = style.pixelMetric(
+          radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, nullptr,
+          &widget);
+      const int spacing = style.pixelMetric(
+          radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr,
+          &widget);
+      return QSize(width + spacing + text, std::max(height, metrics.height()));
+    }
+    return QSize(text + 2 * frame + 2, metrics.height() + 2 * frame);
+  }
+  if (qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+      qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+      qobject_cast<const QComboBox*>(&widget) != nullptr)
+    return QSize(0, metrics.height() + 2 * frame);
+  if (const auto* group = qobject_cast<const QGroupBox*>(&widget))
+    return QSize(metrics.horizontalAdvance(group->title()), metrics.height());
+  if (qobject_cast<const QAbstractScrollArea*>(&widget) != nullptr) return QSize(0, 0);
+  return widget.minimumSizeHint();
+}
+
+// What is cut or out of place in `window`, one line per fault.
+std::vector<std::string> LayoutFaults(QWidget& window) {
+  window.show();
+  QCoreApplication::processEvents();
+  std::vector<std::string> faults;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    // The named controls are ours; the unnamed ones are the parts of composite widgets.
+    if (widget->objectName().isEmpty() || widget->objectName().startsWith(u"qt_") ||
+        !widget->isVisibleTo(&window) || widget->isWindow())
+      continue;
+    const std::string name = widget->objectName().toStdString();
+    const QSize size = widget->size();
+    const QSize need = Needed(*widget);
+    if (size.width() < need.width() || size.height() < need.height())
+      faults.push_back(name + " is " + std::to_string(size.width()) + "x" +
+                       std::to_string(size.height()) + ", needs " + std::to_string(need.width()) +
+                       "x" + std::to_string(need.height()));
+    if (QWidget* parent = widget->parentWidget();
+        parent != nullptr && !parent->rect().contains(widget->geometry()))
+      faults.push_back(name + " reaches outside " + parent->objectName().toStdString());
+  }
+  return faults;
+}
+
+std::string Joined(const std::vector<std::string>& faults) {
+  std::string all;
+  for (const std::string& fault : faults) all += "\n  " + fault;
+  return all;
+}
+
+struct Shown {
+  char kind;
+  std::uint8_t version;
+};
+
+TEST(WholeLayout, EveryWindowAtThisScale) {
+  const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                           ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                           : 1.0;
+  SCOPED_TRACE(::testing::Message() << "scale " << scale);
+  using Make = std::function<std::unique_ptr<QWidget>(TFormMain&)>;
+  const std::vector<std::pair<const char*, Make>> windows{
+      {"settings", [](TFormMain& f) { return std::make_unique<TFormSettings>(&f); }},
+      {"user text", [](TFormMain& f) { return std::make_unique<TFormUserText>(&f); }},
+      {"calibration", [](TFormMain& f) { return std::make_unique<TFormCalibr>(&f); }},
+      {"cuts", [](TFormMain& f) { return std::make_unique<TFormCuts>(&f); }},
+      {"search", [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.link, &f); }},
+      {"ADC capture", [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
+  };
+  // The kinds that show the most controls, and the texts that differ by kind and version.
+  for (const Shown shown : {Shown{'P', 1}, Shown{'I', 0}, Shown{'U', 2}}) {
+    SCOPED_TRACE(std::string("kind ") + shown.kind);
+    MainOptions options;
+    options.listSystemPorts = false;
+    TFormMain form(options);
+    form.DeviceKind = static_cast<std::uint8_t>(shown.kind);
+    form.DeviceVersion = shown.version;
+    const std::vector<std::string> mainFaults = LayoutFaults(form);
+    EXPECT_TRUE(mainFaults.empty()) << "main window" << Joined(mainFaults);
+    for (const auto& [name, make] : windows) {
+      std::unique_ptr<QWidget> window = make(form);
+      const std::vector<std::string> faults = LayoutFaults(*window);
+      EXPECT_TRUE(faults.empty()) << name << Joined(faults);
+      window->hide();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace k5861
