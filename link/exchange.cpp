@@ -77,10 +77,9 @@ int Link::ReadInto(std::uint8_t* buffer) {
   return got;
 }
 
-bool Link::Fail(ReplyFailure reason, int got) {
+bool Link::Fail(ReplyFailure reason, const std::uint8_t* bytes, int count) {
   replyFailure_ = reason;
-  Observe({TrafficEvent::Kind::FailedReply, reason, ReplyFrame.data(),
-           std::clamp(got, 0, static_cast<int>(kReplySize))});
+  Observe({TrafficEvent::Kind::FailedReply, reason, bytes, bytes == nullptr ? 0 : count});
   return false;
 }
 
@@ -95,12 +94,18 @@ bool Link::FinishReply(int first) {
     // Counts are trusted only within the buffer: a failed read (-1) never pairs with another.
     if (first < 0 || more < 0) return Fail(ReplyFailure::PortLost);
     if (first + more == 0) return Fail(ReplyFailure::TimedOut);
-    if (first + more != static_cast<int>(kReplySize)) return Fail(ReplyFailure::Short, first);
+    if (first + more != static_cast<int>(kReplySize)) {
+      // The observer sees every byte that came; the reply buffer keeps the first read's.
+      std::array<std::uint8_t, 2 * kReplySize> came{};
+      std::copy_n(ReplyFrame.begin(), first, came.begin());
+      std::copy_n(second.begin(), more, came.begin() + first);
+      return Fail(ReplyFailure::Short, came.data(), first + more);
+    }
     // The frame is the first read's bytes followed by the second read's (first may be 0).
     std::copy_n(second.begin(), more, ReplyFrame.begin() + first);
   }
   if (!ReplyChecksumOk(ReplyFrame))
-    return Fail(ReplyFailure::BadChecksum, static_cast<int>(kReplySize));
+    return Fail(ReplyFailure::BadChecksum, ReplyFrame.data(), static_cast<int>(kReplySize));
   replyFailure_ = ReplyFailure::None;
   Observe({TrafficEvent::Kind::Reply, ReplyFailure::None, ReplyFrame.data(),
            static_cast<int>(kReplySize)});

@@ -39,8 +39,9 @@ struct TrafficEvent {
   enum class Kind { Request, Reply, FailedReply };
   Kind kind = Kind::Request;
   ReplyFailure failure = ReplyFailure::None;  // why a failed reply failed
-  // The request's 8 bytes; the reply's 10; for a failed reply the bytes of the first read that
-  // stand in the reply buffer (none when it failed).
+  // The request's 8 bytes; the reply's 10; for a failed reply every byte that came, in order
+  // (the 10 of a bad checksum, the 0 to 20 of a short reply, none for a time-out or a lost
+  // port). Valid only during the call that reports the event.
   const std::uint8_t* bytes = nullptr;
   int count = 0;
 };
@@ -138,8 +139,8 @@ class Link {
   bool FinishReply(int first);
   // One read of up to a frame into `buffer`; a failed call keeps the port's reason.
   int ReadInto(std::uint8_t* buffer);
-  // Notes `reason` and tells the observer; `got` bytes of the reply stand in ReplyFrame.
-  bool Fail(ReplyFailure reason, int got = 0);
+  // Notes `reason` and tells the observer of the `count` bytes at `bytes` that came.
+  bool Fail(ReplyFailure reason, const std::uint8_t* bytes = nullptr, int count = 0);
   // Tells the traffic observer, if there is one.
   void Observe(const TrafficEvent& event);
   void AdvanceActivity();

@@ -33,6 +33,7 @@
 #include "link/commands.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
+#include "monitor/form_monitor.h"
 #include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "service/identify.h"
@@ -96,6 +97,7 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   hooks.portClosed = [this]() { SpeedButtonStop->setChecked(true); };
   hooks.activity = [this](int position) { ProgressBar1->setValue(position); };
   hooks.pumpMessages = []() { QCoreApplication::processEvents(); };
+  hooks.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
   hooks.openFailed = [](const std::string& message) {
     std::fprintf(stderr, "k5861: %s\n", message.c_str());
   };
@@ -118,6 +120,7 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
 
   FormCreate();
   qApp->installEventFilter(this);
+  if (options.openMonitor) OpenMonitor();
 }
 
 TFormMain::~TFormMain() {
@@ -487,9 +490,27 @@ std::vector<PortEntry> TFormMain::PortEntries() const {
   return entries;
 }
 
+void TFormMain::FanOutTraffic(const TrafficEvent& event) {
+  if (monitor_) monitor_->Take(event);
+}
+
+TFormMonitor* TFormMain::Monitor() const { return monitor_.data(); }
+
+void TFormMain::OpenMonitor() {
+  if (!monitor_) monitor_ = new TFormMonitor(started_, this);
+  monitor_->show();
+  monitor_->raise();
+  monitor_->activateWindow();
+}
+
 void TFormMain::FormKeyDown(QKeyEvent* event) {
   constexpr Qt::KeyboardModifiers kChordKeys =
       Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  // F12 opens the traffic monitor; the exchange runs on, so the monitor shows it.
+  if (event->key() == Qt::Key_F12 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
+    OpenMonitor();
+    return;
+  }
   // The F key whatever the keyboard layout: under the Russian one it reads as the Cyrillic а,
   // and on Windows its virtual key is 0x46 in every layout.
   constexpr quint32 kVirtualKeyF = 0x46;

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,12 +38,15 @@ class LineSimulator;
 
 namespace k5861 {
 
+class TFormMonitor;
+
 struct MainOptions {
   QStringList extraPorts;           // --port PATH: added to the port list, in order
   std::optional<char> simulateKind; // --simulate[=KIND]: built-in simulator, instrument at 0
   bool listSystemPorts = true;      // tests switch the machine's own ports off
   // The machine's ports, asked at start and each time the port list opens; tests stand in here.
   std::function<std::vector<std::string>()> systemPorts = ListSerialPorts;
+  bool openMonitor = false;         // --monitor: the traffic monitor opens with the window
 };
 
 // The status line while the line is lost: "Связь потеряна: <port> (<reason>)".
@@ -117,6 +121,10 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   void Timer1Timer();
   void MainPollTick();
 
+  // --- The traffic monitor (F12), a window of its own made at its first opening. ---
+  void OpenMonitor();
+  TFormMonitor* Monitor() const;  // none before the first opening
+
   // --- Handlers. ---
   void FormCreate();
   void FormKeyDown(QKeyEvent* event);
@@ -169,6 +177,11 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   void ReconnectTick();
 
   MainOptions options_;
+  // Line times in the monitor count from here.
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  QPointer<TFormMonitor> monitor_;
+  // Every event of the link goes to each of these (the monitor, the counters).
+  void FanOutTraffic(const TrafficEvent& event);
   std::unique_ptr<sim::LineSimulator> simulator_;
   // The port of the running exchange, as it was when the exchange started.
   std::string exchangePort_;

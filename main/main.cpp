@@ -29,11 +29,14 @@ class Options {
                   QStringLiteral("Start a simulated line with one instrument of KIND (I, U, F, P, "
                                  "Q; a wattmeter P for --simulate alone) at address 0, 2400 "
                                  "baud, and select its port."),
-                  QStringLiteral("KIND")) {
+                  QStringLiteral("KIND")),
+        monitor_(QStringList{QStringLiteral("monitor")},
+                 QStringLiteral("Open the traffic monitor (also F12 in the window).")) {
     parser_.setApplicationDescription(
         QStringLiteral("Service program for the panel instruments of one serial line."));
     parser_.addOption(port_);
     parser_.addOption(simulate_);
+    parser_.addOption(monitor_);
   }
 
   // False when the arguments do not parse; Error() then says why. `arguments` include the
@@ -71,6 +74,7 @@ class Options {
       }
       options.simulateKind = static_cast<char>(kind[0].unicode());
     }
+    options.openMonitor = parser_.isSet(monitor_);
     return true;
   }
 
@@ -80,6 +84,7 @@ class Options {
   QCommandLineOption version_;
   QCommandLineOption port_;
   QCommandLineOption simulate_;
+  QCommandLineOption monitor_;
 };
 
 int Fail(const QString& error, const Options& options) {

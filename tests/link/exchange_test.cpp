@@ -57,8 +57,16 @@ TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
       SCOPED_TRACE(std::string(viaTransact ? "Transact: " : "ReadReply: ") + c.what);
       FakeLinkRig r;
       LinkHooks hooks = r.Hooks();
-      std::vector<TrafficEvent> seen;
-      hooks.traffic = [&seen](const TrafficEvent& event) { seen.push_back(event); };
+      // The event's bytes are valid only during the call: each is copied there.
+      struct Seen {
+        TrafficEvent::Kind kind;
+        ReplyFailure failure;
+        Bytes bytes;
+      };
+      std::vector<Seen> seen;
+      hooks.traffic = [&seen](const TrafficEvent& event) {
+        seen.push_back({event.kind, event.failure, Bytes(event.bytes, event.bytes + event.count)});
+      };
       Link l(std::move(hooks));
       l.OpenPort();
       l.SetActivity(7);
@@ -82,14 +90,16 @@ TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
       ASSERT_EQ(seen.size(), viaTransact ? 2u : 1u);
       if (viaTransact) {
         EXPECT_EQ(seen[0].kind, TrafficEvent::Kind::Request);
-        EXPECT_EQ(Bytes(seen[0].bytes, seen[0].bytes + seen[0].count), r.line->writes[0]);
+        EXPECT_EQ(seen[0].bytes, r.line->writes[0]);
       }
       EXPECT_EQ(seen.back().kind,
                 expectGood ? TrafficEvent::Kind::Reply : TrafficEvent::Kind::FailedReply);
       EXPECT_EQ(seen.back().failure, c.failure);
-      if (expectGood) {
-        EXPECT_EQ(Bytes(seen.back().bytes, seen.back().bytes + 10), kGoodReply);
-      }
+      // The observer sees every byte that came, also those of a short reply's second read.
+      Bytes came;
+      if (c.failure != ReplyFailure::PortLost)
+        for (const auto& read : c.reads) came.insert(came.end(), read->begin(), read->end());
+      EXPECT_EQ(seen.back().bytes, came);
     }
   }
 }

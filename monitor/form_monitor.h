@@ -1,0 +1,67 @@
+// The traffic monitor, "Монитор обмена": every request and reply of the link as a line, failures
+// in colour; pause, clear, save as text.
+//
+// The link tells the monitor of each event on the poll's own thread, in the middle of a tick:
+// Take only copies the event into a queue. A timer moves the queue into the view in batches, so
+// the poll never waits for a widget.
+#pragma once
+
+#include <QWidget>
+#include <chrono>
+#include <deque>
+
+#include "link/exchange.h"
+#include "monitor/traffic_lines_model.h"
+#include "traffic/monitor_line.h"
+
+class QCheckBox;
+class QLabel;
+class QListView;
+class QPushButton;
+class QTimer;
+
+namespace k5861 {
+
+class TFormMonitor : public QWidget {
+  Q_OBJECT
+
+ public:
+  // How often the lines that came are shown.
+  static constexpr std::chrono::milliseconds kBatchInterval{100};
+
+  // `start`: the moment the line times count from (the program's start).
+  explicit TFormMonitor(std::chrono::steady_clock::time_point start, QWidget* parent = nullptr);
+
+  // One event of the link. Cheap and never touches a widget; safe to call in a poll tick.
+  void Take(const TrafficEvent& event);
+  // Shows what came since the last batch (the timer calls it; so may a test). Paused, nothing
+  // moves: the lines wait, up to the ring's size, and show when the pause ends.
+  void Flush();
+
+  // The lines shown, oldest first.
+  int LineCount() const { return model_->rowCount(); }
+  QString LineText(int row) const;
+  bool LineFailed(int row) const { return IsFailure(model_->Record(row)); }
+
+  // Writes every line shown to `path` (UTF-8 text, one line each). False with `error` set
+  // when the file cannot be written; a file that was there then stays as it was.
+  bool SaveLines(const QString& path, QString* error) const;
+
+  // --- Controls; each objectName is its member name. ---
+  QPushButton* ButtonPause = nullptr;  // checkable
+  QPushButton* ButtonClear = nullptr;
+  QPushButton* ButtonSave = nullptr;
+  QListView* ListLines = nullptr;
+
+ private:
+  void ButtonSaveClick();
+  void ButtonClearClick();
+
+  std::chrono::steady_clock::time_point start_;
+  TrafficRecorder recorder_;
+  std::deque<TrafficRecord> pending_;
+  TrafficLinesModel* model_ = nullptr;
+  QTimer* batchTimer_ = nullptr;
+};
+
+}  // namespace k5861
