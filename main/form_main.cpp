@@ -339,6 +339,7 @@ void TFormMain::SpeedButtonStartClick() {
 void TFormMain::StartPolling() {
   TakeIdentification();
   ApplyKindView();
+  collector_.Start(Address(), DeviceKind);
   exchangePort_ = link.Hooks().portName ? link.Hooks().portName() : std::string();
   exchangeDetails_ = DescribePort(exchangePort_);
   StartPollTicks([this]() { MainPollTick(); }, this);
@@ -594,6 +595,16 @@ void TFormMain::ShowField(Field field, const std::string& text) {
                    margins.left() - margins.right() - 2 * kLineEditInnerMargin;
   edit->setToolTip(edit->fontMetrics().horizontalAdvance(shown) > room ? shown : QString());
 }
+
+void TFormMain::ItemRead(const PollItem& item, std::optional<double> value) {
+  collector_.ItemRead(item, value);
+}
+
+void TFormMain::UserTextRead(const std::string& text, int failedCharacters) {
+  collector_.UserTextRead(text, failedCharacters);
+}
+
+void TFormMain::StatusRead(std::uint16_t status) { collector_.StatusRead(status); }
 
 std::uint8_t TFormMain::Address() const { return static_cast<std::uint8_t>(SpinEditAdr->value()); }
 

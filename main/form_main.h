@@ -18,6 +18,7 @@
 #include "link/serial_port.h"
 #include "main/port_combo_box.h"
 #include "polling/poll_steps.h"
+#include "readings/cycle_record.h"
 #include "ui/dialog_host.h"
 
 class QComboBox;
@@ -139,6 +140,9 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
 
   // --- PollView. ---
   void ShowField(Field field, const std::string& text) override;
+  void ItemRead(const PollItem& item, std::optional<double> value) override;
+  void UserTextRead(const std::string& text, int failedCharacters) override;
+  void StatusRead(std::uint16_t status) override;
   std::uint8_t Address() const override;
   std::string DecimalSeparator() const override;
   QLineEdit* FieldEdit(Field field) const;
@@ -156,6 +160,11 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QTimer* PollTimer() override { return Timer1; }
   void StartPollTicks(std::function<void()> tick, const void* owner) override;
   void ReleasePollTicks(const void* owner) override;
+
+ signals:
+  // A cycle of the main poll completed (measurements, ratios, setpoints, user text): the
+  // numbers it read, for the windows and files that keep them.
+  void cycleCompleted(const k5861::CycleRecord& record);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,6 +189,8 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // Line times in the monitor count from here.
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   QPointer<TFormMonitor> monitor_;
+  // The main poll's numbers, one record a cycle, told by cycleCompleted.
+  CycleCollector collector_{[this](const CycleRecord& record) { emit cycleCompleted(record); }};
   // Every event of the link goes to each of these (the monitor, the counters).
   void FanOutTraffic(const TrafficEvent& event);
   std::unique_ptr<sim::LineSimulator> simulator_;
