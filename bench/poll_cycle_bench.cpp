@@ -1,6 +1,7 @@
 // The live poll cycle of the main window against the line simulator, with the window's real
 // timer (offscreen): measured cycle time over the nominal cycle time, and the CPU time the
-// window's thread spends per cycle.
+// window's thread spends per cycle. At 19200 baud each kind runs once more with the traffic
+// monitor open (every request and reply a line in its view), and the two ratios are compared.
 //
 // Nominal cycle = ticks x timer interval + for every exchange the part of the reply that is
 // still on the line when its read tick comes (request 8 + reply 10 characters + turnaround,
@@ -16,11 +17,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/baud.h"
 #include "link/commands.h"
 #include "main/form_main.h"
+#include "monitor/form_monitor.h"
 #include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
@@ -47,7 +50,8 @@ struct Kind {
 constexpr Kind kKinds[] = {{'U', 72, 36, kCmdReadVoltage, 0}, {'P', 98, 49, kCmdReadCurrent, 'a'}};
 constexpr auto kTurnaround = std::chrono::microseconds(1000);
 
-void Measure(const Kind& kind, int baud, int cycles) {
+// Prints one row; returns the measured over the nominal cycle time, 0 when it could not tell.
+double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   sim::LineSimulator line;
   auto instrument = sim::Instrument::Make(kind.letter, 0);
   instrument.baudIndex = BaudIndexOf(baud);
@@ -65,6 +69,7 @@ void Measure(const Kind& kind, int baud, int cycles) {
   TFormMain form(options);
   form.ComboBoxNumCom->setCurrentIndex(0);
   form.ComboBoxBaudRate->setCurrentIndex(BaudIndexOf(baud));
+  if (withMonitor) form.OpenMonitor();
   form.SpeedButtonStartClick();
 
   // Each tick's own duration, and how late each tick comes after the interval it waited for.
@@ -117,7 +122,7 @@ void Measure(const Kind& kind, int baud, int cycles) {
   const auto starts = cycleStarts();
   if (starts.size() < static_cast<std::size_t>(cycles) + 1) {
     std::fprintf(stderr, "%c at %d: only %zu cycle starts seen\n", kind.letter, baud, starts.size());
-    return;
+    return 0;
   }
   // Where the time goes: from a reply's last byte to the next request's first byte (the read
   // tick's end, the timer interval and the send), averaged over the measured cycles.
@@ -152,11 +157,17 @@ void Measure(const Kind& kind, int baud, int cycles) {
   const int interval = PollIntervalMs(baud);
   const double readWaitMs = std::max(0.0, replyDoneMs - interval);
   const double nominalMs = kind.ticks * interval + kind.exchanges * readWaitMs;
-  std::printf("%4c %6d %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms %7.3fms\n",
-              kind.letter, baud, cycles, nominalMs, measuredMs, measuredMs / nominalMs,
+  std::printf("%4c %6d %7s %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms %7.3fms\n",
+              kind.letter, baud, withMonitor ? "open" : "-", cycles, nominalMs, measuredMs,
+              measuredMs / nominalMs,
               cpu * 1000.0 / cycles, 100.0 * cpu * 1000.0 / (measuredMs * cycles),
               gaps ? gapSum / gaps : 0.0, interval, ticks ? stepSum / ticks : 0.0,
               waits ? lateSum / waits : 0.0, simReplies ? simLateSum / simReplies : 0.0);
+  if (withMonitor) {
+    form.Monitor()->Flush();
+    std::printf("%4s %6s %7s monitor lines: %d\n", "", "", "", form.Monitor()->LineCount());
+  }
+  return measuredMs / nominalMs;
 }
 
 }  // namespace
@@ -172,9 +183,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [cycles]\n", argv[0]);
     return 2;
   }
-  std::printf("%4s %6s %6s %11s %11s %7s %11s %7s %11s %9s %9s %9s %9s\n", "kind", "baud", "cycles", "nominal",
-              "measured", "ratio", "cpu/cycle", "cpu", "reply->req", "interval", "step", "late", "sim late");
-  for (const int baud : {2400, 19200})
-    for (const auto& kind : kKinds) Measure(kind, baud, cycles);
+  std::printf("%4s %6s %7s %6s %11s %11s %7s %11s %7s %11s %9s %9s %9s %9s\n", "kind", "baud",
+              "monitor", "cycles", "nominal", "measured", "ratio", "cpu/cycle", "cpu", "reply->req",
+              "interval", "step", "late", "sim late");
+  for (const auto& kind : kKinds) Measure(kind, 2400, cycles, false);
+  std::vector<std::pair<char, double>> change;
+  for (const auto& kind : kKinds) {
+    const double without = Measure(kind, 19200, cycles, false);
+    const double with = Measure(kind, 19200, cycles, true);
+    if (without > 0 && with > 0) change.emplace_back(kind.letter, with / without);
+  }
+  for (const auto& [letter, ratio] : change)
+    std::printf("%c at 19200: ratio with the monitor open / without = %.4f (%+.2f%%)\n", letter,
+                ratio, 100.0 * (ratio - 1.0));
   return 0;
 }

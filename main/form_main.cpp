@@ -120,6 +120,8 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
 
   FormCreate();
   qApp->installEventFilter(this);
+  connect(this, &TFormMain::cycleCompleted, this, &TFormMain::LogCycle);
+  if (!options.logPath.isEmpty()) StartLog(options.logPath);
   if (options.openMonitor) OpenMonitor();
 }
 
@@ -492,16 +494,71 @@ std::vector<PortEntry> TFormMain::PortEntries() const {
 }
 
 void TFormMain::FanOutTraffic(const TrafficEvent& event) {
+  counters_.Count(event);
   if (monitor_) monitor_->Take(event);
 }
 
 TFormMonitor* TFormMain::Monitor() const { return monitor_.data(); }
 
 void TFormMain::OpenMonitor() {
-  if (!monitor_) monitor_ = new TFormMonitor(started_, this);
+  if (!monitor_) {
+    monitor_ = new TFormMonitor(started_, counters_, this);
+    connect(monitor_, &TFormMonitor::logToggled, this, &TFormMain::MonitorLogToggled);
+    ShowLogState();
+  }
   monitor_->show();
   monitor_->raise();
   monitor_->activateWindow();
+}
+
+bool TFormMain::StartLog(const QString& path) {
+  std::string error;
+  const bool opened = log_.Open(path.toStdString(), &error);
+  if (!opened)
+    TellLogError(tr("Журнал показаний не открыт: %1 (%2)").arg(path, QString::fromStdString(error)));
+  ShowLogState();
+  return opened;
+}
+
+void TFormMain::StopLog() {
+  log_.Close();
+  ShowLogState();
+}
+
+void TFormMain::LogCycle(const CycleRecord& record) {
+  if (!log_.IsOpen()) return;
+  std::string error;
+  if (!log_.Write(record, exchangePort_, BaudRate(), &error))
+    TellLogError(tr("Журнал показаний остановлен: не удалось записать в %1 (%2). Записано строк: %3")
+                     .arg(QString::fromStdString(log_.Path()), QString::fromStdString(error))
+                     .arg(log_.Rows()));
+  ShowLogState();
+}
+
+void TFormMain::MonitorLogToggled(bool on) {
+  if (!on) {
+    StopLog();
+    return;
+  }
+  const QString path = ui::AskSaveFileName(monitor_, tr("CSV(*.csv)"), QStringLiteral("csv"));
+  if (path.isEmpty() || !StartLog(path)) ShowLogState();
+}
+
+void TFormMain::ShowLogState() {
+  if (!monitor_) return;
+  monitor_->ShowLog(log_.IsOpen(), tr("%1, строк: %2")
+                                       .arg(QString::fromStdString(log_.Path()))
+                                       .arg(log_.Rows()));
+}
+
+void TFormMain::TellLogError(const QString& text) {
+  std::fprintf(stderr, "k5861: %s\n", text.toLocal8Bit().constData());
+  // Not inside a poll step: the box waits for the step to end, and the poll goes on under it.
+  QTimer::singleShot(0, this, [this, text]() {
+    QWidget* over = monitor_ && monitor_->isVisible() ? static_cast<QWidget*>(monitor_) : this;
+    ui::ShowBox(over, ui::BoxRequest{tr("Журнал показаний"), text, ui::BoxIcon::Error,
+                                     ui::BoxButtons::Ok});
+  });
 }
 
 void TFormMain::FormKeyDown(QKeyEvent* event) {

@@ -18,7 +18,9 @@
 #include "link/serial_port.h"
 #include "main/port_combo_box.h"
 #include "polling/poll_steps.h"
+#include "monitor/readings_log.h"
 #include "readings/cycle_record.h"
+#include "traffic/counters.h"
 #include "ui/dialog_host.h"
 
 class QComboBox;
@@ -48,6 +50,7 @@ struct MainOptions {
   // The machine's ports, asked at start and each time the port list opens; tests stand in here.
   std::function<std::vector<std::string>()> systemPorts = ListSerialPorts;
   bool openMonitor = false;         // --monitor: the traffic monitor opens with the window
+  QString logPath;                  // --log FILE: the readings log runs from the start
 };
 
 // The status line while the line is lost: "Связь потеряна: <port> (<reason>)".
@@ -125,6 +128,15 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // --- The traffic monitor (F12), a window of its own made at its first opening. ---
   void OpenMonitor();
   TFormMonitor* Monitor() const;  // none before the first opening
+  // Counts of every request and reply since the start (or the monitor's reset).
+  const TrafficCounters& Counters() const { return counters_; }
+
+  // --- The readings log (--log FILE, or the monitor's switch): a CSV row a completed cycle. ---
+  // Opens `path` (appending) for the cycles from now on; false after telling the operator why
+  // it cannot be opened.
+  bool StartLog(const QString& path);
+  void StopLog();
+  const ReadingsLog& Log() const { return log_; }
 
   // --- Handlers. ---
   void FormCreate();
@@ -191,6 +203,16 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QPointer<TFormMonitor> monitor_;
   // The main poll's numbers, one record a cycle, told by cycleCompleted.
   CycleCollector collector_{[this](const CycleRecord& record) { emit cycleCompleted(record); }};
+  TrafficCounters counters_;
+  ReadingsLog log_;
+  // Writes the row of `record`; a write error stops the log and tells the operator.
+  void LogCycle(const CycleRecord& record);
+  // The operator switched the log in the monitor.
+  void MonitorLogToggled(bool on);
+  // Shows the log's state in the monitor, if it is there.
+  void ShowLogState();
+  // An error of the log, told on stderr and in a box once the current step is over.
+  void TellLogError(const QString& text);
   // Every event of the link goes to each of these (the monitor, the counters).
   void FanOutTraffic(const TrafficEvent& event);
   std::unique_ptr<sim::LineSimulator> simulator_;

@@ -31,12 +31,17 @@ class Options {
                                  "baud, and select its port."),
                   QStringLiteral("KIND")),
         monitor_(QStringList{QStringLiteral("monitor")},
-                 QStringLiteral("Open the traffic monitor (also F12 in the window).")) {
+                 QStringLiteral("Open the traffic monitor (also F12 in the window).")),
+        log_(QStringList{QStringLiteral("log")},
+             QStringLiteral("Append a CSV row of the readings of every completed poll cycle to "
+                            "FILE (also switched in the traffic monitor)."),
+             QStringLiteral("FILE")) {
     parser_.setApplicationDescription(
         QStringLiteral("Service program for the panel instruments of one serial line."));
     parser_.addOption(port_);
     parser_.addOption(simulate_);
     parser_.addOption(monitor_);
+    parser_.addOption(log_);
   }
 
   // False when the arguments do not parse; Error() then says why. `arguments` include the
@@ -75,6 +80,13 @@ class Options {
       options.simulateKind = static_cast<char>(kind[0].unicode());
     }
     options.openMonitor = parser_.isSet(monitor_);
+    if (parser_.isSet(log_)) {
+      options.logPath = parser_.value(log_);
+      if (options.logPath.isEmpty()) {
+        error = QStringLiteral("--log needs a file name");
+        return false;
+      }
+    }
     return true;
   }
 
@@ -85,6 +97,7 @@ class Options {
   QCommandLineOption port_;
   QCommandLineOption simulate_;
   QCommandLineOption monitor_;
+  QCommandLineOption log_;
 };
 
 int Fail(const QString& error, const Options& options) {

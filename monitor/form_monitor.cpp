@@ -1,20 +1,55 @@
 #include "monitor/form_monitor.h"
 
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "link/commands.h"
 #include "ui/ui_services.h"
 
 namespace k5861 {
+namespace {
 
-TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, QWidget* parent)
-    : QWidget(parent, Qt::Window), start_(start) {
+// The counts' columns after the first, which names the command.
+QStringList CountColumns() {
+  return {TFormMonitor::tr("Команда"),    TFormMonitor::tr("Запросы"),
+          TFormMonitor::tr("Ответы"),     TFormMonitor::tr("Тайм-ауты"),
+          TFormMonitor::tr("Ошибки КС"),  TFormMonitor::tr("Короткие"),
+          TFormMonitor::tr("Порт потерян"), TFormMonitor::tr("Потеряно, %")};
+}
+
+QStringList CountCells(const QString& name, const TrafficCounts& counts) {
+  return {name,
+          QString::number(counts.requests),
+          QString::number(counts.goodReplies),
+          QString::number(counts.timeOuts),
+          QString::number(counts.badChecksums),
+          QString::number(counts.shortReplies),
+          QString::number(counts.portLost),
+          QString::number(counts.LostPercent(), 'f', 1)};
+}
+
+QString CommandName(std::uint8_t code) {
+  const CommandInfo* info = FindCommand(code);
+  return QStringLiteral("0x") + QString::number(code, 16).rightJustified(2, u'0').toUpper() +
+         u' ' + (info != nullptr ? ui::Text(info->name) : QStringLiteral("?"));
+}
+
+}  // namespace
+
+TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, TrafficCounters& counters,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), start_(start), counters_(counters) {
   setObjectName(QStringLiteral("FormMonitor"));
   setWindowTitle(tr("Монитор обмена"));
 
@@ -27,6 +62,12 @@ TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, QWidget*
   ButtonSave = new QPushButton(tr("Сохранить..."), this);
   ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
   ButtonSave->setToolTip(tr("Сохранить строки в текстовый файл"));
+  CheckBoxLog = new QCheckBox(tr("Журнал показаний"), this);
+  CheckBoxLog->setObjectName(QStringLiteral("CheckBoxLog"));
+  CheckBoxLog->setToolTip(tr("Строка CSV на каждый цикл опроса, в конец выбранного файла"));
+  LabelLog = new QLabel(this);
+  LabelLog->setObjectName(QStringLiteral("LabelLog"));
+  LabelLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   model_ = new TrafficLinesModel(this);
   ListLines = new QListView(this);
@@ -36,26 +77,66 @@ TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, QWidget*
   ListLines->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListLines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ButtonPause);
-  buttons->addWidget(ButtonClear);
-  buttons->addWidget(ButtonSave);
-  buttons->addStretch(1);
+  const QStringList columns = CountColumns();
+  TableCounts = new QTableWidget(0, static_cast<int>(columns.size()), this);
+  TableCounts->setObjectName(QStringLiteral("TableCounts"));
+  TableCounts->setHorizontalHeaderLabels(columns);
+  TableCounts->verticalHeader()->hide();
+  TableCounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TableCounts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ButtonResetCounts = new QPushButton(tr("Сбросить счётчики"), this);
+  ButtonResetCounts->setObjectName(QStringLiteral("ButtonResetCounts"));
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(ButtonPause);
+  top->addWidget(ButtonClear);
+  top->addWidget(ButtonSave);
+  top->addSpacing(ui::Scaled(16));
+  top->addWidget(CheckBoxLog);
+  top->addWidget(LabelLog, 1);
+
+  auto* countsPane = new QWidget(this);
+  auto* countsLayout = new QVBoxLayout(countsPane);
+  countsLayout->setContentsMargins(0, 0, 0, 0);
+  countsLayout->addWidget(TableCounts, 1);
+  auto* countsButtons = new QHBoxLayout;
+  countsButtons->addWidget(ButtonResetCounts);
+  countsButtons->addStretch(1);
+  countsLayout->addLayout(countsButtons);
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->addWidget(ListLines);
+  splitter->addWidget(countsPane);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(buttons);
-  layout->addWidget(ListLines, 1);
-  resize(ui::Scaled(900), ui::Scaled(480));
+  layout->addLayout(top);
+  layout->addWidget(splitter, 1);
+  resize(ui::Scaled(900), ui::Scaled(560));
 
   batchTimer_ = new QTimer(this);
   batchTimer_->setInterval(kBatchInterval);
   connect(batchTimer_, &QTimer::timeout, this, &TFormMonitor::Flush);
   batchTimer_->start();
+  auto* countsTimer = new QTimer(this);
+  countsTimer->setInterval(kCountsInterval);
+  connect(countsTimer, &QTimer::timeout, this, [this]() {
+    if (!countsShown_ || !(counters_.Total() == shownTotal_)) ShowCounts();
+  });
+  countsTimer->start();
+  ShowCounts();
 
   connect(ButtonPause, &QPushButton::toggled, this, [this](bool paused) {
     if (!paused) Flush();
   });
   connect(ButtonClear, &QPushButton::clicked, this, &TFormMonitor::ButtonClearClick);
   connect(ButtonSave, &QPushButton::clicked, this, &TFormMonitor::ButtonSaveClick);
+  connect(ButtonResetCounts, &QPushButton::clicked, this, [this]() {
+    counters_.Reset();
+    ShowCounts();
+  });
+  connect(CheckBoxLog, &QCheckBox::clicked, this, &TFormMonitor::logToggled);
 }
 
 void TFormMonitor::Take(const TrafficEvent& event) {
@@ -70,6 +151,32 @@ void TFormMonitor::Flush() {
   const bool follow = bar->value() == bar->maximum();
   model_->Append(pending_);
   if (follow) ListLines->scrollToBottom();
+}
+
+void TFormMonitor::ShowCounts() {
+  const auto& perCommand = counters_.PerCommand();
+  TableCounts->setRowCount(static_cast<int>(perCommand.size()) + 1);
+  const auto fill = [this](int row, const QStringList& cells) {
+    for (int column = 0; column < cells.size(); ++column) {
+      QTableWidgetItem* item = TableCounts->item(row, column);
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        if (column > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        TableCounts->setItem(row, column, item);
+      }
+      item->setText(cells[column]);
+    }
+  };
+  int row = 0;
+  for (const auto& [code, counts] : perCommand) fill(row++, CountCells(CommandName(code), counts));
+  fill(row, CountCells(tr("Всего"), counters_.Total()));
+  shownTotal_ = counters_.Total();
+  countsShown_ = true;
+}
+
+void TFormMonitor::ShowLog(bool on, const QString& text) {
+  CheckBoxLog->setChecked(on);
+  LabelLog->setText(on ? text : QString());
 }
 
 QString TFormMonitor::LineText(int row) const {

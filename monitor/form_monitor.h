@@ -1,5 +1,6 @@
 // The traffic monitor, "Монитор обмена": every request and reply of the link as a line, failures
-// in colour; pause, clear, save as text.
+// in colour; pause, clear, save as text; the counts of the traffic per command and in all; the
+// switch of the readings log.
 //
 // The link tells the monitor of each event on the poll's own thread, in the middle of a tick:
 // Take only copies the event into a queue. A timer moves the queue into the view in batches, so
@@ -12,12 +13,14 @@
 
 #include "link/exchange.h"
 #include "monitor/traffic_lines_model.h"
+#include "traffic/counters.h"
 #include "traffic/monitor_line.h"
 
 class QCheckBox;
 class QLabel;
 class QListView;
 class QPushButton;
+class QTableWidget;
 class QTimer;
 
 namespace k5861 {
@@ -28,9 +31,13 @@ class TFormMonitor : public QWidget {
  public:
   // How often the lines that came are shown.
   static constexpr std::chrono::milliseconds kBatchInterval{100};
+  // How often the counts are shown again when they changed.
+  static constexpr std::chrono::milliseconds kCountsInterval{500};
 
-  // `start`: the moment the line times count from (the program's start).
-  explicit TFormMonitor(std::chrono::steady_clock::time_point start, QWidget* parent = nullptr);
+  // `start`: the moment the line times count from (the program's start). `counters`: the counts
+  // this window shows and resets; they outlive it.
+  TFormMonitor(std::chrono::steady_clock::time_point start, TrafficCounters& counters,
+               QWidget* parent = nullptr);
 
   // One event of the link. Cheap and never touches a widget; safe to call in a poll tick.
   void Take(const TrafficEvent& event);
@@ -47,11 +54,26 @@ class TFormMonitor : public QWidget {
   // when the file cannot be written; a file that was there then stays as it was.
   bool SaveLines(const QString& path, QString* error) const;
 
+  // Shows the counts as they are now.
+  void ShowCounts();
+
+  // Shows the state of the readings log: on with its `text`, or off.
+  void ShowLog(bool on, const QString& text);
+
   // --- Controls; each objectName is its member name. ---
   QPushButton* ButtonPause = nullptr;  // checkable
   QPushButton* ButtonClear = nullptr;
   QPushButton* ButtonSave = nullptr;
   QListView* ListLines = nullptr;
+  // A row per command seen and the total last; the columns are kCountColumns.
+  QTableWidget* TableCounts = nullptr;
+  QPushButton* ButtonResetCounts = nullptr;
+  QCheckBox* CheckBoxLog = nullptr;
+  QLabel* LabelLog = nullptr;
+
+ signals:
+  // The operator switched the readings log on or off.
+  void logToggled(bool on);
 
  private:
   void ButtonSaveClick();
@@ -62,6 +84,9 @@ class TFormMonitor : public QWidget {
   std::deque<TrafficRecord> pending_;
   TrafficLinesModel* model_ = nullptr;
   QTimer* batchTimer_ = nullptr;
+  TrafficCounters& counters_;
+  TrafficCounts shownTotal_;  // the total as last shown
+  bool countsShown_ = false;
 };
 
 }  // namespace k5861

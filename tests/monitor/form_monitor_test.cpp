@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QToolButton>
+#include <array>
+#include <map>
 
 #include "link/commands.h"
 #include "monitor/form_monitor.h"
+#include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
 
 namespace k5861::test {
@@ -85,6 +89,65 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   // Every request and every reply has its line: 2 per exchange, the lost one the last.
   EXPECT_EQ(Lines().size(), last + 1);
   EXPECT_EQ(Lines().size() % 2, 0);
+}
+
+// One voltmeter cycle whose ratio read times out, whose lower setpoint comes with a bad checksum
+// and whose upper setpoint comes short: the counts per command and in all, and their reset.
+TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1});
+  line.AddFault({.fault = sim::Fault::BadChecksum, .command = kCmdReadParam2});
+  line.AddFault({.fault = sim::Fault::ShortReply, .command = kCmdReadParam3, .splitAt = 4});
+  form->OpenMonitor();
+  TFormMonitor& monitor = *form->Monitor();
+  // Stopped in the step that completes the first cycle: nothing of a second one goes out.
+  int cycles = 0;
+  QObject::connect(form.get(), &TFormMain::cycleCompleted, form.get(), [&](const CycleRecord&) {
+    ++cycles;
+    form->StopExchange();
+  });
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(WaitUntil([&] { return cycles == 1; }, 10s));
+
+  // requests, good replies, time-outs, bad checksums, short replies, port lost
+  using Row = std::array<std::uint64_t, 6>;
+  const auto row = [](const TrafficCounts& c) {
+    return Row{c.requests, c.goodReplies, c.timeOuts, c.badChecksums, c.shortReplies, c.portLost};
+  };
+  const std::map<std::uint8_t, Row> expected{
+      {kCmdReadInfo, {33, 33, 0, 0, 0, 0}},  // the identification and the 32 characters
+      {kCmdReadVoltage, {1, 1, 0, 0, 0, 0}},
+      {kCmdReadParam1, {1, 0, 1, 0, 0, 0}},
+      {kCmdReadParam2, {1, 0, 0, 1, 0, 0}},
+      {kCmdReadParam3, {1, 0, 0, 0, 1, 0}},
+  };
+  const TrafficCounters& counters = form->Counters();
+  ASSERT_EQ(counters.PerCommand().size(), expected.size());
+  for (const auto& [code, counts] : expected) {
+    SCOPED_TRACE(static_cast<int>(code));
+    ASSERT_EQ(counters.PerCommand().count(code), 1u);
+    EXPECT_EQ(row(counters.PerCommand().at(code)), counts);
+  }
+  EXPECT_EQ(row(counters.Total()), (Row{37, 34, 1, 1, 1, 0}));
+
+  // The table shows the same, the total last, with the share lost to one decimal.
+  monitor.ShowCounts();
+  QTableWidget& table = *monitor.TableCounts;
+  ASSERT_EQ(table.rowCount(), static_cast<int>(expected.size()) + 1);
+  const auto cells = [&](int r) {
+    QStringList texts;
+    for (int c = 0; c < table.columnCount(); ++c) texts << table.item(r, c)->text();
+    return texts;
+  };
+  EXPECT_EQ(cells(table.rowCount() - 1),
+            (QStringList{"Всего", "37", "34", "1", "1", "1", "0", "8.1"}));
+  EXPECT_EQ(cells(1), (QStringList{"0x91 ReadParam1", "1", "0", "1", "0", "0", "0", "100.0"}));
+
+  monitor.ButtonResetCounts->click();
+  EXPECT_TRUE(counters.PerCommand().empty());
+  EXPECT_EQ(row(counters.Total()), Row{});
+  ASSERT_EQ(table.rowCount(), 1);
+  EXPECT_EQ(cells(0), (QStringList{"Всего", "0", "0", "0", "0", "0", "0", "0.0"}));
 }
 
 TEST_F(MonitorTest, F12OpensTheMonitorAndAltFStillOpensTheCapture) {
