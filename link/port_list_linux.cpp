@@ -106,15 +106,15 @@ PortDetails DescribePortUnder(const std::string& path, const fs::path& ttyClassD
   for (int up = 0; !ec && up < 4 && !usb.empty() && !fs::exists(usb / "idVendor"); ++up)
     usb = usb.parent_path();
   if (!ec && fs::exists(usb / "idVendor")) {
-    const std::string vendor = ReadAttribute(usb / "idVendor");
-    const std::string product = ReadAttribute(usb / "idProduct");
+    details.vidPid = ReadAttribute(usb / "idVendor") + ":" + ReadAttribute(usb / "idProduct");
     details.serialNumber = ReadAttribute(usb / "serial");
-    std::string text = ReadAttribute(usb / "manufacturer");
-    const std::string name = ReadAttribute(usb / "product");
-    if (!name.empty()) text += (text.empty() ? "" : " ") + name;
+    details.manufacturer = ReadAttribute(usb / "manufacturer");
+    details.product = ReadAttribute(usb / "product");
+    std::string text = details.manufacturer;
+    if (!details.product.empty()) text += (text.empty() ? "" : " ") + details.product;
     if (!details.serialNumber.empty())
       text += (text.empty() ? "s/n " : ", s/n ") + details.serialNumber;
-    text += (text.empty() ? "" : ", ") + vendor + ":" + product;
+    text += (text.empty() ? "" : ", ") + details.vidPid;
     details.description = text;
   }
   std::error_code listEc;

@@ -73,6 +73,9 @@ std::vector<std::string> ListSerialPorts();
 // built-in port, a pseudo-terminal, Windows).
 struct PortDetails {
   std::string description;  // "FTDI FT232R USB UART, s/n A50285BI, 0403:6001" for a USB adapter
+  std::string manufacturer; // the USB manufacturer string ("FTDI")
+  std::string product;      // the USB product string ("FT232R USB UART")
+  std::string vidPid;       // the USB vendor and product ids, "0403:6001"
   std::string serialNumber; // the USB serial number
   std::string stablePath;   // the /dev/serial/by-id/ name that follows the adapter to a new path
 };

@@ -103,12 +103,16 @@ TEST_F(PortListTest, UsbAdaptersAreDescribedAndFoundByTheirStableName) {
     const PortDetails usbPort =
         detail::DescribePortUnder(path.string(), root / "class", root / "by-id");
     EXPECT_EQ(usbPort.description, "FTDI FT232R USB UART, s/n A50285BI, 0403:6001");
+    EXPECT_EQ(usbPort.manufacturer, "FTDI");
+    EXPECT_EQ(usbPort.product, "FT232R USB UART");
+    EXPECT_EQ(usbPort.vidPid, "0403:6001");
     EXPECT_EQ(usbPort.serialNumber, "A50285BI");
     EXPECT_EQ(usbPort.stablePath, stable.string());
   }
   const PortDetails builtIn =
       detail::DescribePortUnder((root / "dev" / "ttyS0").string(), root / "class", root / "by-id");
   EXPECT_EQ(builtIn.description, "");
+  EXPECT_EQ(builtIn.vidPid, "");
   EXPECT_EQ(builtIn.stablePath, "");
   const PortDetails missing =
       detail::DescribePortUnder((root / "dev" / "ttyUSB9").string(), root / "class", root / "by-id");

@@ -1,0 +1,27 @@
+// k5861-cli identify: what the instrument at --address is.
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/instrument_text.h"
+#include "service/identify.h"
+
+namespace k5861::cli {
+namespace {
+
+class IdentifyCommand : public Command {
+ public:
+  int Run(Session& session) override {
+    Link& link = session.OpenLink();
+    if (!service::Identify(link, session.Address())) throw NoAnswer(session);
+    auto writer = session.Writer();
+    writer->Begin(IdentityColumns());
+    writer->Row(IdentityRow(session.Address(), session.Baud(), link.ReplyFrame));
+    return kExitDone;
+  }
+};
+
+const bool kRegistered = RegisterCommand(
+    {"identify", "Kind, name, firmware version and status register of the instrument", 20,
+     [] { return std::make_unique<IdentifyCommand>(); }});
+
+}  // namespace
+}  // namespace k5861::cli

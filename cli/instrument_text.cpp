@@ -1,0 +1,54 @@
+#include "cli/instrument_text.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "link/kinds.h"
+#include "service/identify.h"
+
+namespace k5861::cli {
+
+std::string KindText(std::uint8_t kind) {
+  if (kind >= 0x21 && kind < 0x7F) return std::string(1, static_cast<char>(kind));
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", kind);
+  return text;
+}
+
+std::string KindName(std::uint8_t kind) {
+  const KindInfo* info = FindKind(kind);
+  if (info == nullptr) return {};
+  std::string_view text = info->statusText;  // "Ваттметр TW5861, версия "
+  const auto comma = text.rfind(',');
+  if (comma != std::string_view::npos) text = text.substr(0, comma);
+  return std::string(text);
+}
+
+std::uint16_t StatusWord(const ReplyBytes& reply) {
+  return static_cast<std::uint16_t>(reply[kRepStatusLow] | (reply[kRepStatusHigh] << 8));
+}
+
+std::string StatusText(std::uint16_t status) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", status);
+  return text;
+}
+
+std::vector<Column> IdentityColumns() {
+  return {{"address", 7}, {"baud", 5}, {"kind", 4}, {"name", 24}, {"version", 7}, {"status", 6}};
+}
+
+std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply) {
+  const service::Identity identity = service::IdentityOf(reply);
+  return {std::int64_t{address}, std::int64_t{baud}, KindText(identity.kind),
+          KindName(identity.kind), std::int64_t{identity.version}, StatusText(StatusWord(reply))};
+}
+
+CliError NoAnswer(const Session& session) {
+  return CliError(kExitNoAnswer, "no answer from address " +
+                                     std::to_string(session.Options().address) + " at " +
+                                     std::to_string(session.Baud()) +
+                                     " baud (k5861-cli scan searches the line)");
+}
+
+}  // namespace k5861::cli

@@ -1,0 +1,31 @@
+// How the subcommands name an instrument and what it said.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/session.h"
+#include "link/frame.h"
+
+namespace k5861::cli {
+
+// The kind letter as a one-character text ("P"); a byte that is no printable letter as "0x07".
+std::string KindText(std::uint8_t kind);
+// The kind's name and models as the main window shows them ("Ваттметр TW5861"); empty for a
+// letter no known kind uses.
+std::string KindName(std::uint8_t kind);
+// The status register of a reply: bytes 3 (low) and 4.
+std::uint16_t StatusWord(const ReplyBytes& reply);
+// The status word as four hexadecimal digits, marked as such: "0x00AB".
+std::string StatusText(std::uint16_t status);
+// The columns of an identified instrument (identify, scan): address, baud, kind, name, version,
+// status; and the row of the identification reply `reply` from `address` at `baud`.
+std::vector<Column> IdentityColumns();
+std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply);
+// The error of an instrument that did not answer at the session's address and rate.
+CliError NoAnswer(const Session& session);
+
+}  // namespace k5861::cli

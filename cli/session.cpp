@@ -1,0 +1,50 @@
+#include "cli/session.h"
+
+#include "cli/exit_codes.h"
+#include "link/baud.h"
+
+namespace k5861::cli {
+
+Session::Session(CommonOptions options, Streams streams)
+    : options_(std::move(options)), streams_(streams), baud_(options_.baud) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<RowWriter> Session::Writer() {
+  Format format = streams_.outIsTerminal ? Format::Table : Format::Csv;
+  if (!options_.format.empty())
+    if (const auto chosen = ParseFormat(options_.format)) format = *chosen;
+  return MakeRowWriter(format, streams_.out);
+}
+
+std::string Session::PortPath() const { return ResolvePortName(options_.port); }
+
+void Session::ObserveTraffic(std::function<void(const TrafficEvent&)> observer) {
+  observer_ = std::move(observer);
+  if (link_) link_->Hooks().traffic = observer_;
+}
+
+Link& Session::OpenLink(int baud) {
+  if (options_.port.empty())
+    throw CliError(kExitUsage, "no port given: --port PATH (k5861-cli ports lists them)");
+  const int wanted = baud > 0 ? baud : options_.baud;
+  if (link_ && link_->PortOpen() && wanted == baud_) return *link_;
+  if (link_) link_->ClosePort();
+  baud_ = wanted;
+  if (!link_) {
+    LinkHooks hooks;
+    const std::string path = PortPath();
+    hooks.portName = [path] { return path; };
+    hooks.baudRate = [this] { return baud_; };
+    hooks.traffic = observer_;
+    link_ = std::make_unique<Link>(std::move(hooks));
+  }
+  try {
+    link_->OpenPort();
+  } catch (const OperatorError& error) {
+    throw CliError(kExitPortFailed, error.what());
+  }
+  return *link_;
+}
+
+}  // namespace k5861::cli

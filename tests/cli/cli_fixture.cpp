@@ -1,0 +1,42 @@
+#include "cli_fixture.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "cli/app.h"
+
+namespace k5861::cli::test {
+
+void CliTest::StartLine(const std::vector<sim::Instrument>& instruments) {
+  for (const auto& instrument : instruments) line.AddInstrument(instrument);
+  std::string error;
+  ASSERT_TRUE(line.Start(&error)) << error;
+}
+
+CliResult CliTest::Run(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  CliResult result;
+  result.code = RunCli(args, {out, err, false, false});
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+CliResult CliTest::RunOnLine(std::vector<std::string> args) {
+  args.push_back("--port");
+  args.push_back(line.DevicePath());
+  return Run(args);
+}
+
+std::vector<std::string> CliTest::Wire() const {
+  std::vector<std::string> wire;
+  for (const auto& entry : line.Requests()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X", entry.bytes[1], entry.bytes[2],
+                  entry.bytes[3], entry.bytes[4], entry.bytes[5]);
+    wire.push_back(text);
+  }
+  return wire;
+}
+
+}  // namespace k5861::cli::test

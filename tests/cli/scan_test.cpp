@@ -1,0 +1,80 @@
+// k5861-cli scan against a line with instruments at several addresses and rates.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+#include "link/baud.h"
+
+namespace k5861::cli::test {
+namespace {
+
+class ScanTest : public CliTest {
+ protected:
+  void SetUp() override {
+    StartLine({At('P', 3, 19200, 2), At('F', 4, 9600, 1), At('I', 6, 19200, 4),
+               At('U', 5, 2400, 1)});
+  }
+  static sim::Instrument At(char kind, std::uint8_t address, int baud, std::uint8_t version) {
+    auto instrument = sim::Instrument::Make(kind, address, version);
+    instrument.baudIndex = BaudIndexOf(baud);
+    return instrument;
+  }
+  // The requests as "rate: address command" in the order they went out.
+  std::vector<std::string> RatedWire() const {
+    std::vector<std::string> wire;
+    for (const auto& entry : line.Requests()) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%d: %02X %02X", entry.baud, entry.bytes[1], entry.bytes[2]);
+      wire.push_back(text);
+    }
+    return wire;
+  }
+};
+
+TEST_F(ScanTest, AllFindsEveryInstrumentAtEachRate) {
+  const CliResult result = RunOnLine(
+      {"scan", "--from", "3", "--to", "6", "--bauds", "9600,19200", "--all", "--format", "csv"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "address,baud,kind,name,version,status\n"
+            "4,9600,F,Частотомер MH5861/TH5861,1,0x0000\n"
+            "3,19200,P,Ваттметр TW5861,2,0x0000\n"
+            "6,19200,I,Амперметр MN5861/TN5861,4,0x0000\n");
+  // Every address of the range once at each rate, in order.
+  EXPECT_EQ(RatedWire(), (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 05 9E",
+                                                    "9600: 06 9E", "19200: 03 9E", "19200: 04 9E",
+                                                    "19200: 05 9E", "19200: 06 9E"}));
+  // Progress on stderr as plain lines (not a terminal), ending with the whole count.
+  EXPECT_NE(result.err.find("scan: 8 of 8, "), std::string::npos) << result.err;
+}
+
+TEST_F(ScanTest, WithoutAllTheFirstAnswerEndsTheScanAndQuietSaysNothing) {
+  const CliResult result =
+      RunOnLine({"scan", "--from", "2", "--bauds", "19200", "--quiet", "--format", "jsonl"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "{\"address\":3,\"baud\":19200,\"kind\":\"P\",\"name\":\"Ваттметр TW5861\","
+            "\"version\":2,\"status\":\"0x0000\"}\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(RatedWire(), (std::vector<std::string>{"19200: 02 9E", "19200: 03 9E"}));
+}
+
+TEST_F(ScanTest, NothingAnsweringEndsWithOneAndBadRangesWithTwo) {
+  const CliResult silent =
+      RunOnLine({"scan", "--from", "7", "--to", "8", "--bauds", "19200", "--quiet"});
+  EXPECT_EQ(silent.code, 1);
+  EXPECT_EQ(silent.out, "");
+  EXPECT_EQ(silent.err, "k5861-cli: no instrument answered\n");
+  line.ClearTraffic();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", "--from", "9", "--to", "8"},
+        std::vector<std::string>{"scan", "--bauds", "2400,1234"},
+        std::vector<std::string>{"scan", "--to", "256"}}) {
+    const CliResult result = RunOnLine(args);
+    EXPECT_EQ(result.code, 2) << args[1];
+    EXPECT_NE(result.err, "");
+  }
+  EXPECT_TRUE(line.Requests().empty());
+}
+
+}  // namespace
+}  // namespace k5861::cli::test
