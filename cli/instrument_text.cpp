@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "link/kinds.h"
+#include "readings/csv.h"
 #include "service/identify.h"
 
 namespace k5861::cli {
@@ -28,12 +29,6 @@ std::uint16_t StatusWord(const ReplyBytes& reply) {
   return static_cast<std::uint16_t>(reply[kRepStatusLow] | (reply[kRepStatusHigh] << 8));
 }
 
-std::string StatusText(std::uint16_t status) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", status);
-  return text;
-}
-
 std::vector<Column> IdentityColumns() {
   return {{"address", 7}, {"baud", 5}, {"kind", 4}, {"name", 24}, {"version", 7}, {"status", 6}};
 }
@@ -41,7 +36,7 @@ std::vector<Column> IdentityColumns() {
 std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply) {
   const service::Identity identity = service::IdentityOf(reply);
   return {std::int64_t{address}, std::int64_t{baud}, KindText(identity.kind),
-          KindName(identity.kind), std::int64_t{identity.version}, StatusText(StatusWord(reply))};
+          KindName(identity.kind), std::int64_t{identity.version}, StatusCell(StatusWord(reply))};
 }
 
 CliError NoAnswer(const Session& session) {

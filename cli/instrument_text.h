@@ -19,8 +19,6 @@ std::string KindText(std::uint8_t kind);
 std::string KindName(std::uint8_t kind);
 // The status register of a reply: bytes 3 (low) and 4.
 std::uint16_t StatusWord(const ReplyBytes& reply);
-// The status word as four hexadecimal digits, marked as such: "0x00AB".
-std::string StatusText(std::uint16_t status);
 // The columns of an identified instrument (identify, scan): address, baud, kind, name, version,
 // status; and the row of the identification reply `reply` from `address` at `baud`.
 std::vector<Column> IdentityColumns();

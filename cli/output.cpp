@@ -1,10 +1,10 @@
 #include "cli/output.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "cli/exit_codes.h"
+#include "readings/csv.h"
 
 namespace k5861::cli {
 namespace {
@@ -59,18 +59,6 @@ class TableWriter : public RowWriter {
   std::ostream& out_;
   std::vector<Column> columns_;
 };
-
-// RFC 4180 quoting: a field with a comma, a quote or a line break goes in quotes, its quotes
-// doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
 
 class CsvWriter : public RowWriter {
  public:
@@ -161,12 +149,6 @@ std::unique_ptr<RowWriter> MakeRowWriter(Format format, std::ostream& out) {
     case Format::Jsonl: return std::make_unique<JsonlWriter>(out);
   }
   return std::make_unique<CsvWriter>(out);
-}
-
-std::string NumberText(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
 }
 
 }  // namespace k5861::cli

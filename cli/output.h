@@ -40,8 +40,4 @@ class RowWriter {
 
 std::unique_ptr<RowWriter> MakeRowWriter(Format format, std::ostream& out);
 
-// The shortest text that reads back as the same double, with a point whatever the locale
-// ("1.5", "-75", "0.0625", "1e+20").
-std::string NumberText(double value);
-
 }  // namespace k5861::cli

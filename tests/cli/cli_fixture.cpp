@@ -1,9 +1,9 @@
 #include "cli_fixture.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "cli/app.h"
+#include "support/sim_line.h"
 
 namespace k5861::cli::test {
 
@@ -28,15 +28,6 @@ CliResult CliTest::RunOnLine(std::vector<std::string> args) {
   return Run(args);
 }
 
-std::vector<std::string> CliTest::Wire() const {
-  std::vector<std::string> wire;
-  for (const auto& entry : line.Requests()) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X", entry.bytes[1], entry.bytes[2],
-                  entry.bytes[3], entry.bytes[4], entry.bytes[5]);
-    wire.push_back(text);
-  }
-  return wire;
-}
+std::vector<std::string> CliTest::Wire() const { return k5861::test::RequestTexts(line); }
 
 }  // namespace k5861::cli::test

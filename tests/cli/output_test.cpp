@@ -69,12 +69,5 @@ TEST(OutputTest, AClosedReaderEndsTheWriter) {
   }
 }
 
-TEST(OutputTest, NumbersAreShortestRoundTripWithAPoint) {
-  const std::pair<double, const char*> cases[] = {
-      {1.5, "1.5"}, {-75.0, "-75"}, {0.0625, "0.0625"}, {0.1, "0.1"}, {230.7, "230.7"},
-      {-32768.0, "-32768"}, {1e20, "1e+20"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(NumberText(value), text) << value;
-}
-
 }  // namespace
 }  // namespace k5861::cli
