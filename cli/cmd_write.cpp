@@ -1,0 +1,188 @@
+// k5861-cli write: the settings dialog's write (new address, new rate, setpoints, transformer
+// ratios), then every written value read back and compared.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/instrument_text.h"
+#include "cli/service_steps.h"
+#include "link/baud.h"
+#include "link/commands.h"
+#include "link/frame.h"
+#include "link/kinds.h"
+#include "readings/csv.h"
+#include "service/identify.h"
+#include "service/settings_write.h"
+
+namespace k5861::cli {
+namespace {
+
+// The stored values, as the options name them.
+struct ValueOption {
+  service::SettingField field;
+  const char* name;     // "max": the option --max and the field's name in the output
+  const char* meaning;  // for the help and the messages
+};
+constexpr ValueOption kValueOptions[] = {
+    {service::SettingField::Max, "max", "upper setpoint"},
+    {service::SettingField::Min, "min", "lower setpoint"},
+    {service::SettingField::Kt, "kt", "current transformer ratio"},
+    {service::SettingField::Kn, "kn", "voltage transformer ratio"},
+};
+
+// The address and rate the write talks at: the session's, moved by the hand-overs.
+class CliLine : public service::LineSettings {
+ public:
+  explicit CliLine(Session& session) : session_(session), address_(session.Address()) {}
+  std::uint8_t Address() const override { return address_; }
+  void SetAddress(std::uint8_t address) override { address_ = address; }
+  // The write has closed the port; it opens again here at the new rate.
+  void SetBaudIndex(int index) override {
+    session_.OpenLink(kBaudRates[static_cast<std::size_t>(index)]);
+  }
+
+ private:
+  Session& session_;
+  std::uint8_t address_;
+};
+
+// One field of the comparison: what was written and what came back.
+struct Check {
+  std::string field;
+  std::string written;
+  std::string read;  // empty: nothing came back
+  bool same = false;
+};
+
+// The fields of `checks` that `pick` holds for, as "max, kt".
+template <class Pick>
+std::string FieldList(const std::vector<Check>& checks, Pick pick) {
+  std::string list;
+  for (const Check& check : checks)
+    if (pick(check)) list += (list.empty() ? "" : ", ") + check.field;
+  return list;
+}
+
+class WriteCommand : public Command {
+ public:
+  void AddOptions(CLI::App& app) override {
+    newAddress_ = app.add_option("--new-address", address_, "New line address 0..255")
+                      ->type_name("A")
+                      ->check(CLI::Range(0, 255));
+    newBaud_ = app.add_option("--new-baud", baud_, "New line speed (one of the nine rates)")
+                   ->type_name("N")
+                   ->check(CLI::IsMember(std::vector<int>(kBaudRates.begin(), kBaudRates.end())));
+    for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
+      valueOptions_[i] = app.add_option(std::string("--") + kValueOptions[i].name, values_[i],
+                                        std::string("New ") + kValueOptions[i].meaning)
+                             ->type_name("X");
+    app.footer(
+        "Each value is written with one request and the 200 ms pause, in the settings dialog's "
+        "order, then read back (at the new address and rate when they changed). Exit 3 names "
+        "each field that differs. Values are checked before anything is sent.");
+  }
+
+  int Run(Session& session) override {
+    service::SettingsChange change;
+    if (newAddress_->count() > 0) change.newAddress = static_cast<std::uint8_t>(address_);
+    if (newBaud_->count() > 0) change.baudIndex = BaudIndexOf(baud_);
+    std::optional<double>* members[] = {&change.max, &change.min, &change.kt, &change.kn};
+    bool any = change.newAddress || change.baudIndex;
+    for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
+      if (valueOptions_[i]->count() == 0) continue;
+      if (!ValueEncodable(values_[i]))
+        throw CliError(kExitUsage, std::string("--") + kValueOptions[i].name + " " +
+                                       NumberText(values_[i]) +
+                                       ": the instrument cannot hold this value; nothing sent");
+      *members[i] = values_[i];
+      any = true;
+    }
+    if (!any)
+      throw CliError(kExitUsage,
+                     "nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn");
+
+    const service::Identity identity = IdentifyInstrument(session);
+    const KindInfo* kind = FindKind(identity.kind);
+    if (kind == nullptr)
+      throw RefusedForKind("the instrument at address " + std::to_string(session.Address()) +
+                           " is of an unknown kind, " + KindText(identity.kind));
+    for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
+      if (*members[i] && service::SettingCommand(identity.kind, kValueOptions[i].field) == 0)
+        throw RefusedForKind("the " + KindWord(identity.kind) + " has no " +
+                             kValueOptions[i].meaning + " (--" + kValueOptions[i].name + ")");
+    if (change.baudIndex && kind->baudNeedsVersion && identity.version == 0)
+      throw RefusedForKind("the " + KindWord(identity.kind) +
+                           " of version 0 keeps its rate (--new-baud)");
+
+    Link& link = session.OpenLink();
+    CliLine line(session);
+    service::WriteSettings(link, line, identity.kind, change);
+
+    std::vector<Check> checks = ReadBack(session, line.Address(), identity.kind, change);
+    auto writer = session.Writer();
+    writer->Begin({{"field", 7}, {"written", 12}, {"read", 12}, {"same", 4}});
+    for (const Check& check : checks)
+      writer->Row({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
+                   std::string(check.same ? "yes" : "no")});
+    const std::string differ =
+        FieldList(checks, [](const Check& c) { return !c.same && !c.read.empty(); });
+    if (!differ.empty()) throw CliError(kExitMismatch, "read back differs: " + differ);
+    const std::string silent = FieldList(checks, [](const Check& c) { return c.read.empty(); });
+    if (!silent.empty()) throw CliError(kExitNoAnswer, "no answer when reading back: " + silent);
+    return kExitDone;
+  }
+
+ private:
+  // Reads back what `change` wrote to the instrument, now at `address` and the session's rate.
+  static std::vector<Check> ReadBack(Session& session, std::uint8_t address, std::uint8_t kind,
+                                     const service::SettingsChange& change) {
+    Link& link = session.OpenLink(session.Baud());
+    std::vector<Check> checks;
+    if (change.newAddress || change.baudIndex) {
+      // The hand-over holds when the instrument answers at its new place; one that stayed where
+      // it was does not, and the values cannot be read back then.
+      const bool answered = service::Identify(link, address);
+      const std::string read = answered ? "answers" : "silent";
+      if (change.newAddress)
+        checks.push_back({"address", std::to_string(*change.newAddress), read, answered});
+      if (change.baudIndex)
+        checks.push_back({"baud",
+                          std::to_string(kBaudRates[static_cast<std::size_t>(*change.baudIndex)]),
+                          read, answered});
+      if (!answered) return checks;
+    }
+    const std::optional<double>* values[] = {&change.max, &change.min, &change.kt, &change.kn};
+    for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
+      const std::uint8_t command = service::SettingCommand(kind, kValueOptions[i].field);
+      if (!*values[i] || command == 0) continue;
+      // The value as the wire carries it: the encoding rounds.
+      const auto encoded = EncodeMantissaExponent(**values[i]);
+      const double expected = std::ldexp(encoded->mantissa, encoded->exponent);
+      Check check{kValueOptions[i].name, NumberText(expected), "", false};
+      // Each value is read with the code 0x10 above the one that wrote it.
+      if (link.Transact(address, static_cast<std::uint8_t>(command + 0x10))) {
+        const double got = DecodeValue(link.ReplyFrame);
+        check.read = NumberText(got);
+        check.same = got == expected;
+      }
+      checks.push_back(check);
+    }
+    return checks;
+  }
+
+  CLI::Option* newAddress_ = nullptr;
+  CLI::Option* newBaud_ = nullptr;
+  CLI::Option* valueOptions_[4] = {};
+  int address_ = 0;
+  int baud_ = 0;
+  double values_[4] = {};
+};
+
+const bool kRegistered = RegisterCommand(
+    {"write", "Writes a new address, rate, setpoints or ratios and reads them back", 60,
+     [] { return std::make_unique<WriteCommand>(); }});
+
+}  // namespace
+}  // namespace k5861::cli
