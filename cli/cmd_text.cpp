@@ -1,0 +1,94 @@
+// k5861-cli text read | text write TEXT: the instrument's 32-character user text.
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/instrument_text.h"
+#include "cli/service_steps.h"
+#include "link/cp866.h"
+#include "link/kinds.h"
+#include "service/user_text.h"
+
+namespace k5861::cli {
+namespace {
+
+// Counts the characters of UTF-8 text (its lead bytes).
+std::size_t CharacterCount(const std::string& utf8) {
+  std::size_t count = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::string PositionList(const std::vector<int>& positions) {
+  std::string list;
+  for (int p : positions) list += (list.empty() ? "" : " ") + std::to_string(p);
+  return list;
+}
+
+class TextCommand : public Command {
+ public:
+  void AddOptions(CLI::App& app) override {
+    app.require_subcommand(1, 1);
+    read_ = app.add_subcommand("read", "Reads the user text (32 characters)");
+    write_ = app.add_subcommand(
+        "write", "Writes TEXT as the user text: padded with spaces to 32 characters, then read back");
+    write_->add_option("TEXT", text_, "At most 32 characters of code page 866 (Cyrillic, Latin)")
+        ->required();
+  }
+
+  int Run(Session& session) override {
+    if (write_->parsed()) Write(session);
+    return Read(session, write_->parsed() ? &expected_ : nullptr);
+  }
+
+ private:
+  // Checks and writes the text as the user text dialog does: identification first, then one
+  // request per character.
+  void Write(Session& session) {
+    const std::vector<std::string> missing = CharactersOutsideCp866(text_);
+    if (!missing.empty()) {
+      std::string list;
+      for (const std::string& c : missing) list += (list.empty() ? "" : " ") + c;
+      throw CliError(kExitUsage, "the instrument's code page has no " + list + "; nothing sent");
+    }
+    if (CharacterCount(text_) > static_cast<std::size_t>(kUserTextLength))
+      throw CliError(kExitUsage, "the text has " + std::to_string(CharacterCount(text_)) +
+                                     " characters, the instrument keeps " +
+                                     std::to_string(kUserTextLength) + "; nothing sent");
+    IdentifyInstrument(session);
+    ProgressControl progress(session, "text");
+    service::WriteUserText(session.OpenLink(), session.Address(), text_, progress);
+    expected_ = text_ + std::string(static_cast<std::size_t>(kUserTextLength) -
+                                        CharacterCount(text_), ' ');
+  }
+
+  // Reads the text and prints it; after a write, compares it with `expected`.
+  int Read(Session& session, const std::string* expected) {
+    std::vector<int> missing;
+    const std::optional<std::string> text = ReadUserText(session.OpenLink(), session.Address(), &missing);
+    if (!text) {
+      if (missing.size() == static_cast<std::size_t>(kUserTextLength)) throw NoAnswer(session);
+      throw CliError(kExitNoAnswer, "no answer for the characters at " + PositionList(missing));
+    }
+    auto writer = session.Writer();
+    writer->Begin({{"text", kUserTextLength}});
+    writer->Row({*text});
+    if (expected != nullptr && *text != *expected)
+      throw CliError(kExitMismatch, "read back differs: the instrument holds \"" + *text + "\"");
+    return kExitDone;
+  }
+
+  CLI::App* read_ = nullptr;
+  CLI::App* write_ = nullptr;
+  std::string text_;
+  std::string expected_;
+};
+
+const bool kRegistered = RegisterCommand(
+    {"text", "Reads or writes the instrument's user text", 70,
+     [] { return std::make_unique<TextCommand>(); }});
+
+}  // namespace
+}  // namespace k5861::cli
