@@ -1,0 +1,115 @@
+// k5861-cli adc: raw samples of one input of the ADC, as the capture dialog reads them.
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/instrument_text.h"
+#include "cli/service_steps.h"
+#include "link/kinds.h"
+#include "service/adc_capture.h"
+
+namespace k5861::cli {
+namespace {
+
+// The samples on stdout: one a line, or rows of index and value in the chosen format.
+class StdoutSink : public service::SampleSink {
+ public:
+  StdoutSink(Session& session, bool rows) : out_(session.Out()) {
+    if (!rows) return;
+    writer_ = session.Writer();
+    writer_->Begin({{"index", 5}, {"value", 6}});
+  }
+  bool Put(std::int16_t sample) override {
+    if (writer_) {
+      writer_->Row({std::int64_t{index_++}, std::int64_t{sample}});
+      return true;
+    }
+    out_ << sample << '\n';
+    out_.flush();
+    if (!out_) throw OutputClosed{};
+    return true;
+  }
+  std::string Error() const override { return {}; }
+
+ private:
+  std::ostream& out_;
+  std::unique_ptr<RowWriter> writer_;
+  std::int64_t index_ = 0;
+};
+
+class AdcCommand : public Command {
+ public:
+  void AddOptions(CLI::App& app) override {
+    app.add_option("--channel", channel_, "Input 1..7 (the single-channel kinds have input 1 only)")
+        ->required()
+        ->type_name("C")
+        ->check(CLI::Range(service::kFirstAdcChannel, service::kLastAdcChannel));
+    app.add_option("--count", count_, "Samples to read, one exchange each")
+        ->required()
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--out", out_,
+                   "Write the samples to FILE (created or emptied) instead of stdout: one a line "
+                   "as the capture dialog's file, or CSV with --format csv")
+        ->type_name("FILE");
+    app.footer("Without --format: one sample a line. With --format csv (or table, jsonl on "
+               "stdout): the index from 0 and the value.");
+  }
+
+  int Run(Session& session) override {
+    const std::string& format = session.Options().format;
+    service::FileSampleSink file;
+    if (!out_.empty()) {
+      if (format == "jsonl")
+        throw CliError(kExitUsage, "--out writes one sample a line or CSV (--format csv)");
+      // Before anything is sent: a file that cannot be written stops the capture here.
+      if (!file.Open(out_, format == "csv" ? service::SampleFileFormat::Csv
+                                           : service::SampleFileFormat::Lines))
+        throw CliError(kExitUsage, out_ + ": " + file.Error() + "; nothing sent");
+    }
+
+    const service::Identity identity = IdentifyInstrument(session);
+    const KindInfo* kind = FindKind(identity.kind);
+    if (kind == nullptr || !kind->adcCapture)
+      throw RefusedForKind("the " + KindWord(identity.kind) + " has no ADC capture");
+    if (!kind->adcChannelChoice && channel_ != service::kFirstAdcChannel)
+      throw RefusedForKind("the " + KindWord(identity.kind) + " is sampled on input 1 only");
+
+    std::optional<StdoutSink> console;
+    if (out_.empty()) console.emplace(session, !format.empty());
+    service::SampleSink& sink = console ? static_cast<service::SampleSink&>(*console) : file;
+    // A bar only while the samples go to a file: on stdout they are the progress.
+    ProgressControl progress(session, "adc", !out_.empty());
+    const service::CaptureResult result = service::CaptureAdc(
+        session.OpenLink(), session.Address(), channel_, count_, sink, progress);
+    progress.Clear();
+    const bool closed = out_.empty() || file.Close();
+    if (result.sinkFailed || !closed)
+      throw CliError(kExitUsage, out_ + ": " + file.Error() + "; the file holds the first " +
+                                     std::to_string(result.samples) + " samples");
+    if (!out_.empty() && !session.Quiet())
+      session.Err() << result.samples << " samples written to " << out_ << '\n';
+    if (result.stopped && !session.Quiet())
+      session.Err() << "stopped after " << result.samples << " of " << count_ << " samples\n";
+    if (result.exchangeFailed) {
+      if (result.samples == 0) throw NoAnswer(session);
+      throw CliError(kExitNoAnswer, "no answer after " + std::to_string(result.samples) +
+                                        " of " + std::to_string(count_) + " samples");
+    }
+    return kExitDone;
+  }
+
+ private:
+  int channel_ = 1;
+  int count_ = 0;
+  std::string out_;
+};
+
+const bool kRegistered = RegisterCommand(
+    {"adc", "Reads raw ADC samples of one input", 90,
+     [] { return std::make_unique<AdcCommand>(); }});
+
+}  // namespace
+}  // namespace k5861::cli
