@@ -1,0 +1,248 @@
+// The service subcommands (write, text, cuts, adc, calibrate) against the line simulator: the
+// requests on the wire, what the instrument ends up holding, the read-back, and the refusals
+// that send nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "link/cp866.h"
+#include "link/kinds.h"
+#include "sim/instrument.h"
+#include "support/sim_line.h"
+
+namespace k5861::cli::test {
+namespace {
+
+constexpr int kFast = 8;  // 19200 baud
+
+sim::Instrument At19200(char kind, std::uint8_t address = 0, std::uint8_t version = 1) {
+  sim::Instrument instrument = sim::Instrument::Make(kind, address, version);
+  instrument.baudIndex = kFast;
+  instrument.drift = false;
+  return instrument;
+}
+
+std::vector<std::string> Args(std::vector<std::string> args, std::uint8_t address = 0) {
+  args.insert(args.end(), {"--baud", "19200", "--address", std::to_string(address), "--format", "csv"});
+  return args;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ServiceCommandsTest : public CliTest {
+ protected:
+  // Runs `args` against a line of its own holding `instrument` (and `fault`, if any): the result
+  // and the requests the line saw.
+  std::pair<CliResult, std::vector<std::string>> RunAlone(
+      const sim::Instrument& instrument, const std::vector<std::string>& args,
+      std::optional<sim::FaultRule> fault = std::nullopt) {
+    sim::LineSimulator own;
+    EXPECT_TRUE(k5861::test::StartSimLine(own, {instrument}, kFast));
+    if (fault) own.AddFault(*fault);
+    std::vector<std::string> withPort = Args(args, instrument.address);
+    withPort.insert(withPort.end(), {"--port", own.DevicePath()});
+    CliResult result = Run(withPort);
+    return {result, k5861::test::RequestTexts(own)};
+  }
+};
+
+TEST_F(ServiceCommandsTest, WriteSendsTheDialogsSequenceAndReadsEachValueBack) {
+  StartLine({At19200('U', 1)});
+  const CliResult r = RunOnLine(Args({"write", "--max", "260", "--min", "170", "--kn", "75"}, 1));
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Identification, the three writes (260 = 16640 * 2^-6, 170 = 21760 * 2^-7, 75 = 19200 * 2^-8),
+  // then the reads of the same three, d0..d2 as the last write left them.
+  EXPECT_EQ(Wire(), (std::vector<std::string>{
+                        "01 9E 00 00 00", "01 83 00 41 FA", "01 82 00 55 F9", "01 81 00 4B F8",
+                        "01 93 00 4B F8", "01 92 00 4B F8", "01 91 00 4B F8"}));
+  EXPECT_EQ(r.out, "field,written,read,same\nmax,260,260,yes\nmin,170,170,yes\nkn,75,75,yes\n");
+  const auto params = line.Instruments()[0].params;
+  EXPECT_EQ(params[0], 75.0);
+  EXPECT_EQ(params[1], 170.0);
+  EXPECT_EQ(params[2], 260.0);
+}
+
+TEST_F(ServiceCommandsTest, WriteAddressAndRateThenReadBackAtTheNewPlace) {
+  StartLine({At19200('P', 1)});
+  const CliResult r =
+      RunOnLine(Args({"write", "--new-address", "9", "--new-baud", "9600", "--kt", "8"}, 1));
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The address at the old address, the rate at the new address and the old rate, then the
+  // current ratio (0x82 on a wattmeter; 8 = 16384 * 2^-11) and the read-back, at the new
+  // address and rate.
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "01 80 09 00 00",
+                                              "09 8D 07 00 00", "09 82 00 40 F5",
+                                              "09 9E 00 40 F5", "09 92 00 40 F5"}));
+  const auto requests = line.Requests();
+  ASSERT_EQ(requests.size(), 6u);
+  const int bauds[] = {19200, 19200, 19200, 9600, 9600, 9600};
+  for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].baud, bauds[i]) << i;
+  EXPECT_EQ(r.out,
+            "field,written,read,same\naddress,9,answers,yes\nbaud,9600,answers,yes\nkt,8,8,yes\n");
+}
+
+// "address command d0 d1 d2" of one request.
+std::string Request(int address, int command, int d0, int d1, int d2) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X", address, command, d0, d1, d2);
+  return text;
+}
+
+TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
+  const std::string identify = Request(0, 0x9E, 0, 0, 0);
+  const std::string text = "Щит 7 ввод Б";
+  const std::string oem = Utf8ToCp866(text + std::string(32, ' '));
+  std::vector<std::string> textRead, textWrite{identify};
+  for (int i = 0; i < 32; ++i) {
+    textRead.push_back(Request(0, 0x9E, i, 0, 0));
+    textWrite.push_back(Request(0, 0x8E, i, static_cast<std::uint8_t>(oem[i]), 0));
+  }
+  for (int i = 0; i < 32; ++i) textWrite.push_back(Request(0, 0x9E, i, ' ', 0));  // read back
+  std::vector<std::string> cutsRead{identify};
+  for (int command : {0x69, 0x75, 0x70, 0x71})
+    for (int phase : {'a', 'b', 'c', '_'})
+      if (phase != '_' || command == 0x70 || command == 0x71)
+        cutsRead.push_back(Request(0, command, phase, 0, 0));
+  std::vector<std::string> adc{identify};
+  for (int i = 0; i < 4; ++i) adc.push_back(Request(0, 0xE1, 3, 0, 0));
+
+  struct Case {
+    const char* name;
+    char kind;
+    std::vector<std::string> args;
+    std::vector<std::string> wire;
+    std::string outStart;  // what stdout starts with
+  };
+  const Case cases[] = {
+      {"text read", 'Q', {"text", "read"}, textRead, "text\n\"Цех 3, ввод 1                   \"\n"},
+      {"text write", 'Q', {"text", "write", text}, textWrite, "text\n"},
+      {"cuts read", 'P', {"cuts", "read"}, cutsRead,
+       "cut,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,failed\n1,1.469970703125,"},
+      {"cuts record", 'U', {"cuts", "record", "7"}, {identify, Request(0xFA, 0x77, 7, 0, 0)}, ""},
+      {"adc", 'P', {"adc", "--channel", "3", "--count", "4"}, adc, "index,value\n0,0\n1,1176\n"},
+      // 5 = 20480 * 2^-12, 220 = 28160 * 2^-7.
+      {"calibrate", 'P',
+       {"calibrate", "--yes", "--value", "5", "--voltage", "220", "--ia", "--uc"},
+       {identify, Request(0, 0xA4, 0x00, 0x50, 0xF4), Request(0, 0xC1, 0x00, 0x6E, 0xF9)},
+       "command,value\n0xA4,5\n0xC1,220\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [r, wire] = RunAlone(At19200(c.kind), c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(wire, c.wire);
+    EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
+  }
+}
+
+TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesThem) {
+  StartLine({At19200('U', 0)});
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "k5861_cli_adc";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "samples.txt").string();
+  const std::vector<std::int16_t> samples = line.Instruments()[0].adcSamples.at(1);
+  const CliResult r = RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", path,
+                                 "--baud", "19200"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(path), std::to_string(samples[0]) + "\r\n" + std::to_string(samples[1]) +
+                                "\r\n" + std::to_string(samples[2]) + "\r\n");
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("3 samples written to " + path), std::string::npos) << r.err;
+  std::filesystem::remove_all(dir);
+
+  // A device is no place for samples: refused before anything is sent.
+  line.ClearTraffic();
+  const CliResult full = RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", "/dev/full",
+                                    "--baud", "19200"});
+  EXPECT_EQ(full.code, 2);
+  EXPECT_NE(full.err.find("/dev/full: "), std::string::npos) << full.err;
+  EXPECT_TRUE(line.Requests().empty());
+}
+
+TEST_F(ServiceCommandsTest, WriteThatTheInstrumentIgnoredEndsWithExitThreeNamingTheField) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int ignoredCommand;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"lower setpoint", {"write", "--max", "260", "--min", "170"}, 0x82, "min"},
+      {"new address", {"write", "--new-address", "7", "--max", "260"}, 0x80, "address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [r, wire] = RunAlone(At19200('U', 1), c.args,
+                                    sim::FaultRule{.fault = sim::Fault::IgnoreRequest,
+                                                   .command = c.ignoredCommand});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("read back differs: " + c.named + "\n"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ServiceCommandsTest, BadValuesAreRefusedWithExitTwoAndNothingOnTheWire) {
+  StartLine({At19200('P', 0)});
+  const std::string tooLong(33, 'x');
+  const std::vector<std::string> cases[] = {
+      {"write"},
+      {"write", "--max", "1e300"},
+      {"write", "--kt", "nan"},
+      {"write", "--new-baud", "1234"},
+      {"write", "--new-address", "256"},
+      {"text", "write", "цена 5 €"},
+      {"text", "write", tooLong},
+      {"cuts", "record", "256"},
+      {"adc", "--channel", "8", "--count", "3"},
+      {"adc", "--channel", "1", "--count", "3", "--out", "/no/such/folder/samples.txt"},
+      {"calibrate", "--value", "5", "--ia"},
+      {"calibrate", "--value", "5", "--ia", "--yes", "--address", "2"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const CliResult r = RunOnLine(Args(args));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_TRUE(line.Requests().empty());
+  }
+}
+
+TEST_F(ServiceCommandsTest, WhatTheKindLacksIsRefusedAfterTheIdentificationAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    char kind;
+    std::uint8_t version;
+  };
+  const Case cases[] = {
+      {{"write", "--kt", "5"}, 'U', 1},                     // a voltmeter has no current ratio
+      {{"write", "--new-baud", "9600"}, 'I', 0},            // version 0 keeps its rate
+      {{"adc", "--channel", "1", "--count", "3"}, 'F', 1},  // a frequency meter has no capture
+      {{"adc", "--channel", "2", "--count", "3"}, 'U', 1},  // input 1 only
+      {{"calibrate", "--yes", "--ia", "--value", "5"}, 'I', 1},
+      {{"calibrate", "--yes", "--value", "5"}, 'I', 0},     // --upper, --lower or --activate
+      {{"calibrate", "--yes", "--upper"}, 'U', 0},          // the upper mark needs --value
+      {{"calibrate", "--yes", "--ia", "--ua", "--value", "5"}, 'P', 1},  // Ua needs --voltage
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + ": " + c.args[1]);
+    const auto [r, wire] = RunAlone(At19200(c.kind, 0, c.version), c.args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(wire, std::vector<std::string>{"00 9E 00 00 00"});
+  }
+}
+
+}  // namespace
+}  // namespace k5861::cli::test
