@@ -25,10 +25,6 @@ std::string KindName(std::uint8_t kind) {
   return std::string(text);
 }
 
-std::uint16_t StatusWord(const ReplyBytes& reply) {
-  return static_cast<std::uint16_t>(reply[kRepStatusLow] | (reply[kRepStatusHigh] << 8));
-}
-
 std::vector<Column> IdentityColumns() {
   return {{"address", 7}, {"baud", 5}, {"kind", 4}, {"name", 24}, {"version", 7}, {"status", 6}};
 }
@@ -37,6 +33,36 @@ std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& 
   const service::Identity identity = service::IdentityOf(reply);
   return {std::int64_t{address}, std::int64_t{baud}, KindText(identity.kind),
           KindName(identity.kind), std::int64_t{identity.version}, StatusCell(StatusWord(reply))};
+}
+
+std::vector<Column> RecordColumns(std::uint8_t kind) {
+  std::vector<Column> columns;
+  const std::vector<std::string> names = RecordHeader(kind);
+  const std::size_t readings = names.size() - 6;  // time, address, kind ... text, status, failed
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Column column{names[i], 9, ColumnType::Number};
+    if (i == 0) column = {names[i], 24, ColumnType::Text};
+    if (i == 1) column.width = 7;
+    if (i == 2) column = {names[i], 4, ColumnType::Text};
+    if (i == 3 + readings) column = {names[i], kUserTextLength, ColumnType::OptionalText};
+    if (i == 4 + readings) column = {names[i], 6, ColumnType::OptionalText};
+    if (i == 5 + readings) column = {names[i], 0, ColumnType::Text};
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+std::vector<Cell> RecordRow(const CycleRecord& record) {
+  std::vector<Cell> row;
+  for (std::string& cell : RecordCells(record)) row.emplace_back(std::move(cell));
+  return row;
+}
+
+void RequireKnownKind(const Session& session, std::uint8_t kind) {
+  if (IsKnownKind(kind)) return;
+  throw CliError(kExitNoAnswer, "the instrument at address " +
+                                    std::to_string(session.Options().address) + " names itself " +
+                                    KindText(kind) + ", a kind this program does not poll");
 }
 
 CliError NoAnswer(const Session& session) {

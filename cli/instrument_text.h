@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/session.h"
 #include "link/frame.h"
+#include "readings/cycle_record.h"
 
 namespace k5861::cli {
 
@@ -17,12 +18,16 @@ std::string KindText(std::uint8_t kind);
 // The kind's name and models as the main window shows them ("Ваттметр TW5861"); empty for a
 // letter no known kind uses.
 std::string KindName(std::uint8_t kind);
-// The status register of a reply: bytes 3 (low) and 4.
-std::uint16_t StatusWord(const ReplyBytes& reply);
 // The columns of an identified instrument (identify, scan): address, baud, kind, name, version,
 // status; and the row of the identification reply `reply` from `address` at `baud`.
 std::vector<Column> IdentityColumns();
 std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply);
+// The columns of a poll cycle's record of kind `kind` (the readings log's columns), and the row
+// of `record` (its cells as the log writes them).
+std::vector<Column> RecordColumns(std::uint8_t kind);
+std::vector<Cell> RecordRow(const CycleRecord& record);
+// Throws CliError(kExitNoAnswer) when `kind` is none of the kinds this program polls.
+void RequireKnownKind(const Session& session, std::uint8_t kind);
 // The error of an instrument that did not answer at the session's address and rate.
 CliError NoAnswer(const Session& session);
 

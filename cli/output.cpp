@@ -104,9 +104,14 @@ std::string JsonString(const std::string& text) {
   return json + '"';
 }
 
-std::string JsonValue(const Cell& cell) {
+std::string JsonValue(const Cell& cell, ColumnType type) {
   if (std::holds_alternative<std::monostate>(cell)) return "null";
-  if (const auto* text = std::get_if<std::string>(&cell)) return JsonString(*text);
+  if (const auto* text = std::get_if<std::string>(&cell)) {
+    if (type != ColumnType::Text && text->empty()) return "null";
+    if (type == ColumnType::Number)
+      return *text == "inf" || *text == "-inf" || *text == "nan" ? "null" : *text;
+    return JsonString(*text);
+  }
   if (const auto* real = std::get_if<double>(&cell); real && !std::isfinite(*real)) return "null";
   return PlainText(cell);
 }
@@ -116,13 +121,17 @@ class JsonlWriter : public RowWriter {
   explicit JsonlWriter(std::ostream& out) : out_(out) {}
   void Begin(std::vector<Column> columns) override {
     keys_.clear();
-    for (const auto& column : columns) keys_.push_back(JsonString(column.name));
+    types_.clear();
+    for (const auto& column : columns) {
+      keys_.push_back(JsonString(column.name));
+      types_.push_back(column.type);
+    }
   }
   void Row(const std::vector<Cell>& cells) override {
     std::string line = "{";
     for (std::size_t i = 0; i < cells.size() && i < keys_.size(); ++i) {
       if (i > 0) line += ',';
-      line += keys_[i] + ':' + JsonValue(cells[i]);
+      line += keys_[i] + ':' + JsonValue(cells[i], types_[i]);
     }
     out_ << line << "}\n";
     Flush(out_);
@@ -131,6 +140,7 @@ class JsonlWriter : public RowWriter {
  private:
   std::ostream& out_;
   std::vector<std::string> keys_;
+  std::vector<ColumnType> types_;
 };
 
 }  // namespace

@@ -20,13 +20,19 @@ enum class Format { Table, Csv, Jsonl };
 // "table", "csv" or "jsonl"; nullopt for anything else.
 std::optional<Format> ParseFormat(const std::string& name);
 
+// What a column holds, for JSON: a text cell of a Number column is written as the number it
+// spells, and an empty one (a failed reading) as null; an empty cell of an OptionalText column
+// (a user text that was not read) is null too.
+enum class ColumnType { Text, Number, OptionalText };
+
 struct Column {
   std::string name;
   int width = 0;  // the table's column width (at least the name's); ignored by the other formats
+  ColumnType type = ColumnType::Text;
 };
 
 // One cell: nothing (a failed reading: empty in CSV and the table, null in JSON), a number, or a
-// text (UTF-8).
+// text (UTF-8; see ColumnType).
 using Cell = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 class RowWriter {

@@ -1,0 +1,38 @@
+#include "cli/poller.h"
+
+#include <chrono>
+#include <thread>
+
+#include "link/baud.h"
+#include "link/precise_timing.h"
+
+namespace k5861::cli {
+
+Poller::Poller(Link& link, std::uint8_t address, std::uint8_t kind, int baud, bool fast,
+               CycleCollector::Sink sink)
+    : link_(link),
+      baud_(baud),
+      fast_(fast),
+      collector_(std::move(sink)),
+      view_(collector_, address),
+      context_{link_, state_, kind, view_} {
+  state_.Reset();
+  collector_.Start(address, kind);
+}
+
+void Poller::Run(const std::function<bool()>& stop) {
+  using Clock = std::chrono::steady_clock;
+  RequestPreciseWakeups();
+  const auto interval = std::chrono::milliseconds(PollIntervalMs(baud_));
+  // The window's timer restarts its interval after every step: the wait counts from the end of
+  // one step to the start of the next, and the first step comes one interval after the start.
+  auto next = Clock::now() + interval;
+  while (!stop()) {
+    if (!fast_) std::this_thread::sleep_until(next);
+    if (!link_.PortOpen() || stop()) return;
+    RunPollStage(context_);
+    next = Clock::now() + interval;
+  }
+}
+
+}  // namespace k5861::cli

@@ -1,0 +1,43 @@
+// A small HTTP server for the scrapes: GET /metrics answers with the text of a callback, in a
+// thread of its own. Built on cpp-httplib.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace k5861::exporter {
+
+// Where to listen: "HOST:PORT", "[IPv6]:PORT", or ":PORT" / "PORT" for the loopback address.
+struct ListenAddress {
+  std::string host = "127.0.0.1";
+  int port = 9105;  // 0: any free port (MetricsServer::Port() tells which)
+};
+// nullopt (with the reason in `error`) for a text that is no address and port.
+std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string* error);
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool IsLoopback(const std::string& host);
+
+class MetricsServer {
+ public:
+  MetricsServer();
+  ~MetricsServer();  // stops the server
+  MetricsServer(const MetricsServer&) = delete;
+  MetricsServer& operator=(const MetricsServer&) = delete;
+
+  // Binds `address` and serves `metrics()` at /metrics from a thread of its own. False, with the
+  // system's reason in `error`, when the address cannot be bound.
+  bool Start(const ListenAddress& address, std::function<std::string()> metrics,
+             std::string* error);
+  // The port bound (the chosen one when 0 was asked for); 0 before Start.
+  int Port() const;
+  // Stops serving and waits for the server's thread.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace k5861::exporter
