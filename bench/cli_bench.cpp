@@ -10,7 +10,11 @@
 //   - export polling at 19200 baud (the program itself, scraped once a second): CPU time in % of
 //     one core, and its resident memory.
 // Usage: k5861_cli_bench [cycles] [scan addresses] [export seconds]
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +74,30 @@ double CycleMs(const sim::LineSimulator& line, int exchanges, int cycles) {
                                                    requests[1].firstByte).count() / cycles;
 }
 
+// Where the time of an exchange goes, averaged over the log: from a request's first byte to its
+// reply's last byte, less the 18 characters and the turnaround (how late the simulator is), and
+// from the reply's last byte to the next request's first byte (the program's own time).
+std::pair<double, double> LateAndGapMs(const sim::LineSimulator& line, int baud) {
+  const auto traffic = line.Traffic();
+  const double lineMs = 18 * 10.0 * 1000.0 / baud + kTurnaround.count() / 1000.0;
+  double late = 0, gap = 0;
+  int replies = 0, gaps = 0;
+  for (std::size_t i = 1; i < traffic.size(); ++i) {
+    const auto& entry = traffic[i];
+    const auto& before = traffic[i - 1];
+    using Direction = sim::TrafficEntry::Direction;
+    if (entry.direction == Direction::Reply && before.direction == Direction::Request) {
+      late += std::chrono::duration<double, std::milli>(entry.lastByte - before.firstByte).count() -
+              lineMs;
+      ++replies;
+    } else if (entry.direction == Direction::Request && before.direction == Direction::Reply) {
+      gap += std::chrono::duration<double, std::milli>(entry.firstByte - before.lastByte).count();
+      ++gaps;
+    }
+  }
+  return {replies ? late / replies : 0.0, gaps ? gap / gaps : 0.0};
+}
+
 void Poll(const Kind& kind, int baud, bool fast, int cycles) {
   sim::LineSimulator line;
   StartLine(line, kind.letter, baud);
@@ -89,10 +117,11 @@ void Poll(const Kind& kind, int baud, bool fast, int cycles) {
     const int interval = PollIntervalMs(baud);
     reference = kind.ticks * interval + kind.exchanges * std::max(0.0, exchangeMs - interval);
   }
+  const auto [late, gap] = LateAndGapMs(line, baud);
   std::printf("poll %-6s %c %6d baud  %3d cycles  %9.1f ms reference  %9.1f ms measured  "
-              "ratio %.3f\n",
+              "ratio %.3f  (per exchange: simulator late %.3f ms, reply to next request %.3f ms)\n",
               fast ? "--fast" : "paced", kind.letter, baud, cycles, reference, measured,
-              measured / reference);
+              measured / reference, late, gap);
 }
 
 void Scan(int baud, int addresses) {
@@ -113,6 +142,19 @@ void Scan(int baud, int addresses) {
               "%9.1f ms measured  ratio %.4f\n",
               addresses, baud, addresses * path, addresses, path, measured,
               measured / (addresses * path));
+}
+
+// A free port of the loopback for the exporter (the system's pick for a socket closed again).
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 double ProcessCpuSeconds(pid_t pid) {
@@ -139,9 +181,11 @@ void Export(int seconds) {
   sim::LineSimulator line;
   StartLine(line, 'P', 19200);
   const std::string port = line.DevicePath();
+  const int http = FreePort();
+  const std::string listen = "127.0.0.1:" + std::to_string(http);
   const pid_t pid = fork();
   if (pid == 0) {
-    execl(K5861_CLI_PATH, K5861_CLI_PATH, "export", "--listen", "127.0.0.1:0", "--quiet",
+    execl(K5861_CLI_PATH, K5861_CLI_PATH, "export", "--listen", listen.c_str(), "--quiet",
           "--baud", "19200", "--port", port.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -149,7 +193,13 @@ void Export(int seconds) {
   const double cpuBegin = ProcessCpuSeconds(pid);
   const auto begin = Clock::now();
   const std::size_t requestsBegin = line.Requests().size();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  // A scrape a second, as a monitoring server would.
+  httplib::Client client("127.0.0.1", http);
+  std::size_t scraped = 0;
+  for (int i = 0; i < seconds; ++i) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (const auto response = client.Get("/metrics")) scraped += response->body.size();
+  }
   const double cpu = ProcessCpuSeconds(pid) - cpuBegin;
   const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
   const std::size_t requests = line.Requests().size() - requestsBegin;
@@ -157,7 +207,8 @@ void Export(int seconds) {
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
-  std::printf("export at 19200 baud, %d s, %zu requests: CPU %.3f %% of a core (ratio to 1 %%: "
+  if (scraped == 0) std::fprintf(stderr, "export: no scrape answered\n");
+  std::printf("export at 19200 baud, %d s, %zu requests, a scrape a second: CPU %.3f %% of a core (ratio to 1 %%: "
               "%.3f); resident %.1f MB, peak %.1f MB (ratio to 10 MB: %.3f)\n",
               seconds, requests, 100.0 * cpu / wall, 100.0 * cpu / wall, rss / 1024.0,
               peak / 1024.0, peak / 1024.0 / 10.0);

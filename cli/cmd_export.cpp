@@ -8,7 +8,7 @@
 #include "cli/poller.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
-#include "service/identify.h"
+#include "cli/service_steps.h"
 
 namespace k5861::cli {
 namespace {
@@ -31,10 +31,9 @@ class ExportCommand : public Command {
 
     exporter::ExportState state(session.PortPath(), session.Address());
     session.ObserveTraffic([&state](const TrafficEvent& event) { state.Traffic(event); });
-    Link& link = session.OpenLink();
-    if (!service::Identify(link, session.Address())) throw NoAnswer(session);
-    const std::uint8_t kind = service::IdentityOf(link.ReplyFrame).kind;
+    const std::uint8_t kind = IdentifyInstrument(session).kind;
     RequireKnownKind(session, kind);
+    Link& link = *session.CurrentLink();
     state.SetKind(kind);
 
     exporter::MetricsServer server;
@@ -54,8 +53,7 @@ class ExportCommand : public Command {
                   [&state](const CycleRecord& record) { state.Record(record); });
     poller.Run([&link] { return InterruptRequested() || link.PortLost(); });
     server.Stop();
-    if (link.PortLost())
-      throw CliError(kExitNoAnswer, "the port was lost: " + SerialErrorReason(link.LastError()));
+    ThrowIfPortLost(link);
     return kExitDone;
   }
 

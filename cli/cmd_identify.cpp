@@ -2,7 +2,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
-#include "service/identify.h"
+#include "cli/service_steps.h"
 
 namespace k5861::cli {
 namespace {
@@ -10,11 +10,10 @@ namespace {
 class IdentifyCommand : public Command {
  public:
   int Run(Session& session) override {
-    Link& link = session.OpenLink();
-    if (!service::Identify(link, session.Address())) throw NoAnswer(session);
+    IdentifyInstrument(session);
     auto writer = session.Writer();
     writer->Begin(IdentityColumns());
-    writer->Row(IdentityRow(session.Address(), session.Baud(), link.ReplyFrame));
+    writer->Row(IdentityRow(session.Address(), session.Baud(), session.CurrentLink()->ReplyFrame));
     return kExitDone;
   }
 };

@@ -7,7 +7,7 @@
 #include "cli/instrument_text.h"
 #include "cli/poller.h"
 #include "readings/csv.h"
-#include "service/identify.h"
+#include "cli/service_steps.h"
 
 namespace k5861::cli {
 namespace {
@@ -27,11 +27,10 @@ class PollCommand : public Command {
   }
 
   int Run(Session& session) override {
-    Link& link = session.OpenLink();
-    const std::uint8_t address = session.Address();
-    if (!service::Identify(link, address)) throw NoAnswer(session);
-    const std::uint8_t kind = service::IdentityOf(link.ReplyFrame).kind;
+    const std::uint8_t kind = IdentifyInstrument(session).kind;
     RequireKnownKind(session, kind);
+    Link& link = *session.CurrentLink();
+    const std::uint8_t address = session.Address();
 
     auto writer = session.Writer();
     writer->Begin(RecordColumns(kind));
@@ -49,8 +48,7 @@ class PollCommand : public Command {
       return InterruptRequested() || link.PortLost() || (count_ && cycles >= *count_) ||
              (deadline && Clock::now() >= *deadline);
     });
-    if (!link.PortOpen() || link.PortLost())
-      throw CliError(kExitNoAnswer, "the port was lost: " + SerialErrorReason(link.LastError()));
+    ThrowIfPortLost(link);
     return kExitDone;
   }
 

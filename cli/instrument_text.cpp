@@ -65,6 +65,11 @@ void RequireKnownKind(const Session& session, std::uint8_t kind) {
                                     KindText(kind) + ", a kind this program does not poll");
 }
 
+void ThrowIfPortLost(const Link& link) {
+  if (link.PortLost())
+    throw CliError(kExitNoAnswer, "the port was lost: " + SerialErrorReason(link.LastError()));
+}
+
 CliError NoAnswer(const Session& session) {
   return CliError(kExitNoAnswer, "no answer from address " +
                                      std::to_string(session.Options().address) + " at " +

@@ -28,6 +28,8 @@ std::vector<Column> RecordColumns(std::uint8_t kind);
 std::vector<Cell> RecordRow(const CycleRecord& record);
 // Throws CliError(kExitNoAnswer) when `kind` is none of the kinds this program polls.
 void RequireKnownKind(const Session& session, std::uint8_t kind);
+// Throws CliError(kExitNoAnswer) with the reason when the link's port was lost (hang-up).
+void ThrowIfPortLost(const Link& link);
 // The error of an instrument that did not answer at the session's address and rate.
 CliError NoAnswer(const Session& session);
 

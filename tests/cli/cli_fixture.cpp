@@ -1,11 +1,19 @@
 #include "cli_fixture.h"
 
+#include <fstream>
 #include <sstream>
 
 #include "cli/app.h"
 #include "support/sim_line.h"
 
 namespace k5861::cli::test {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 void CliTest::StartLine(const std::vector<sim::Instrument>& instruments) {
   for (const auto& instrument : instruments) line.AddInstrument(instrument);

@@ -11,6 +11,9 @@
 
 namespace k5861::cli::test {
 
+// The whole text of a file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
 struct CliResult {
   int code = -1;
   std::string out;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "export/metrics.h"
+#include "cli_fixture.h"
 #include "sim/line_simulator.h"
 #include "support/sim_line.h"
 
@@ -49,13 +50,6 @@ Exposition Parse(const std::string& text) {
   return parsed;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   sim::LineSimulator line;
   auto wattmeter = sim::Instrument::Make('P', 2, 1);
@@ -82,7 +76,7 @@ TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   std::string said;
   for (int i = 0; i < 100 && !std::regex_search(said, where, serving); ++i) {
     std::this_thread::sleep_for(50ms);
-    said = ReadFile(err);
+    said = ReadText(err);
   }
   ASSERT_TRUE(std::regex_search(said, where, serving)) << said;
   httplib::Client client("127.0.0.1", std::stoi(where[1]));
@@ -101,7 +95,7 @@ TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadText(err);
   std::filesystem::remove(err);
 
   const std::string instrument = "port=\"" + port + "\",address=\"2\",kind=\"P\"";

@@ -8,18 +8,12 @@
 #include <sstream>
 
 #include "link/baud.h"
+#include "cli_fixture.h"
 #include "sim/line_simulator.h"
 #include "support/sim_line.h"
 
 namespace k5861::cli::test {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(PipeTest, PollIntoHeadEndsCleanlyWhenHeadHasItsLines) {
   sim::LineSimulator line;
@@ -41,8 +35,8 @@ TEST(PipeTest, PollIntoHeadEndsCleanlyWhenHeadHasItsLines) {
   ASSERT_EQ(pclose(pipe), 0);
   EXPECT_EQ(out.rfind("time,address,kind,U,Kн,Umin,Umax,text,status,failed\n", 0), 0u) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
-  EXPECT_EQ(ReadFile(rc), "0\n");
-  EXPECT_EQ(ReadFile(err), "");
+  EXPECT_EQ(ReadText(rc), "0\n");
+  EXPECT_EQ(ReadText(err), "");
   std::filesystem::remove_all(dir);
 }
 
