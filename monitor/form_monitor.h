@@ -30,9 +30,9 @@ class TFormMonitor : public QWidget {
 
  public:
   // How often the lines that came are shown.
-  static constexpr std::chrono::milliseconds kBatchInterval{100};
+  static constexpr std::chrono::milliseconds kBatchInterval{250};
   // How often the counts are shown again when they changed.
-  static constexpr std::chrono::milliseconds kCountsInterval{500};
+  static constexpr std::chrono::milliseconds kCountsInterval{1000};
 
   // `start`: the moment the line times count from (the program's start). `counters`: the counts
   // this window shows and resets; they outlive it.
