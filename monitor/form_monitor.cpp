@@ -84,6 +84,7 @@ TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, TrafficC
   TableCounts->verticalHeader()->hide();
   TableCounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TableCounts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  TableCounts->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + ui::Scaled(6));
   ButtonResetCounts = new QPushButton(tr("Сбросить счётчики"), this);
   ButtonResetCounts->setObjectName(QStringLiteral("ButtonResetCounts"));
 
@@ -108,12 +109,13 @@ TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, TrafficC
   splitter->addWidget(ListLines);
   splitter->addWidget(countsPane);
   splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({ui::Scaled(420), ui::Scaled(240)});
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(splitter, 1);
-  resize(ui::Scaled(900), ui::Scaled(560));
+  resize(ui::Scaled(1150), ui::Scaled(700));
 
   batchTimer_ = new QTimer(this);
   batchTimer_->setInterval(kBatchInterval);
