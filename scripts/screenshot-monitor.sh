@@ -10,46 +10,21 @@ out=${1:-$root/docs/screenshot-monitor.png}
 settle=${K5861_SETTLE_SECONDS:-6}
 build=${K5861_BUILD_DIR:-$root/build}
 
-bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
-  "$root/scripts/packages-run.txt" "$root/scripts/packages-screenshot.txt"
-K5861_BUILD_DIR=$build K5861_TARGETS=k5861 bash "$root/scripts/build.sh" >/dev/null
-program=$build/k5861
 source "$root/scripts/window-picture.sh"
-
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
+prepare_program "$root" "$build"
 
 xvfb_pid=""
 app_pid=""
-stop() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
-}
+main_picture=$(mktemp --suffix=.png)
 cleanup() {
-  stop "$app_pid"
-  stop "$xvfb_pid"
+  stop_process "$app_pid"
+  stop_process "$xvfb_pid"
   rm -f "$main_picture"
   return 0
 }
-main_picture=$(mktemp --suffix=.png)
 trap cleanup EXIT
-
 # Tall enough for the monitor below the main window: no window manager places them.
-Xvfb ":$display" -screen 0 1280x1280x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_virtual_display 1280x1280
 
 QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 "$program" --simulate=P --monitor &
 app_pid=$!

@@ -1,7 +1,6 @@
 #include "traffic/monitor_line.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/cp866.h"
+#include "readings/csv.h"
 
 namespace k5861 {
 namespace {
@@ -43,13 +43,6 @@ ReplyData ReplyDataOf(std::uint8_t command) {
   if (command == kCmdReadInfo) return ReplyData::Info;
   if (command == kCmdReadAdcSample) return ReplyData::Sample;
   return ReplyData::Value;
-}
-
-// The shortest text that reads back as `value`, whatever the locale.
-std::string NumberText(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
 std::string Hex(unsigned value, int digits) {
