@@ -15,6 +15,7 @@
 #include <map>
 
 #include "link/commands.h"
+#include "manual_ticks.h"
 #include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
@@ -61,7 +62,7 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   EXPECT_TRUE(form->Monitor()->isVisible());
   EXPECT_EQ(form->Monitor()->windowTitle(), QStringLiteral("Монитор обмена"));
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text().startsWith("Связь потеряна"); }));
+  ASSERT_TRUE(TickUntil(*form, [&] { return form->Label1->text().startsWith("Связь потеряна"); }));
   form->StopExchange();
 
   const struct {
@@ -107,7 +108,8 @@ TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
     form->StopExchange();
   });
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return cycles == 1; }, 10s));
+  ASSERT_TRUE(Running());
+  ASSERT_TRUE(TickUntil(*form, [&] { return cycles == 1; }));
 
   // requests, good replies, time-outs, bad checksums, short replies, port lost
   using Row = std::array<std::uint64_t, 6>;

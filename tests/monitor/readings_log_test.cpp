@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/commands.h"
+#include "manual_ticks.h"
 #include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
@@ -42,7 +43,7 @@ TEST_F(ReadingsTest, EachCompletedCycleIsOneRecordOfTheNumbersShown) {
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return records.size() >= 2; }, 10s));
+  ASSERT_TRUE(TickUntil(*form, [&] { return records.size() >= 2; }));
   form->StopExchange();
   for (std::size_t cycle : {0u, 1u}) {
     SCOPED_TRACE(cycle);
@@ -109,7 +110,7 @@ TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
     EXPECT_TRUE(monitor.CheckBoxLog->isChecked());
     const std::size_t before = records.size();
     form->SpeedButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return records.size() >= before + cycles; }, 10s));
+    ASSERT_TRUE(TickUntil(*form, [&] { return records.size() >= before + cycles; }));
     form->StopExchange();
     EXPECT_TRUE(monitor.LabelLog->text().contains(path));
     EXPECT_TRUE(monitor.LabelLog->text().endsWith(QString::number(records.size() - before)));
