@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "link/baud.h"
-#include "link/precise_timing.h"
 
 namespace k5861::cli {
 
@@ -22,7 +21,6 @@ Poller::Poller(Link& link, std::uint8_t address, std::uint8_t kind, int baud, bo
 
 void Poller::Run(const std::function<bool()>& stop) {
   using Clock = std::chrono::steady_clock;
-  RequestPreciseWakeups();
   const auto interval = std::chrono::milliseconds(PollIntervalMs(baud_));
   // The window's timer restarts its interval after every step: the wait counts from the end of
   // one step to the start of the next, and the first step comes one interval after the start.

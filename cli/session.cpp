@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "link/baud.h"
+#include "link/precise_timing.h"
 
 namespace k5861::cli {
 
@@ -39,6 +40,9 @@ Link& Session::OpenLink(int baud) {
     hooks.traffic = observer_;
     link_ = std::make_unique<Link>(std::move(hooks));
   }
+  // Every wait of the link (the poll's ticks, the exchange's waits, the time-outs) ends as close
+  // to its deadline as the system allows.
+  RequestPreciseWakeups();
   try {
     link_->OpenPort();
   } catch (const OperatorError& error) {
