@@ -4,6 +4,7 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
+#include "link/texts.h"
 
 namespace k5861 {
 namespace {
@@ -66,28 +67,28 @@ constexpr std::array<PollItem, 1> kActivePowerSetpointItems{{
 }};
 
 constexpr std::uint8_t kNone = 0;
-constexpr std::string_view kTipCurrent = "Установленное значение тока";
+constexpr std::string_view kTipCurrent = K5861_TEXT("Core", "Установленное значение тока");
 
 // clang-format off
 const std::array<KindInfo, 5> kKinds{{
-    {'I', "Амперметр", false, "Амперметр MN5861/TN5861, версия ", "Амперметр TN5861, срезы",
+    {'I', K5861_TEXT("Core", "Амперметр"), false, K5861_TEXT("Core", "Амперметр MN5861/TN5861, версия "), K5861_TEXT("Core", "Амперметр TN5861, срезы"),
      " TN5861", kTipCurrent,
      kCurrentItems, kCurrentRatioItems, kCurrentSetpointItems,
      {kCmdWriteParam3, kCmdWriteParam2, kCmdWriteParam1, kNone}, true, true, false},
-    {'U', "Вольтметр", false, "Вольтметр MV5861/TV5861, версия ", "Вольтметр TV5861, срезы",
-     " TV5861", "Установленное значение напряжения",
+    {'U', K5861_TEXT("Core", "Вольтметр"), false, K5861_TEXT("Core", "Вольтметр MV5861/TV5861, версия "), K5861_TEXT("Core", "Вольтметр TV5861, срезы"),
+     " TV5861", K5861_TEXT("Core", "Установленное значение напряжения"),
      kVoltageItems, kVoltageRatioItems, kVoltageSetpointItems,
      {kCmdWriteParam3, kCmdWriteParam2, kNone, kCmdWriteParam1}, true, true, false},
-    {'F', "Частотомер", false, "Частотомер MH5861/TH5861, версия ", "Частотомер TH5861, срезы",
-     " TH5861", "Установленное значение частоты",
+    {'F', K5861_TEXT("Core", "Частотомер"), false, K5861_TEXT("Core", "Частотомер MH5861/TH5861, версия "), K5861_TEXT("Core", "Частотомер TH5861, срезы"),
+     " TH5861", K5861_TEXT("Core", "Установленное значение частоты"),
      kFrequencyItems, {}, kFrequencySetpointItems,
      {kCmdWriteParam3, kCmdWriteParam2, kNone, kNone}, true, false, false},
-    {'P', "Ваттметр", true, "Ваттметр TW5861, версия ", "Ваттметр TW5861, срезы",
-     " Ваттметр TW5861", kTipCurrent,
+    {'P', K5861_TEXT("Core", "Ваттметр"), true, K5861_TEXT("Core", "Ваттметр TW5861, версия "), K5861_TEXT("Core", "Ваттметр TW5861, срезы"),
+     K5861_TEXT("Core", " Ваттметр TW5861"), kTipCurrent,
      kThreePhaseItems, kThreePhaseRatioItems, kActivePowerSetpointItems,
      {kCmdWriteParam3, kNone, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
-    {'Q', "Варметр", true, "Варметр TW5861, версия ", "Варметр TW5861, срезы",
-     " Варметр TN5861", kTipCurrent,
+    {'Q', K5861_TEXT("Core", "Варметр"), true, K5861_TEXT("Core", "Варметр TW5861, версия "), K5861_TEXT("Core", "Варметр TW5861, срезы"),
+     K5861_TEXT("Core", " Варметр TN5861"), kTipCurrent,
      kThreePhaseItems, kThreePhaseRatioItems, {},
      {kNone, kNone, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
 }};

@@ -38,6 +38,7 @@ struct SettingCommands {
   std::uint8_t max, min, kt, kn;
 };
 
+// The texts are marked for translation: show them through SayText.
 struct KindInfo {
   std::uint8_t letter;                 // reply byte 6 of the identification
   std::string_view name;               // "Амперметр"

@@ -1,5 +1,7 @@
 #include "link/serial_error.h"
 
+#include "link/texts.h"
+
 namespace k5861 {
 
 SerialError SerialErrorByTable(long code, std::string text, const SystemCodeKind* table,
@@ -35,29 +37,37 @@ std::string SerialErrorReason(const SerialError& error) {
 }
 
 std::string PortOpenMessage(const std::string& port, const SerialError& error) {
-  std::string message = kPortOpenError;
-  if (port.empty()) return message + "\nПорт не выбран: выберите его в списке портов.";
+  std::string message = SayText(kPortOpenError);
+  if (port.empty())
+    return message + "\n" + SayText(K5861_TEXT("Core", "Порт не выбран: выберите его в списке портов."));
   message += "\n" + port + ": " + SerialErrorReason(error);
   switch (error.kind) {
     case SerialErrorKind::NotFound:
-      message += "\nАдаптер отключён или переименован? Проверьте подключение и выберите порт заново.";
+      message += "\n" + SayText(K5861_TEXT("Core", "Адаптер отключён или переименован? Проверьте "
+                                                   "подключение и выберите порт заново."));
       break;
     case SerialErrorKind::Permission:
       if (error.ownerGroup.empty())
-        message += "\nДобавьте своего пользователя в группу, которой принадлежит порт, и войдите в "
-                   "систему заново.";
+        message += "\n" + SayText(K5861_TEXT("Core", "Добавьте своего пользователя в группу, "
+                                                     "которой принадлежит порт, и войдите в "
+                                                     "систему заново."));
       else
-        message += "\nПорт принадлежит группе «" + error.ownerGroup +
-                   "»: добавьте своего пользователя в эту группу и войдите в систему заново.";
+        message += "\n" + SayText(K5861_TEXT("Core", "Порт принадлежит группе «%1»: добавьте "
+                                                     "своего пользователя в эту группу и войдите "
+                                                     "в систему заново."),
+                                  {error.ownerGroup});
       break;
     case SerialErrorKind::Busy:
       if (error.holder.empty())
-        message += "\nПорт занят другой программой: закройте её и повторите.";
+        message += "\n" + SayText(K5861_TEXT("Core", "Порт занят другой программой: закройте её "
+                                                     "и повторите."));
       else
-        message += "\nПорт занят программой " + error.holder + ": закройте её и повторите.";
+        message += "\n" + SayText(K5861_TEXT("Core", "Порт занят программой %1: закройте её и "
+                                                     "повторите."),
+                                  {error.holder});
       break;
     case SerialErrorKind::NotAPort:
-      message += "\nЭто не последовательный порт: выберите другой.";
+      message += "\n" + SayText(K5861_TEXT("Core", "Это не последовательный порт: выберите другой."));
       break;
     default:
       break;

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "link/texts.h"
+
 namespace k5861 {
 
 // The one error an operator sees from the link; the first line of every open failure.
-inline constexpr const char* kPortOpenError = "Ошибка подключения к СОМ-порту";
+inline constexpr const char* kPortOpenError = K5861_TEXT("Core", "Ошибка подключения к СОМ-порту");
 
 enum class SerialErrorKind {
   None,

@@ -23,7 +23,7 @@ bool FileSampleSink::Open(const std::string& path, SampleFileFormat format) {
   std::error_code ec;
   const auto status = std::filesystem::status(name, ec);
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    error_ = kNotAFileError;
+    error_ = SayText(kNotAFileError);
     return false;
   }
   errno = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/exchange.h"
+#include "link/texts.h"
 #include "service/operation.h"
 
 namespace k5861::service {
@@ -24,7 +25,8 @@ class SampleSink {
 };
 
 // Why a path that exists but is no regular file (a pipe, a device, a folder) is refused.
-inline constexpr const char* kNotAFileError = "это не обычный файл, выберите другое имя";
+inline constexpr const char* kNotAFileError =
+    K5861_TEXT("Core", "это не обычный файл, выберите другое имя");
 
 // How a sample file is laid out: one sample a line ("-123\r\n", the capture dialog's file), or
 // CSV with a header and the sample's index from 0 ("index,value\r\n" then "0,-123\r\n").
