@@ -10,12 +10,13 @@
 #include "link/kinds.h"
 #include "service/calibration.h"
 #include "ui/dialog_host.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 
 namespace k5861 {
 TFormCalibr::TFormCalibr(DialogHost* host) : ServiceDialog(host, 294, 236) {
   setObjectName(QStringLiteral("FormCalibr"));
-  setWindowTitle(QStringLiteral("Калибровка прибора"));
+  setWindowTitle(tr("Калибровка прибора"));
   BuildLayout();
   FormCreate();
 }
@@ -26,7 +27,7 @@ void TFormCalibr::BuildLayout() {
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
   ui::Place(ButtonOK, 25, 185, 112, 32);
   ButtonOK->setDefault(true);
-  ButtonCansel = new QPushButton(QStringLiteral("Выход"), this);
+  ButtonCansel = new QPushButton(tr("Выход"), this);
   ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
   ui::Place(ButtonCansel, 169, 185, 104, 32);
 
@@ -35,7 +36,7 @@ void TFormCalibr::BuildLayout() {
     auto* box = new QCheckBox(QString::fromUtf8(text), this);
     box->setObjectName(QString::fromLatin1(name));
     ui::Place(box, left, top, width, height);
-    box->setToolTip(QStringLiteral("Калибровка ") + QString::fromUtf8(text));
+    box->setToolTip(tr("Калибровка ") + QString::fromUtf8(text));
     return box;
   };
   CheckBoxIa = makeBox("CheckBoxIa", "Ia", 57, 73, 56, 16);
@@ -48,13 +49,13 @@ void TFormCalibr::BuildLayout() {
   EditI = new QLineEdit(this);
   EditI->setObjectName(QStringLiteral("EditI"));
   ui::Place(EditI, 57, 38, 144, 24);
-  EditI->setToolTip(QStringLiteral("Установленное значение тока"));
+  EditI->setToolTip(tr("Установленное значение тока"));
   EditU = new QLineEdit(this);
   EditU->setObjectName(QStringLiteral("EditU"));
   ui::Place(EditU, 57, 111, 144, 24);
-  EditU->setToolTip(QStringLiteral("Установленное значение напряжения"));
+  EditU->setToolTip(tr("Установленное значение напряжения"));
 
-  Label1 = new QLabel(QStringLiteral("Введите установленное значение"), this);
+  Label1 = new QLabel(tr("Введите установленное значение"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   ui::Place(Label1, 16, 15, 228, 16);
 
@@ -78,8 +79,8 @@ void TFormCalibr::FormCreate() {
   const std::uint8_t version = host_.Version();
   const KindInfo* info = FindKind(kind);
   if (info != nullptr) {
-    setWindowTitle(windowTitle() + ui::Text(info->calibrationSuffix));
-    EditI->setToolTip(ui::Text(info->calibrationEditTip));
+    setWindowTitle(windowTitle() + ui::CoreText(info->calibrationSuffix));
+    EditI->setToolTip(ui::CoreText(info->calibrationEditTip));
   }
 
   const bool singleChannel = info != nullptr && !info->threePhase;
@@ -88,12 +89,12 @@ void TFormCalibr::FormCreate() {
   const bool firstRow = !singleChannel || service::FirstRowExclusive(kind, version);
   for (QCheckBox* box : {CheckBoxIa, CheckBoxIb, CheckBoxIc}) box->setVisible(firstRow);
   if (service::FirstRowExclusive(kind, version)) {
-    CheckBoxIa->setText(QStringLiteral("Верх"));
-    CheckBoxIa->setToolTip(QStringLiteral("Калибровка на верхней отметке"));
-    CheckBoxIb->setText(QStringLiteral("Нижн"));
-    CheckBoxIb->setToolTip(QStringLiteral("Калибровка на нижней отметке"));
-    CheckBoxIc->setText(QStringLiteral("Ак-я"));
-    CheckBoxIc->setToolTip(QStringLiteral("Активация калибровочной информации"));
+    CheckBoxIa->setText(tr("Верх"));
+    CheckBoxIa->setToolTip(tr("Калибровка на верхней отметке"));
+    CheckBoxIb->setText(tr("Нижн"));
+    CheckBoxIb->setToolTip(tr("Калибровка на нижней отметке"));
+    CheckBoxIc->setText(tr("Ак-я"));
+    CheckBoxIc->setToolTip(tr("Активация калибровочной информации"));
   }
 }
 
@@ -112,8 +113,8 @@ void TFormCalibr::ButtonOKClick() {
   ui::Guarded(this, [&] {
     host_.HostLink().OpenPort();
     const ui::BoxAnswer answer =
-        ui::ShowBox(this, ui::BoxRequest{QStringLiteral("Предупреждение"),
-                                         QString::fromUtf8(kCalibrWarningText),
+        ui::ShowBox(this, ui::BoxRequest{tr("Предупреждение"),
+                                         tr(kCalibrWarningText),
                                          ui::BoxIcon::Warning, ui::BoxButtons::YesNo,
                                          /*noByDefault=*/true});
     if (answer == ui::BoxAnswer::Yes && !SendCalibrations()) {

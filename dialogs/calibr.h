@@ -14,7 +14,8 @@ class QPushButton;
 
 namespace k5861 {
 
-inline constexpr const char* kCalibrWarningText = "      Внимание!\r\nПрибор будет перекалиброван";
+inline constexpr const char* kCalibrWarningText =
+    QT_TRANSLATE_NOOP("k5861::TFormCalibr", "      Внимание!\r\nПрибор будет перекалиброван");
 
 class TFormCalibr : public ServiceDialog {
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include "link/kinds.h"
 #include "service/cuts.h"
 #include "ui/dialog_host.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 
 namespace k5861 {
@@ -20,7 +21,7 @@ namespace k5861 {
 TFormCuts::TFormCuts(DialogHost* host)
     : QDialog(host->HostWindow()), host_(*host), timer_(host->PollTimer()) {
   setObjectName("FormCuts");
-  setWindowTitle("Срезы");
+  setWindowTitle(tr("Срезы"));
   setSizeGripEnabled(true);
   setFont(ui::DesignFont());
   BuildLayout();
@@ -36,7 +37,7 @@ void TFormCuts::BuildLayout() {
   // Client area of the designed 664 x 388 frame.
   resize(ui::Scaled(656), ui::Scaled(354));
 
-  LabelNumCuts = new QLabel("Номер среза", this);
+  LabelNumCuts = new QLabel(tr("Номер среза"), this);
   LabelNumCuts->setObjectName("LabelNumCuts");
   ui::Place(LabelNumCuts, 16, 8, 85, 16);
 
@@ -44,10 +45,10 @@ void TFormCuts::BuildLayout() {
   SpinEditNumCuts->setObjectName("SpinEditNumCuts");
   SpinEditNumCuts->setRange(0, 255);
   SpinEditNumCuts->setValue(0);
-  SpinEditNumCuts->setToolTip("Адрес прибора");
+  SpinEditNumCuts->setToolTip(tr("Адрес прибора"));
   ui::Place(SpinEditNumCuts, 120, 8, 81, 26);
 
-  GroupBoxCuts = new QGroupBox("Срезы", this);
+  GroupBoxCuts = new QGroupBox(tr("Срезы"), this);
   GroupBoxCuts->setObjectName("GroupBoxCuts");
   ui::Place(GroupBoxCuts, 13, 40, 633, 233);
 
@@ -76,13 +77,13 @@ void TFormCuts::BuildLayout() {
     edits_[static_cast<int>(place.field)] = edit;
   }
 
-  ButtonReadCuts = new QPushButton("Прочитать", this);
+  ButtonReadCuts = new QPushButton(tr("Прочитать"), this);
   ButtonReadCuts->setObjectName("ButtonReadCuts");
   ui::Place(ButtonReadCuts, 16, 296, 121, 33);
-  ButtonWriteCuts = new QPushButton("Записать", this);
+  ButtonWriteCuts = new QPushButton(tr("Записать"), this);
   ButtonWriteCuts->setObjectName("ButtonWriteCuts");
   ui::Place(ButtonWriteCuts, 160, 296, 113, 33);
-  ButtonExitCuts = new QPushButton("Выход", this);
+  ButtonExitCuts = new QPushButton(tr("Выход"), this);
   ButtonExitCuts->setObjectName("ButtonExitCuts");
   ui::Place(ButtonExitCuts, 288, 296, 105, 33);
 
@@ -107,7 +108,7 @@ QLineEdit* TFormCuts::FieldEdit(Field field) const {
 void TFormCuts::ApplyKindView() {
   const KindInfo* kind = FindKind(host_.Kind());
   if (kind == nullptr) return;
-  GroupBoxCuts->setTitle(ui::Text(kind->cutsCaption));
+  GroupBoxCuts->setTitle(ui::CoreText(kind->cutsCaption));
   for (int i = 0; i < kMeasurementFieldCount; ++i)
     edits_[i]->setVisible(KindReadsField(kind->letter, static_cast<Field>(i)));
 }
@@ -125,7 +126,7 @@ void TFormCuts::ButtonReadCutsClick() {
     link.OpenPort();
     if (!host_.IdentifyDevice()) {
       link.ClosePort();
-      GroupBoxCuts->setTitle("Прибор не найден");
+      GroupBoxCuts->setTitle(tr("Прибор не найден"));
       return;
     }
     host_.TakeIdentification();

@@ -25,11 +25,11 @@ TFormFindApparat::TFormFindApparat(Link& link, QWidget* parent)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       link_(link) {
   setObjectName(QStringLiteral("FormFindApparat"));
-  setWindowTitle(QStringLiteral("Прибор не найден"));
+  setWindowTitle(tr("Прибор не найден"));
   setFont(ui::DesignFont());
   setFixedSize(ui::Scaled(kClientWidth), ui::Scaled(kClientHeight));
 
-  Label1 = new QLabel(QStringLiteral("Выполнить автоматический поиск?"), this);
+  Label1 = new QLabel(tr("Выполнить автоматический поиск?"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   ui::Place(Label1, 16, 9, 232, 16);
 
@@ -47,15 +47,15 @@ TFormFindApparat::TFormFindApparat(Link& link, QWidget* parent)
   ProgressBarFind->setTextVisible(false);
   ui::Place(ProgressBarFind, 9, 64, 264, 17);
 
-  ButtonOK = new QPushButton(QStringLiteral("Выполнить"), this);
+  ButtonOK = new QPushButton(tr("Выполнить"), this);
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  ButtonOK->setToolTip(QStringLiteral("Старт поиска"));
+  ButtonOK->setToolTip(tr("Старт поиска"));
   ButtonOK->setDefault(true);
   ui::Place(ButtonOK, 9, 96, 128, 33);
 
-  ButtonNo = new QPushButton(QStringLiteral("Стоп"), this);
+  ButtonNo = new QPushButton(tr("Стоп"), this);
   ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
-  ButtonNo->setToolTip(QStringLiteral("Останов поиска и выход"));
+  ButtonNo->setToolTip(tr("Останов поиска и выход"));
   ui::Place(ButtonNo, 153, 96, 120, 33);
 
   connect(ButtonOK, &QPushButton::clicked, this,
@@ -91,7 +91,7 @@ void TFormFindApparat::ButtonOKClick() {
     TFormFindApparat& dialog;
     explicit Control(TFormFindApparat& d) : dialog(d) {}
     void Progress(int address, int /*last*/) override {
-      dialog.PanelAddr->setText(QStringLiteral("Адрес: ") + QString::number(address));
+      dialog.PanelAddr->setText(tr("Адрес: ") + QString::number(address));
       dialog.PanelAddr->repaint();  // the attempt blocks; the address on show must be current
       dialog.ProgressBarFind->setValue(address);
     }

@@ -33,7 +33,7 @@ QString ShownName(const QString& fileName) { return QDir::toNativeSeparators(fil
 
 TFormReadADC::TFormReadADC(DialogHost* host) : QDialog(host->HostWindow()), host_(*host) {
   setObjectName("FormReadADC");
-  setWindowTitle("Чтение АЦП");
+  setWindowTitle(tr("Чтение АЦП"));
   setFont(ui::DesignFont());
   BuildLayout();
   FormCreate();
@@ -45,9 +45,9 @@ void TFormReadADC::BuildLayout() {
   setFixedSize(ui::Scaled(636), ui::Scaled(401));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-  RadioGroup1 = new QGroupBox("Канал", this);
+  RadioGroup1 = new QGroupBox(tr("Канал"), this);
   RadioGroup1->setObjectName("RadioGroup1");
-  RadioGroup1->setToolTip("Выберете необходимый канал");
+  RadioGroup1->setToolTip(tr("Выберете необходимый канал"));
   ui::Place(RadioGroup1, 16, 32, 65, 217);
   auto* column = new QVBoxLayout(RadioGroup1);
   column->setContentsMargins(ui::Scaled(3), ui::Scaled(2), 0, ui::Scaled(2));
@@ -66,7 +66,7 @@ void TFormReadADC::BuildLayout() {
   SpinEditNum->setObjectName("SpinEditNum");
   SpinEditNum->setRange(0, 50000);
   SpinEditNum->setValue(100);
-  SpinEditNum->setToolTip("Количество выборок");
+  SpinEditNum->setToolTip(tr("Количество выборок"));
   ui::Place(SpinEditNum, 16, 289, 153, 26);
 
   MemoData = new QPlainTextEdit(this);
@@ -74,12 +74,12 @@ void TFormReadADC::BuildLayout() {
   MemoData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ui::Place(MemoData, 200, 40, 73, 209);
 
-  ButtonOK = new QPushButton("Прочитать", this);
+  ButtonOK = new QPushButton(tr("Прочитать"), this);
   ButtonOK->setObjectName("ButtonOK");
   ButtonOK->setDefault(true);
   ui::Place(ButtonOK, 17, 353, 104, 32);
 
-  ButtonClose = new QPushButton("Закрыть", this);
+  ButtonClose = new QPushButton(tr("Закрыть"), this);
   ButtonClose->setObjectName("ButtonClose");
   ButtonClose->setAutoDefault(false);
   ui::Place(ButtonClose, 200, 353, 105, 32);
@@ -130,11 +130,11 @@ void TFormReadADC::ButtonOKClick() {
   const int channel = ItemIndex() + service::kFirstAdcChannel;
   link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(channel);
 
-  const QString fileName = ui::AskSaveFileName(this, "текстовые(*.txt)", "txt");
+  const QString fileName = ui::AskSaveFileName(this, tr("текстовые(*.txt)"), "txt");
   if (fileName.isEmpty()) return;
   service::FileSampleSink file;
   if (!file.Open(fileName.toStdString())) {
-    ui::ShowOperatorError(this, QString("Не удалось создать файл «%1»: %2")
+    ui::ShowOperatorError(this, tr("Не удалось создать файл «%1»: %2")
                                     .arg(ShownName(fileName), QString::fromStdString(file.Error())));
     return;
   }
@@ -174,7 +174,7 @@ void TFormReadADC::ButtonOKClick() {
   });
   link.ClosePort();
   if (!file.Close() || writeFailed)
-    ui::ShowOperatorError(this, QString("Ошибка записи в файл «%1»: %2")
+    ui::ShowOperatorError(this, tr("Ошибка записи в файл «%1»: %2")
                                     .arg(ShownName(fileName), QString::fromStdString(file.Error())));
 
   capturing_ = false;

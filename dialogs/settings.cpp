@@ -42,7 +42,7 @@ FieldsShown FieldsShownFor(std::uint8_t letter, std::uint8_t version) {
 
 TFormSettings::TFormSettings(DialogHost* host) : ServiceDialog(host, 522, 247) {
   setObjectName(QStringLiteral("FormSettings"));
-  setWindowTitle(QStringLiteral("Изменение установок прибора"));
+  setWindowTitle(tr("Изменение установок прибора"));
   BuildLayout();
   FormCreate();
 }
@@ -53,7 +53,7 @@ void TFormSettings::BuildLayout() {
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
   ui::Place(ButtonOK, 57, 192, 104, 33);
   ButtonOK->setDefault(true);
-  ButtonCansel = new QPushButton(QStringLiteral("Выход"), this);
+  ButtonCansel = new QPushButton(tr("Выход"), this);
   ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
   ui::Place(ButtonCansel, 201, 192, 96, 33);
 
@@ -62,13 +62,13 @@ void TFormSettings::BuildLayout() {
   ui::Place(SpinEditNewAddr, 352, 16, 145, 26);
   SpinEditNewAddr->setRange(0, 255);
   if (auto* text = SpinEditNewAddr->findChild<QLineEdit*>()) text->setMaxLength(3);
-  SpinEditNewAddr->setToolTip(QStringLiteral("Новый адрес прибора"));
+  SpinEditNewAddr->setToolTip(tr("Новый адрес прибора"));
 
   ComboBoxBaudRate = new QComboBox(this);
   ComboBoxBaudRate->setObjectName(QStringLiteral("ComboBoxBaudRate"));
   ui::Place(ComboBoxBaudRate, 352, 41, 145, 22);
   for (int baud : kBaudRates) ComboBoxBaudRate->addItem(QString::number(baud));
-  ComboBoxBaudRate->setToolTip(QStringLiteral("Новая скорость обмена"));
+  ComboBoxBaudRate->setToolTip(tr("Новая скорость обмена"));
 
   const auto makeEdit = [this](const char* name, int top) {
     auto* edit = new QLineEdit(this);
@@ -81,19 +81,19 @@ void TFormSettings::BuildLayout() {
   EditKt = makeEdit("EditKt", 112);
   EditKn = makeEdit("EditKn", 137);
 
-  const auto makeLabel = [this](const char* name, const char* text, int left, int top, int width) {
-    auto* label = new QLabel(QString::fromUtf8(text), this);
+  const auto makeLabel = [this](const char* name, const QString& text, int left, int top, int width) {
+    auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
     ui::Place(label, left, top, width, 16);
     return label;
   };
-  Label1 = makeLabel("Label1", "Адрес прибора:", 26, 21, 102);
+  Label1 = makeLabel("Label1", tr("Адрес прибора:"), 26, 21, 102);
   Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Label2 = makeLabel("Label2", "Скорость обмена:", 25, 44, 116);
-  Label3 = makeLabel("Label3", "Верхняяя уставка:", 25, 68, 119);
-  Label4 = makeLabel("Label4", "Нижняя уставка:", 25, 92, 108);
-  Label5 = makeLabel("Label5", "Коэффициент трансформации тока:", 25, 116, 238);
-  Label6 = makeLabel("Label6", "Коэффициент трансформации напряжения:", 25, 140, 287);
+  Label2 = makeLabel("Label2", tr("Скорость обмена:"), 25, 44, 116);
+  Label3 = makeLabel("Label3", tr("Верхняяя уставка:"), 25, 68, 119);
+  Label4 = makeLabel("Label4", tr("Нижняя уставка:"), 25, 92, 108);
+  Label5 = makeLabel("Label5", tr("Коэффициент трансформации тока:"), 25, 116, 238);
+  Label6 = makeLabel("Label6", tr("Коэффициент трансформации напряжения:"), 25, 140, 287);
 
   auto* filter = new NumericKeyFilter(this);
   for (QLineEdit* edit : {EditMax, EditMin, EditKt, EditKn}) edit->installEventFilter(filter);

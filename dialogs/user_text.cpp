@@ -33,7 +33,7 @@ bool IsBlankUserText(const QString& text) {
 
 TFormUserText::TFormUserText(DialogHost* host) : ServiceDialog(host, 336, 158) {
   setObjectName(QStringLiteral("FormUserText"));
-  setWindowTitle(QStringLiteral("Пользовательские данные"));
+  setWindowTitle(tr("Пользовательские данные"));
   BuildLayout();
   FormCreate();
 }
@@ -44,10 +44,10 @@ void TFormUserText::BuildLayout() {
   ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
   ui::Place(ButtonOK, 48, 89, 97, 32);
   ButtonOK->setDefault(true);
-  ButtonCansel = new QPushButton(QStringLiteral("Отмена"), this);
+  ButtonCansel = new QPushButton(tr("Отмена"), this);
   ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
   ui::Place(ButtonCansel, 192, 89, 97, 32);
-  EditNewUserText = new QLineEdit(QString::fromUtf8(kUserTextPrompt), this);
+  EditNewUserText = new QLineEdit(tr(kUserTextPrompt), this);
   EditNewUserText->setObjectName(QStringLiteral("EditNewUserText"));
   ui::Place(EditNewUserText, 32, 32, 273, 24);
   EditNewUserText->setMaxLength(kUserTextLength);
@@ -59,7 +59,7 @@ void TFormUserText::BuildLayout() {
 
 void TFormUserText::FormCreate() {
   const QString shown = host_.UserTextShown();
-  EditNewUserText->setText(IsBlankUserText(shown) ? QString::fromUtf8(kUserTextPrompt) : shown);
+  EditNewUserText->setText(IsBlankUserText(shown) ? tr(kUserTextPrompt) : shown);
 }
 
 void TFormUserText::ButtonCanselClick() { reject(); }
@@ -72,7 +72,7 @@ void TFormUserText::ButtonOKClick() {
   if (!missing.empty()) {
     QStringList shown;
     for (const auto& character : missing) shown << "«" + QString::fromStdString(character) + "»";
-    ui::ShowOperatorError(this, QStringLiteral("Прибор не может показать эти знаки: %1. "
+    ui::ShowOperatorError(this, tr("Прибор не может показать эти знаки: %1. "
                                                "Замените их и нажмите кнопку снова.")
                                     .arg(shown.join(QStringLiteral(", "))));
     EditNewUserText->setFocus();

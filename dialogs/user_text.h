@@ -10,7 +10,8 @@ class QPushButton;
 namespace k5861 {
 
 // The edit's designed text, also offered when the instrument's text is blank.
-inline constexpr const char* kUserTextPrompt = "Введите новый текст";
+inline constexpr const char* kUserTextPrompt =
+    QT_TRANSLATE_NOOP("k5861::TFormUserText", "Введите новый текст");
 
 class TFormUserText : public ServiceDialog {
   Q_OBJECT

@@ -55,8 +55,8 @@ bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   const std::optional<QString> typed = TypedCharacters(*static_cast<QKeyEvent*>(event));
   if (!typed) return false;
   if (std::all_of(typed->begin(), typed->end(), KeyFilterAdmits)) return false;
-  ui::ShowBox(boxParent_, ui::BoxRequest{QString::fromUtf8(kKeyFilterCaption),
-                                         QString::fromUtf8(kKeyFilterText), ui::BoxIcon::None,
+  ui::ShowBox(boxParent_, ui::BoxRequest{tr(kKeyFilterCaption),
+                                         tr(kKeyFilterText), ui::BoxIcon::None,
                                          ui::BoxButtons::Ok});
   return true;  // dropped: the edit keeps its text
 }
@@ -87,7 +87,7 @@ ValueCheck CheckValueText(const QString& text) {
     return check;
   }
   if (!ValueEncodable(value)) {
-    check.error = QStringLiteral("Значение '%1' вне допустимого диапазона").arg(text);
+    check.error = ServiceDialog::tr("Значение '%1' вне допустимого диапазона").arg(text);
     return check;
   }
   check.value = value;

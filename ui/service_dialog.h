@@ -15,9 +15,10 @@ namespace k5861 {
 class DialogHost;
 
 // Caption and text of the key filter's box.
-inline constexpr const char* kKeyFilterCaption = "Неизвестный символ!";
-inline constexpr const char* kKeyFilterText =
-    "Допустимые форматы ввода:\r\n     +123,4567\r\n     -1,234567e2";
+inline constexpr const char* kKeyFilterCaption =
+    QT_TRANSLATE_NOOP("k5861::NumericKeyFilter", "Неизвестный символ!");
+inline constexpr const char* kKeyFilterText = QT_TRANSLATE_NOOP(
+    "k5861::NumericKeyFilter", "Допустимые форматы ввода:\r\n     +123,4567\r\n     -1,234567e2");
 
 // The character a key press types, as the filter judges it: the key's text, or for Ctrl with a
 // letter the control character (Ctrl+V is 22), Esc 27, Backspace 8. Nothing for the keys that
