@@ -107,6 +107,15 @@ void PlotWidget::ClearPoints() {
   update();
 }
 
+void PlotWidget::DropPointsBefore(double x) {
+  for (PlotSeries& series : series_) {
+    const auto first = std::lower_bound(series.points.begin(), series.points.end(), x,
+                                        [](const QPointF& p, double v) { return p.x() < v; });
+    series.points.erase(series.points.begin(), first);
+  }
+  update();
+}
+
 void PlotWidget::SetXAxis(XAxis axis) {
   xAxis_ = axis;
   update();

@@ -57,6 +57,8 @@ class PlotWidget : public QWidget {
   void SetPoints(int index, std::vector<QPointF> points);
   // Every series keeps its name and colour but loses its points.
   void ClearPoints();
+  // Every series loses its points left of `x`.
+  void DropPointsBefore(double x);
 
   void SetXAxis(XAxis axis);
   // A fixed x range; without one the x axis spans the points.
