@@ -29,11 +29,13 @@
 #include "dialogs/read_adc.h"
 #include "dialogs/settings.h"
 #include "dialogs/user_text.h"
+#include "trend/trend_window.h"
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
 #include "monitor/form_monitor.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "service/identify.h"
@@ -51,7 +53,7 @@ constexpr int kDesignTop = 312;
 constexpr int kPanel1Height = 31;
 constexpr int kPanel2Height = 27;
 
-const char* const kNotFoundStatus = "Прибор не найден";
+const char* const kNotFoundStatus = QT_TRANSLATE_NOOP("k5861::TFormMain", "Прибор не найден");
 
 // The edits that show or hide with the identified kind: the readings of its poll groups.
 constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Field::Ia, Field::Ib,
@@ -61,12 +63,12 @@ constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Fie
 
 QString NotFoundText() {
   const QStringList lines{
-      QStringLiteral("            Прибор не найден."),
-      QStringLiteral("            Возможные причины:"),
-      QStringLiteral("- не включен прибор;"),
-      QStringLiteral("- неправильно или не подключен кабель;"),
-      QStringLiteral("- неправильно установлен СОМ-порт;"),
-      QStringLiteral("- неправильно установлена скорость обмена."),
+      TFormMain::tr("            Прибор не найден."),
+      TFormMain::tr("            Возможные причины:"),
+      TFormMain::tr("- не включен прибор;"),
+      TFormMain::tr("- неправильно или не подключен кабель;"),
+      TFormMain::tr("- неправильно установлен СОМ-порт;"),
+      TFormMain::tr("- неправильно установлена скорость обмена."),
   };
   return lines.join(QStringLiteral("\r\n"));
 }
@@ -110,19 +112,24 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
     std::string reason;
     if (!simulator_->Start(&reason)) {
       simulator_.reset();
-      const QString text = QStringLiteral("Имитатор линии не запущен: ") +
-                           QString::fromStdString(reason.empty() ? "причина неизвестна" : reason);
+      const QString text = tr("Имитатор линии не запущен: ") +
+                           (reason.empty() ? tr("причина неизвестна") : QString::fromStdString(reason));
       std::fprintf(stderr, "k5861: %s\n", text.toLocal8Bit().constData());
       ui::ShowBox(nullptr, ui::BoxRequest{QString::fromUtf8(ui::kAppTitle), text,
                                           ui::BoxIcon::Warning, ui::BoxButtons::Ok});
     }
   }
 
+  // The trend gathers from the start, so that it has the cycles before it is first shown.
+  trend_ = new TFormTrend(this);
+  connect(this, &TFormMain::cycleCompleted, trend_, &TFormTrend::AddRecord);
+
   FormCreate();
   qApp->installEventFilter(this);
   connect(this, &TFormMain::cycleCompleted, this, &TFormMain::LogCycle);
   if (!options.logPath.isEmpty()) StartLog(options.logPath);
   if (options.openMonitor) OpenMonitor();
+  if (options.openTrend) OpenTrend();
 }
 
 TFormMain::~TFormMain() {
@@ -151,20 +158,20 @@ void TFormMain::BuildLayout() {
   Panel1 = MakePanel(client, "Panel1");
   const int inset1 = static_cast<QFrame*>(Panel1)->frameWidth();
 
-  ComboBoxNumCom = new PortComboBox(QStringLiteral("Номер СОМ-порта"), Panel1);
+  ComboBoxNumCom = new PortComboBox(tr("Номер СОМ-порта"), Panel1);
   ComboBoxNumCom->setObjectName(QStringLiteral("ComboBoxNumCom"));
   ui::Place(ComboBoxNumCom, 0, 0, 81, 24, inset1);
 
   ComboBoxBaudRate = new QComboBox(Panel1);
   ComboBoxBaudRate->setObjectName(QStringLiteral("ComboBoxBaudRate"));
-  ComboBoxBaudRate->setToolTip(QStringLiteral("Скорость обмена"));
+  ComboBoxBaudRate->setToolTip(tr("Скорость обмена"));
   for (int rate : kBaudRates) ComboBoxBaudRate->addItem(QString::number(rate));
   ComboBoxBaudRate->setCurrentIndex(kDefaultBaudIndex);
   ui::Place(ComboBoxBaudRate, 80, 0, 65, 24, inset1);
 
   SpinEditAdr = new QSpinBox(Panel1);
   SpinEditAdr->setObjectName(QStringLiteral("SpinEditAdr"));
-  SpinEditAdr->setToolTip(QStringLiteral("Адрес прибора"));
+  SpinEditAdr->setToolTip(tr("Адрес прибора"));
   SpinEditAdr->setRange(0, 255);
   SpinEditAdr->setValue(0);
   ui::Place(SpinEditAdr, 144, 0, 81, 26, inset1);
@@ -172,14 +179,14 @@ void TFormMain::BuildLayout() {
   const auto makeSpeedButton = [&](const char* name, const char* caption, const char* hint) {
     auto* button = new QToolButton(Panel1);
     button->setObjectName(QString::fromLatin1(name));
-    button->setText(QString::fromUtf8(caption));
-    button->setToolTip(QString::fromUtf8(hint));
+    button->setText(tr(caption));
+    button->setToolTip(tr(hint));
     button->setCheckable(true);
     return button;
   };
-  SpeedButtonStart = makeSpeedButton("SpeedButtonStart", "Старт", "Старт обмена");
+  SpeedButtonStart = makeSpeedButton("SpeedButtonStart", QT_TR_NOOP("Старт"), QT_TR_NOOP("Старт обмена"));
   ui::Place(SpeedButtonStart, 224, 1, 65, 25, inset1);
-  SpeedButtonStop = makeSpeedButton("SpeedButtonStop", "Стоп", "Стоп обмена");
+  SpeedButtonStop = makeSpeedButton("SpeedButtonStop", QT_TR_NOOP("Стоп"), QT_TR_NOOP("Стоп обмена"));
   ui::Place(SpeedButtonStop, 288, 1, 65, 25, inset1);
   auto* speedGroup = new QButtonGroup(this);
   speedGroup->setObjectName(QStringLiteral("SpeedButtonGroup1"));
@@ -189,28 +196,28 @@ void TFormMain::BuildLayout() {
   SpeedButtonStop->setChecked(true);
 
   const auto makeButton = [&](const char* name, const char* caption, const char* hint) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), Panel1);
+    auto* button = new QPushButton(tr(caption), Panel1);
     button->setObjectName(QString::fromLatin1(name));
-    if (hint != nullptr) button->setToolTip(QString::fromUtf8(hint));
+    if (hint != nullptr) button->setToolTip(tr(hint));
     button->setAutoDefault(false);
     return button;
   };
-  ButtonSettinds = makeButton("ButtonSettinds", "Установки",
-                              "Адрес, скорость обмена, уставки и коэффициены трансформации");
+  ButtonSettinds = makeButton("ButtonSettinds", QT_TR_NOOP("Установки"),
+                              QT_TR_NOOP("Адрес, скорость обмена, уставки и коэффициены трансформации"));
   ui::Place(ButtonSettinds, 355, 1, 80, 25, inset1);
-  ButtonUserMsg = makeButton("ButtonUserMsg", "Текст", "Ввод пользовательских данных");
+  ButtonUserMsg = makeButton("ButtonUserMsg", QT_TR_NOOP("Текст"), QT_TR_NOOP("Ввод пользовательских данных"));
   ui::Place(ButtonUserMsg, 435, 1, 48, 25, inset1);
-  ButtonCalibr = makeButton("ButtonCalibr", "Калибровка", "Калибровка прибора");
+  ButtonCalibr = makeButton("ButtonCalibr", QT_TR_NOOP("Калибровка"), QT_TR_NOOP("Калибровка прибора"));
   ui::Place(ButtonCalibr, 483, 1, 94, 25, inset1);
-  ButtonCuts = makeButton("ButtonCuts", "Срезы", nullptr);
+  ButtonCuts = makeButton("ButtonCuts", QT_TR_NOOP("Срезы"), nullptr);
   ui::Place(ButtonCuts, 577, 1, 57, 25, inset1);
-  ButtonExit = makeButton("ButtonExit", "Выход", "Выход");
+  ButtonExit = makeButton("ButtonExit", QT_TR_NOOP("Выход"), QT_TR_NOOP("Выход"));
   ui::Place(ButtonExit, 632, 1, 57, 25, inset1);
 
   // --- The reading groups. ---
   const auto makeGroup = [&](const char* name, const char* caption, int left, int top, int width,
                              int height) {
-    auto* group = new QGroupBox(QString::fromUtf8(caption), client);
+    auto* group = new QGroupBox(tr(caption), client);
     group->setObjectName(QString::fromLatin1(name));
     ui::Place(group, left, top, width, height);
     return group;
@@ -223,7 +230,7 @@ void TFormMain::BuildLayout() {
     return edit;
   };
 
-  GroupBox1 = makeGroup("GroupBox1", "Измерения", 32, 32, 633, 209);
+  GroupBox1 = makeGroup("GroupBox1", QT_TR_NOOP("Измерения"), 32, 32, 633, 209);
   EditUa = makeEdit(GroupBox1, "EditUa", 16, 40);
   EditUb = makeEdit(GroupBox1, "EditUb", 16, 88);
   EditUc = makeEdit(GroupBox1, "EditUc", 16, 136);
@@ -239,24 +246,24 @@ void TFormMain::BuildLayout() {
   EditQc = makeEdit(GroupBox1, "EditQc", 480, 136);
   EditQ = makeEdit(GroupBox1, "EditQ", 480, 177);
 
-  GroupBox3 = makeGroup("GroupBox3", "Коэффициенты трансформации", 32, 256, 321, 57);
+  GroupBox3 = makeGroup("GroupBox3", QT_TR_NOOP("Коэффициенты трансформации"), 32, 256, 321, 57);
   EditKu = makeEdit(GroupBox3, "EditKu", 16, 25);
   EditKi = makeEdit(GroupBox3, "EditKi", 160, 25);
 
-  GroupBox2 = makeGroup("GroupBox2", "Уставки", 360, 256, 305, 57);
+  GroupBox2 = makeGroup("GroupBox2", QT_TR_NOOP("Уставки"), 360, 256, 305, 57);
   EditMin = makeEdit(GroupBox2, "EditMin", 8, 25);
   EditMax = makeEdit(GroupBox2, "EditMax", 152, 25);
 
-  GroupBox4 = makeGroup("GroupBox4", "Пользовательские данные", 32, 336, 321, 57);
+  GroupBox4 = makeGroup("GroupBox4", QT_TR_NOOP("Пользовательские данные"), 32, 336, 321, 57);
   EditUserText = makeEdit(GroupBox4, "EditUserText", 16, 25, 289);
 
-  GroupBox5 = makeGroup("GroupBox5", "Регистр состояния", 360, 336, 305, 57);
+  GroupBox5 = makeGroup("GroupBox5", QT_TR_NOOP("Регистр состояния"), 360, 336, 305, 57);
   EditStatus = makeEdit(GroupBox5, "EditStatus", 72, 25, 145);
 
   // --- Panel2: the status panel. ---
   Panel2 = MakePanel(client, "Panel2");
   const int inset2 = static_cast<QFrame*>(Panel2)->frameWidth();
-  Label1 = new QLabel(QString::fromUtf8(kNotFoundStatus), Panel2);
+  Label1 = new QLabel(tr(kNotFoundStatus), Panel2);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(inset2, inset2);
   Label1->adjustSize();
@@ -331,7 +338,7 @@ void TFormMain::SpeedButtonStartClick() {
   OpenPort();
   if (!IdentifyDevice()) {
     ClosePort();
-    Label1->setText(QString::fromUtf8(kNotFoundStatus));
+    Label1->setText(tr(kNotFoundStatus));
     Label1->adjustSize();
     return;
   }
@@ -349,7 +356,7 @@ void TFormMain::StartPolling() {
 }
 
 QString LostLinkStatus(const QString& port, const QString& reason) {
-  return QStringLiteral("Связь потеряна: %1 (%2)").arg(port, reason);
+  return TFormMain::tr("Связь потеряна: %1 (%2)").arg(port, reason);
 }
 
 void TFormMain::LoseConnection() {
@@ -416,7 +423,7 @@ bool TFormMain::IdentifyDevice() {
     return true;
   }
 
-  ui::ShowBox(this, ui::BoxRequest{QString(19, u' ') + QStringLiteral("Ошибка!"), NotFoundText(),
+  ui::ShowBox(this, ui::BoxRequest{QString(19, u' ') + tr("Ошибка!"), NotFoundText(),
                                    ui::BoxIcon::None, ui::BoxButtons::Ok});
   ClosePort();
   return false;
@@ -437,7 +444,7 @@ void TFormMain::TakeIdentification() {
 void TFormMain::ApplyKindView() {
   const KindInfo* kind = FindKind(DeviceKind);
   if (kind == nullptr) return;  // an unknown letter leaves the window as it is
-  Label1->setText(ui::Text(kind->statusText) + QString::number(DeviceVersion));
+  Label1->setText(ui::CoreText(kind->statusText) + QString::number(DeviceVersion));
   Label1->adjustSize();
   for (Field field : kKindEdits) FieldEdit(field)->setVisible(KindReadsField(DeviceKind, field));
 }
@@ -569,6 +576,11 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
     OpenMonitor();
     return;
   }
+  // F11 shows the trend, likewise.
+  if (event->key() == Qt::Key_F11 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
+    OpenTrend();
+    return;
+  }
   // The F key whatever the keyboard layout: under the Russian one it reads as the Cyrillic а,
   // and on Windows its virtual key is 0x46 in every layout.
   constexpr quint32 kVirtualKeyF = 0x46;
@@ -584,6 +596,14 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
   TFormReadADC dialog(this);
   ui::ExecDialog(&dialog);
 }
+
+void TFormMain::OpenTrend() {
+  trend_->show();
+  trend_->raise();
+  trend_->activateWindow();
+}
+
+TFormTrend* TFormMain::Trend() const { return trend_; }
 
 void TFormMain::ComboBoxNumComChange() { StopExchange(); }
 void TFormMain::ComboBoxBaudRateChange() { StopExchange(); }
@@ -605,10 +625,10 @@ void TFormMain::ButtonCalibrClick() {
   StopExchange();
   if (SpinEditAdr->value() != 0) {
     ui::ShowBox(this,
-                ui::BoxRequest{QStringLiteral("  Калибровка невозможна!"),
-                               QStringLiteral("Текущий адрес прибора = ") +
+                ui::BoxRequest{tr("  Калибровка невозможна!"),
+                               tr("Текущий адрес прибора = ") +
                                    QString::number(SpinEditAdr->value()) + QStringLiteral("\r\n") +
-                                   QStringLiteral("должен быть установлен адрес = 0"),
+                                   tr("должен быть установлен адрес = 0"),
                                ui::BoxIcon::None, ui::BoxButtons::Ok});
     return;
   }

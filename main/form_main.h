@@ -42,6 +42,7 @@ class LineSimulator;
 namespace k5861 {
 
 class TFormMonitor;
+class TFormTrend;
 
 struct MainOptions {
   QStringList extraPorts;           // --port PATH: added to the port list, in order
@@ -51,6 +52,7 @@ struct MainOptions {
   std::function<std::vector<std::string>()> systemPorts = ListSerialPorts;
   bool openMonitor = false;         // --monitor: the traffic monitor opens with the window
   QString logPath;                  // --log FILE: the readings log runs from the start
+  bool openTrend = false;           // --trend: the trend window opens with the window
 };
 
 // The status line while the line is lost: "Связь потеряна: <port> (<reason>)".
@@ -138,6 +140,10 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   void StopLog();
   const ReadingsLog& Log() const { return log_; }
 
+  // --- The trend (F11), a window of its own, fed from the start, shown by OpenTrend. ---
+  void OpenTrend();
+  TFormTrend* Trend() const;
+
   // --- Handlers. ---
   void FormCreate();
   void FormKeyDown(QKeyEvent* event);
@@ -215,6 +221,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   void TellLogError(const QString& text);
   // Every event of the link goes to each of these (the monitor, the counters).
   void FanOutTraffic(const TrafficEvent& event);
+  TFormTrend* trend_ = nullptr;  // a child window of this one
   std::unique_ptr<sim::LineSimulator> simulator_;
   // The port of the running exchange, as it was when the exchange started.
   std::string exchangePort_;

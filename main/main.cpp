@@ -11,6 +11,7 @@
 
 #include "main/form_main.h"
 #include "ui/design_style.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 #include "version/version.h"
 
@@ -35,13 +36,20 @@ class Options {
         log_(QStringList{QStringLiteral("log")},
              QStringLiteral("Append a CSV row of the readings of every completed poll cycle to "
                             "FILE (also switched in the traffic monitor)."),
-             QStringLiteral("FILE")) {
+             QStringLiteral("FILE")),
+        trend_(QStringList{QStringLiteral("trend")},
+               QStringLiteral("Open the trend of the readings with the window (F11 opens it too).")),
+        lang_(QStringList{QStringLiteral("lang")},
+              QStringLiteral("The language of the windows: ru (the default) or en."),
+              QStringLiteral("LANG")) {
     parser_.setApplicationDescription(
         QStringLiteral("Service program for the panel instruments of one serial line."));
     parser_.addOption(port_);
     parser_.addOption(simulate_);
     parser_.addOption(monitor_);
     parser_.addOption(log_);
+    parser_.addOption(trend_);
+    parser_.addOption(lang_);
   }
 
   // False when the arguments do not parse; Error() then says why. `arguments` include the
@@ -59,7 +67,7 @@ class Options {
   QString HelpText() const { return parser_.helpText(); }
 
   // Our options as the window takes them; false with `error` set for a bad value.
-  bool Read(k5861::MainOptions& options, QString& error) const {
+  bool Read(k5861::MainOptions& options, k5861::ui::Language& language, QString& error) const {
     if (!parser_.positionalArguments().isEmpty()) {
       error = QStringLiteral("unknown argument '%1'").arg(parser_.positionalArguments().first());
       return false;
@@ -87,6 +95,15 @@ class Options {
         return false;
       }
     }
+    options.openTrend = parser_.isSet(trend_);
+    if (parser_.isSet(lang_)) {
+      const std::optional<k5861::ui::Language> named = k5861::ui::LanguageNamed(parser_.value(lang_));
+      if (!named) {
+        error = QStringLiteral("--lang takes ru or en");
+        return false;
+      }
+      language = *named;
+    }
     return true;
   }
 
@@ -98,6 +115,8 @@ class Options {
   QCommandLineOption simulate_;
   QCommandLineOption monitor_;
   QCommandLineOption log_;
+  QCommandLineOption trend_;
+  QCommandLineOption lang_;
 };
 
 int Fail(const QString& error, const Options& options) {
@@ -128,10 +147,11 @@ int main(int argc, char* argv[]) {
     // With an option unknown here (maybe one of the window system's) its value may look like
     // a stray argument: the check after the window system has spoken then decides.
     k5861::MainOptions mainOptions;
+    k5861::ui::Language language = k5861::ui::Language::Russian;
     QString error;
     if (!parsed) {
       if (!options.HasUnknownOptions()) return Fail(options.Error(), options);
-    } else if (!options.Read(mainOptions, error)) {
+    } else if (!options.Read(mainOptions, language, error)) {
       return Fail(error, options);
     }
   }
@@ -144,9 +164,13 @@ int main(int argc, char* argv[]) {
   // The window system has taken its own options away: whatever is left must be ours.
   Options options;
   k5861::MainOptions mainOptions;
+  // Russian whatever the system's language, unless English is asked for.
+  k5861::ui::Language language = k5861::ui::Language::Russian;
   QString error;
   if (!options.Parse(QApplication::arguments())) return Fail(options.Error(), options);
-  if (!options.Read(mainOptions, error)) return Fail(error, options);
+  if (!options.Read(mainOptions, language, error)) return Fail(error, options);
+  if (!k5861::ui::SetLanguage(language))
+    std::fprintf(stderr, "k5861: the translations of the windows are missing from the program\n");
 
   k5861::TFormMain window(mainOptions);
   window.show();

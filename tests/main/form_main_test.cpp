@@ -20,7 +20,9 @@
 
 #include "link/commands.h"
 #include "link/kinds.h"
+#include "plot/plot_widget.h"
 #include "support/ui_fixture.h"
+#include "trend/trend_window.h"
 
 namespace k5861::test {
 namespace {
@@ -393,6 +395,49 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
   key.emplace(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
   QApplication::sendEvent(form->EditUa, &*key);
   EXPECT_TRUE(Stopped());
+}
+
+TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
+  StartLine({sim::Instrument::Make('P', 0)});
+  TFormTrend* trend = form->Trend();
+  ASSERT_NE(trend, nullptr);
+  EXPECT_FALSE(trend->isVisible());
+  std::vector<CycleRecord> records;
+  QObject::connect(form.get(), &TFormMain::cycleCompleted,
+                   [&records](const CycleRecord& record) { records.push_back(record); });
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(WaitUntil([&] { return records.size() >= 2; }, 20s));
+  form->SpeedButtonStop->click();
+
+  // Every reading of both cycles is a point of its series, at the cycle's time.
+  ASSERT_EQ(trend->Plot->SeriesCount(), static_cast<int>(records[0].readings.size()));
+  for (std::size_t i = 0; i < records[0].readings.size(); ++i) {
+    SCOPED_TRACE(records[0].readings[i].name);
+    const std::vector<QPointF>& points = trend->Plot->Series(static_cast<int>(i)).points;
+    ASSERT_EQ(points.size(), records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      ASSERT_TRUE(records[k].readings[i].value.has_value());
+      EXPECT_EQ(points[k].y(), *records[k].readings[i].value);
+      EXPECT_DOUBLE_EQ(points[k].x(),
+                       std::chrono::duration<double>(records[k].time.time_since_epoch()).count());
+    }
+  }
+
+  // F11 shows it without stopping anything; Alt+F keeps its meaning (the test above).
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(Running());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+  QApplication::sendEvent(form->EditUa, &press);
+  EXPECT_TRUE(trend->isVisible());
+  EXPECT_TRUE(Running());
+  EXPECT_TRUE(dialogs.empty());
+
+  // --trend: shown with the window.
+  MainOptions options;
+  options.listSystemPorts = false;
+  options.openTrend = true;
+  TFormMain shown(options);
+  EXPECT_TRUE(shown.Trend()->isVisible());
 }
 
 TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {

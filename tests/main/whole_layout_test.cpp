@@ -25,6 +25,9 @@
 #include "dialogs/settings.h"
 #include "dialogs/user_text.h"
 #include "main/form_main.h"
+#include "readings/cycle_record.h"
+#include "trend/trend_window.h"
+#include "ui/language.h"
 
 namespace k5861 {
 namespace {
@@ -80,8 +83,13 @@ std::vector<std::string> LayoutFaults(QWidget& window) {
       faults.push_back(name + " is " + std::to_string(size.width()) + "x" +
                        std::to_string(size.height()) + ", needs " + std::to_string(need.width()) +
                        "x" + std::to_string(need.height()));
-    if (QWidget* parent = widget->parentWidget();
-        parent != nullptr && !parent->rect().contains(widget->geometry()))
+    // What a scroll area shows may be taller than its view, never wider (its width is fixed).
+    QWidget* parent = widget->parentWidget();
+    if (parent == nullptr) continue;
+    QRect room = parent->rect();
+    if (parent->objectName() == u"qt_scrollarea_viewport")
+      room.setHeight(std::max(room.height(), widget->geometry().bottom() + 1));
+    if (!room.contains(widget->geometry()))
       faults.push_back(name + " reaches outside " + parent->objectName().toStdString());
   }
   return faults;
@@ -111,24 +119,37 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
       {"cuts", [](TFormMain& f) { return std::make_unique<TFormCuts>(&f); }},
       {"search", [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.link, &f); }},
       {"ADC capture", [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
+      {"trend",
+       [](TFormMain& f) {
+         auto trend = std::make_unique<TFormTrend>(&f);
+         CycleRecord record;
+         record.kind = f.DeviceKind;
+         record.readings = KindReadings(f.DeviceKind);
+         trend->AddRecord(record);
+         return trend;
+       }},
   };
-  // The kinds that show the most controls, and the texts that differ by kind and version.
-  for (const Shown shown : {Shown{'P', 1}, Shown{'I', 0}, Shown{'U', 2}}) {
-    SCOPED_TRACE(std::string("kind ") + shown.kind);
-    MainOptions options;
-    options.listSystemPorts = false;
-    TFormMain form(options);
-    form.DeviceKind = static_cast<std::uint8_t>(shown.kind);
-    form.DeviceVersion = shown.version;
-    const std::vector<std::string> mainFaults = LayoutFaults(form);
-    EXPECT_TRUE(mainFaults.empty()) << "main window" << Joined(mainFaults);
-    for (const auto& [name, make] : windows) {
-      std::unique_ptr<QWidget> window = make(form);
-      const std::vector<std::string> faults = LayoutFaults(*window);
-      EXPECT_TRUE(faults.empty()) << name << Joined(faults);
-      window->hide();
+  // The kinds that show the most controls, and the texts that differ by kind and version, in
+  // both languages.
+  for (const auto language : {ui::Language::English, ui::Language::Russian})
+    for (const Shown shown : {Shown{'P', 1}, Shown{'I', 0}, Shown{'U', 2}}) {
+      SCOPED_TRACE(std::string("kind ") + shown.kind +
+                   (language == ui::Language::English ? " in English" : " in Russian"));
+      ui::SetLanguage(language);
+      MainOptions options;
+      options.listSystemPorts = false;
+      TFormMain form(options);
+      form.DeviceKind = static_cast<std::uint8_t>(shown.kind);
+      form.DeviceVersion = shown.version;
+      const std::vector<std::string> mainFaults = LayoutFaults(form);
+      EXPECT_TRUE(mainFaults.empty()) << "main window" << Joined(mainFaults);
+      for (const auto& [name, make] : windows) {
+        std::unique_ptr<QWidget> window = make(form);
+        const std::vector<std::string> faults = LayoutFaults(*window);
+        EXPECT_TRUE(faults.empty()) << name << Joined(faults);
+        window->hide();
+      }
     }
-  }
 }
 
 }  // namespace

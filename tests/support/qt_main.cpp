@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "ui/design_style.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("k5861"));
   k5861::ui::PrepareStyle();
+  k5861::ui::SetLanguage(k5861::ui::Language::Russian);  // as the program starts
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,103 @@
+// The language of the windows: Russian as designed by default, with Qt's own texts in Russian
+// too; English with --lang en, the core's texts included.
+#include "ui/language.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <memory>
+
+#include "dialogs/calibr.h"
+#include "link/serial_error.h"
+#include "main/form_main.h"
+#include "ui/ui_services.h"
+
+namespace k5861 {
+namespace {
+
+// Leaves the tests after it in the default language.
+struct LanguageScope {
+  ~LanguageScope() { ui::SetLanguage(ui::Language::Russian); }
+};
+
+MainOptions NoPorts() {
+  MainOptions options;
+  options.listSystemPorts = false;
+  return options;
+}
+
+QString Plain(QString text) { return text.remove(u'&'); }
+
+struct Shown {
+  QString exit, settings, measurements, status, start, calibrationTitle, yes, no;
+  std::string portMessage;
+};
+
+Shown ShownIn(ui::Language language) {
+  EXPECT_TRUE(ui::SetLanguage(language));
+  TFormMain form(NoPorts());
+  form.DeviceKind = 'P';
+  form.DeviceVersion = 1;
+  TFormCalibr calibration(&form);
+  const std::unique_ptr<QMessageBox> box = ui::MakeBox(
+      nullptr, ui::BoxRequest{"", "", ui::BoxIcon::Warning, ui::BoxButtons::YesNo, true});
+  return Shown{form.ButtonExit->text(),
+               form.ButtonSettinds->text(),
+               form.GroupBox1->title(),
+               form.Label1->text(),
+               form.SpeedButtonStart->text(),
+               calibration.windowTitle(),
+               Plain(box->button(QMessageBox::Yes)->text()),
+               Plain(box->button(QMessageBox::No)->text()),
+               PortOpenMessage("", SerialError{})};
+}
+
+TEST(Language, RussianByDefaultWhateverTheLocaleWithQtsOwnTextsInRussian) {
+  LanguageScope scope;
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const Shown shown = ShownIn(ui::Language::Russian);
+  QLocale::setDefault(saved);
+  EXPECT_EQ(shown.exit, QStringLiteral("Выход"));
+  EXPECT_EQ(shown.settings, QStringLiteral("Установки"));
+  EXPECT_EQ(shown.measurements, QStringLiteral("Измерения"));
+  EXPECT_EQ(shown.status, QStringLiteral("Прибор не найден"));
+  EXPECT_EQ(shown.calibrationTitle, QStringLiteral("Калибровка прибора Ваттметр TW5861"));
+  EXPECT_EQ(shown.yes, QStringLiteral("Да"));
+  EXPECT_EQ(shown.no, QStringLiteral("Нет"));
+  EXPECT_EQ(shown.portMessage,
+            "Ошибка подключения к СОМ-порту\nПорт не выбран: выберите его в списке портов.");
+  // The save question's own dialog speaks Russian as well.
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  EXPECT_EQ(Plain(dialog.labelText(QFileDialog::Accept)), QStringLiteral("Сохранить"));
+}
+
+TEST(Language, EnglishWithLangEnForOurTextsAndTheCoresOnes) {
+  LanguageScope scope;
+  EXPECT_EQ(ui::LanguageNamed("en"), ui::Language::English);
+  EXPECT_EQ(ui::LanguageNamed("ru"), ui::Language::Russian);
+  EXPECT_EQ(ui::LanguageNamed("de"), std::nullopt);
+  const Shown shown = ShownIn(ui::Language::English);
+  EXPECT_EQ(shown.exit, QStringLiteral("Exit"));
+  EXPECT_EQ(shown.settings, QStringLiteral("Settings"));
+  EXPECT_EQ(shown.measurements, QStringLiteral("Measurements"));
+  EXPECT_EQ(shown.status, QStringLiteral("Instrument not found"));
+  EXPECT_EQ(shown.start, QStringLiteral("Start"));
+  EXPECT_EQ(shown.calibrationTitle, QStringLiteral("Instrument calibration Wattmeter TW5861"));
+  EXPECT_EQ(shown.yes, QStringLiteral("Yes"));
+  EXPECT_EQ(shown.no, QStringLiteral("No"));
+  EXPECT_EQ(shown.portMessage,
+            "Cannot connect to the COM port\nNo port selected: choose one in the port list.");
+}
+
+}  // namespace
+}  // namespace k5861

@@ -1,0 +1,26 @@
+// The language of the windows. Our texts are written in Russian; English comes from our own
+// translation, compiled into the program. Russian also loads Qt's own Russian texts, so that the
+// file dialogs and the Yes/No buttons speak it too. The texts of the core follow through the
+// core's translator (link/texts.h).
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string_view>
+
+namespace k5861::ui {
+
+enum class Language { Russian, English };
+
+// "ru" or "en"; nothing for any other name.
+std::optional<Language> LanguageNamed(const QString& name);
+
+// Installs the translations of `language` in the running application, in place of those of the
+// language set before. The windows created afterwards speak it. Returns false when a
+// translation could not be loaded (the texts then stay as written).
+bool SetLanguage(Language language);
+
+// A text of the core (marked with K5861_TEXT) in the language set.
+QString CoreText(std::string_view utf8);
+
+}  // namespace k5861::ui
