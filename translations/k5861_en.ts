@@ -405,6 +405,41 @@ The instrument will be recalibrated</translation>
     </message>
 </context>
 <context>
+    <name>k5861::TFormMonitor</name>
+    <message>
+        <source>Монитор обмена</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Остановить вывод строк; пришедшие строки покажутся после паузы</source>
+        <translation>Stop adding lines; the lines that come meanwhile show after the pause</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Сохранить...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Сохранить строки в текстовый файл</source>
+        <translation>Save the lines to a text file</translation>
+    </message>
+    <message>
+        <source>текстовые(*.txt)</source>
+        <translation>text files(*.txt)</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить строки в файл %1: %2</source>
+        <translation>Cannot save the lines to the file %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>k5861::TFormReadADC</name>
     <message>
         <source>Чтение АЦП</source>

@@ -37,6 +37,8 @@ QString SeriesName(const Reading& reading) {
 
 TFormTrend::TFormTrend(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("FormTrend"));
+  // Closing the main window ends the program, this one open or not.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(tr("Тренд показаний"));
   setFont(ui::DesignFont());
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <memory>
+#include <ostream>
 
 #include "dialogs/calibr.h"
 #include "link/serial_error.h"
@@ -35,10 +36,20 @@ MainOptions NoPorts() {
 
 QString Plain(QString text) { return text.remove(u'&'); }
 
+// What a new user sees first of each kind of text: the main window's, a dialog's with the
+// core's kind name in it, Qt's own buttons, and a message made by the core.
 struct Shown {
   QString exit, settings, measurements, status, start, calibrationTitle, yes, no;
   std::string portMessage;
+  bool operator==(const Shown&) const = default;
 };
+
+void PrintTo(const Shown& s, std::ostream* out) {
+  for (const QString& text :
+       {s.exit, s.settings, s.measurements, s.status, s.start, s.calibrationTitle, s.yes, s.no})
+    *out << '"' << text.toStdString() << "\" ";
+  *out << '"' << s.portMessage << '"';
+}
 
 Shown ShownIn(ui::Language language) {
   EXPECT_TRUE(ui::SetLanguage(language));
@@ -65,15 +76,10 @@ TEST(Language, RussianByDefaultWhateverTheLocaleWithQtsOwnTextsInRussian) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   const Shown shown = ShownIn(ui::Language::Russian);
   QLocale::setDefault(saved);
-  EXPECT_EQ(shown.exit, QStringLiteral("Выход"));
-  EXPECT_EQ(shown.settings, QStringLiteral("Установки"));
-  EXPECT_EQ(shown.measurements, QStringLiteral("Измерения"));
-  EXPECT_EQ(shown.status, QStringLiteral("Прибор не найден"));
-  EXPECT_EQ(shown.calibrationTitle, QStringLiteral("Калибровка прибора Ваттметр TW5861"));
-  EXPECT_EQ(shown.yes, QStringLiteral("Да"));
-  EXPECT_EQ(shown.no, QStringLiteral("Нет"));
-  EXPECT_EQ(shown.portMessage,
-            "Ошибка подключения к СОМ-порту\nПорт не выбран: выберите его в списке портов.");
+  EXPECT_EQ(shown, (Shown{"Выход", "Установки", "Измерения", "Прибор не найден", "Старт",
+                          "Калибровка прибора Ваттметр TW5861", "Да", "Нет",
+                          "Ошибка подключения к СОМ-порту\nПорт не выбран: выберите его в списке "
+                          "портов."}));
   // The save question's own dialog speaks Russian as well.
   QFileDialog dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -86,17 +92,11 @@ TEST(Language, EnglishWithLangEnForOurTextsAndTheCoresOnes) {
   EXPECT_EQ(ui::LanguageNamed("en"), ui::Language::English);
   EXPECT_EQ(ui::LanguageNamed("ru"), ui::Language::Russian);
   EXPECT_EQ(ui::LanguageNamed("de"), std::nullopt);
-  const Shown shown = ShownIn(ui::Language::English);
-  EXPECT_EQ(shown.exit, QStringLiteral("Exit"));
-  EXPECT_EQ(shown.settings, QStringLiteral("Settings"));
-  EXPECT_EQ(shown.measurements, QStringLiteral("Measurements"));
-  EXPECT_EQ(shown.status, QStringLiteral("Instrument not found"));
-  EXPECT_EQ(shown.start, QStringLiteral("Start"));
-  EXPECT_EQ(shown.calibrationTitle, QStringLiteral("Instrument calibration Wattmeter TW5861"));
-  EXPECT_EQ(shown.yes, QStringLiteral("Yes"));
-  EXPECT_EQ(shown.no, QStringLiteral("No"));
-  EXPECT_EQ(shown.portMessage,
-            "Cannot connect to the COM port\nNo port selected: choose one in the port list.");
+  EXPECT_EQ(ShownIn(ui::Language::English),
+            (Shown{"Exit", "Settings", "Measurements", "Instrument not found", "Start",
+                   "Instrument calibration Wattmeter TW5861", "Yes", "No",
+                   "Cannot connect to the COM port\nNo port selected: choose one in the port "
+                   "list."}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "dialogs/settings.h"
 #include "dialogs/user_text.h"
 #include "main/form_main.h"
+#include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "trend/trend_window.h"
 #include "ui/language.h"
@@ -119,6 +121,10 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
       {"cuts", [](TFormMain& f) { return std::make_unique<TFormCuts>(&f); }},
       {"search", [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.link, &f); }},
       {"ADC capture", [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
+      {"traffic monitor",
+       [](TFormMain& f) {
+         return std::make_unique<TFormMonitor>(std::chrono::steady_clock::now(), &f);
+       }},
       {"trend",
        [](TFormMain& f) {
          auto trend = std::make_unique<TFormTrend>(&f);
