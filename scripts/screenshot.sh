@@ -3,7 +3,8 @@
 # X server, after "Старт" and a full poll cycle. Saves docs/screenshot.png, or the path in $1.
 #   scripts/screenshot.sh [OUTPUT.png]
 # Environment: K5861_BUILD_DIR (default build/), K5861_SIMULATE (kind letter, default P),
-# K5861_SETTLE_SECONDS (time given to the poll cycle, default 12).
+# K5861_SETTLE_SECONDS (time given to the poll cycle, default 12), K5861_TREND_PICTURE (a path:
+# then F11 shows the trend of those seconds and its picture is saved there too).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/docs/screenshot.png}
@@ -29,3 +30,16 @@ start_virtual_display 1024x768
 QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 "$program" --simulate="$kind" &
 app_pid=$!
 picture_after_start 20 "$settle" "$out"
+if [ -n "${K5861_TREND_PICTURE:-}" ]; then
+  main=$(xdotool search --onlyvisible --name '^k5861$' | head -n 1)
+  xdotool windowfocus "$main" key F11
+  sleep 2
+  trend=$(xdotool search --onlyvisible --name 'Тренд показаний' | head -n 1 || true)
+  if [ -z "$trend" ]; then
+    echo "screenshot: the trend window did not appear" >&2
+    exit 1
+  fi
+  import -window "$trend" "png:$K5861_TREND_PICTURE.tmp"
+  mv "$K5861_TREND_PICTURE.tmp" "$K5861_TREND_PICTURE"
+  echo "saved $K5861_TREND_PICTURE"
+fi
