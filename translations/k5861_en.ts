@@ -403,6 +403,26 @@ The instrument will be recalibrated</translation>
         <source>должен быть установлен адрес = 0</source>
         <translation>the address must be set to 0</translation>
     </message>
+    <message>
+        <source>Журнал показаний не открыт: %1 (%2)</source>
+        <translation>Readings log not opened: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Журнал показаний остановлен: не удалось записать в %1 (%2). Записано строк: %3</source>
+        <translation>Readings log stopped: cannot write to %1 (%2). Rows written: %3</translation>
+    </message>
+    <message>
+        <source>CSV(*.csv)</source>
+        <translation>CSV(*.csv)</translation>
+    </message>
+    <message>
+        <source>%1, строк: %2</source>
+        <translation>%1, rows: %2</translation>
+    </message>
+    <message>
+        <source>Журнал показаний</source>
+        <translation>Readings log</translation>
+    </message>
 </context>
 <context>
     <name>k5861::TFormMonitor</name>
@@ -437,6 +457,54 @@ The instrument will be recalibrated</translation>
     <message>
         <source>Не удалось сохранить строки в файл %1: %2</source>
         <translation>Cannot save the lines to the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Команда</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>Запросы</source>
+        <translation>Requests</translation>
+    </message>
+    <message>
+        <source>Ответы</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>Тайм-ауты</source>
+        <translation>Time-outs</translation>
+    </message>
+    <message>
+        <source>Ошибки КС</source>
+        <translation>Checksum errors</translation>
+    </message>
+    <message>
+        <source>Короткие</source>
+        <translation>Short</translation>
+    </message>
+    <message>
+        <source>Порт потерян</source>
+        <translation>Port lost</translation>
+    </message>
+    <message>
+        <source>Потеряно, %</source>
+        <translation>Lost, %</translation>
+    </message>
+    <message>
+        <source>Журнал показаний</source>
+        <translation>Readings log</translation>
+    </message>
+    <message>
+        <source>Строка CSV на каждый цикл опроса, в конец выбранного файла</source>
+        <translation>A CSV row for every poll cycle, appended to the chosen file</translation>
+    </message>
+    <message>
+        <source>Сбросить счётчики</source>
+        <translation>Reset the counters</translation>
+    </message>
+    <message>
+        <source>Всего</source>
+        <translation>Total</translation>
     </message>
 </context>
 <context>

@@ -123,7 +123,8 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
       {"ADC capture", [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
       {"traffic monitor",
        [](TFormMain& f) {
-         return std::make_unique<TFormMonitor>(std::chrono::steady_clock::now(), &f);
+         static TrafficCounters counters;
+         return std::make_unique<TFormMonitor>(std::chrono::steady_clock::now(), counters, &f);
        }},
       {"trend",
        [](TFormMain& f) {
