@@ -163,12 +163,17 @@ TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesT
   EXPECT_NE(r.err.find("3 samples written to " + path), std::string::npos) << r.err;
   std::filesystem::remove_all(dir);
 
-  // A device is no place for samples: refused before anything is sent.
+  // A file that cannot be written is refused before anything is sent.
+#ifdef _WIN32
+  const std::string unwritable = (dir / "gone" / "samples.txt").string();  // its folder is gone
+#else
+  const std::string unwritable = "/dev/full";  // a device is no place for samples
+#endif
   line.ClearTraffic();
-  const CliResult full = RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", "/dev/full",
+  const CliResult full = RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", unwritable,
                                     "--baud", "19200"});
   EXPECT_EQ(full.code, 2);
-  EXPECT_NE(full.err.find("/dev/full: "), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find(unwritable + ": "), std::string::npos) << full.err;
   EXPECT_TRUE(line.Requests().empty());
 }
 
