@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QProgressBar>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +37,8 @@ namespace {
 
 // The room a control's content needs: its text, its check mark or its frame. This is its
 // minimum size hint, except where the hint adds room for looks only: a push button's hint keeps a
-// floor of some 80 pixels and the scroll areas ask for 70 x 70 whatever they show.
+// floor of some 80 pixels, the scroll areas ask for 70 x 70 whatever they show, and a progress
+// bar's width is the bar's alone.
 QSize Needed(const QWidget& widget) {
   const QStyle& style = *widget.style();
   const QFontMetrics metrics = widget.fontMetrics();
@@ -65,6 +67,9 @@ QSize Needed(const QWidget& widget) {
   if (const auto* group = qobject_cast<const QGroupBox*>(&widget))
     return QSize(metrics.horizontalAdvance(group->title()), metrics.height());
   if (qobject_cast<const QAbstractScrollArea*>(&widget) != nullptr) return QSize(0, 0);
+  // A bar is drawn to any width; the Windows style's hint asks for some 370 pixels of it.
+  if (qobject_cast<const QProgressBar*>(&widget) != nullptr)
+    return QSize(0, widget.minimumSizeHint().height());
   return widget.minimumSizeHint();
 }
 

@@ -385,6 +385,7 @@ TEST(FileSampleSink, CsvHasAHeaderAndTheIndexOfEachSample) {
   std::stringstream text;
   text << seen.rdbuf();
   EXPECT_EQ(text.str(), "index,value\r\n0,-32768\r\n1,0\r\n2,17\r\n");
+  seen.close();  // Windows removes no file that is open
   std::filesystem::remove_all(dir);
 }
 
