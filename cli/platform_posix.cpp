@@ -2,26 +2,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 
 #include "cli/session.h"
 
 namespace k5861::cli {
-namespace {
-
-std::atomic<bool> interrupted{false};
-
-void OnInterrupt(int) { interrupted = true; }
-
-}  // namespace
-
-bool InterruptRequested() { return interrupted; }
-void ClearInterrupt() { interrupted = false; }
 
 void PrepareSignals() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);

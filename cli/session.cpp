@@ -1,10 +1,20 @@
 #include "cli/session.h"
 
+#include <atomic>
+
 #include "cli/exit_codes.h"
 #include "link/baud.h"
 #include "link/precise_timing.h"
 
 namespace k5861::cli {
+
+namespace {
+std::atomic<bool> interrupted{false};
+}  // namespace
+
+bool InterruptRequested() { return interrupted; }
+void ClearInterrupt() { interrupted = false; }
+void NoteInterrupt(int) { interrupted = true; }
 
 Session::Session(CommonOptions options, Streams streams)
     : options_(std::move(options)), streams_(streams), baud_(options_.baud) {}

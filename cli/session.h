@@ -72,6 +72,8 @@ class Session {
 // (poll, scan, export) end after the exchange in progress.
 bool InterruptRequested();
 void ClearInterrupt();
+// The handler PrepareSignals installs for both signals: notes the request (signal-safe).
+void NoteInterrupt(int signal);
 // Installs the handlers of Ctrl+C and SIGTERM, and lets a write to a closed pipe fail with EPIPE
 // in place of killing the program.
 void PrepareSignals();
