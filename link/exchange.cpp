@@ -128,7 +128,7 @@ bool Link::Transact(std::uint8_t address, std::uint8_t command) {
 bool Link::SendCommand(std::uint8_t address, std::uint8_t command) {
   const bool written = SendRequest(address, command);
   const CommandInfo* info = FindCommand(command);
-  if (info != nullptr && !info->readsReply) WritePause();
+  if (info != nullptr && !info->ReadsReply()) WritePause();
   return written;
 }
 

@@ -8,9 +8,11 @@
 // LastError(); after a hang-up every later call fails at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,16 @@ struct SerialTimeouts {
 // The time-outs applied on every open, from the baud rate: with c = round(100000 / baud),
 // interval c, read 20 * n + c, write 9 * n + c.
 SerialTimeouts TimeoutsForBaud(int baud);
+
+// When a read under `timeouts` ends, as the Win32 driver rules it: a read of `count` bytes that
+// began at `start` and has `got` of them, the last one in at `lastByte`, ends at the nearer of the
+// total deadline (start + readTotalMultiplier * count + readTotalConstant ms, when either is set)
+// and, once a byte is in, the interval deadline (lastByte + readInterval ms, when set). None: no
+// time-out is in force, and the read waits for all `count` bytes. Every port that keeps the
+// rules itself (the POSIX port, the simulated line) asks this one function.
+std::optional<std::chrono::steady_clock::time_point> ReadDeadline(
+    const SerialTimeouts& timeouts, std::chrono::steady_clock::time_point start, int count, int got,
+    std::chrono::steady_clock::time_point lastByte);
 
 class SerialPort {
  public:

@@ -143,22 +143,11 @@ class PosixSerialPort final : public SerialPort {
     if (gone_) return -1;
     if (count <= 0) return 0;
     const auto start = Clock::now();
-    const bool hasTotal = timeouts_.readTotalMultiplier > 0 || timeouts_.readTotalConstant > 0;
-    const auto totalDeadline =
-        start + std::chrono::milliseconds(static_cast<long long>(timeouts_.readTotalMultiplier) * count +
-                                          timeouts_.readTotalConstant);
-    const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
     int got = 0;
     Clock::time_point lastByte{};
     while (got < count) {
-      // The nearest deadline in force: the total one, and after the first byte the interval one.
-      // With neither configured the read waits for all bytes, as the Windows driver does.
-      std::optional<Clock::time_point> deadline;
-      if (hasTotal) deadline = totalDeadline;
-      if (got > 0 && timeouts_.readInterval > 0) {
-        const auto intervalDeadline = lastByte + interval;
-        if (!deadline || intervalDeadline < *deadline) deadline = intervalDeadline;
-      }
+      // With no time-out in force the read waits for all bytes, as the Windows driver does.
+      const auto deadline = ReadDeadline(timeouts_, start, count, got, lastByte);
       const int waitMs = deadline ? MsUntil(*deadline) : -1;
       if (deadline && waitMs == 0) break;
 
