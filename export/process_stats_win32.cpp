@@ -1,7 +1,10 @@
 // The process metrics on Windows: CPU time and start from GetProcessTimes, memory from
 // GetProcessMemoryInfo, open handles from GetProcessHandleCount.
-#include <psapi.h>
+// psapi.h needs the types of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <psapi.h>
+// clang-format on
 
 #include "export/metrics.h"
 
