@@ -53,6 +53,13 @@ class SerialPort {
   // Drops whatever the receive side holds (bytes nobody asked for: the tail of a reply that
   // came too late, noise, a chatty instrument), so that the next read starts on a new reply.
   virtual void DiscardInput() = 0;
+  // Waits at most `ms` for a byte to become readable, without reading it. True when one is
+  // there (or the port cannot tell: then the caller's Read decides under the time-outs); false
+  // when the line stayed quiet or the port is gone (then LastError() is a hang-up).
+  virtual bool WaitForInput(int ms) {
+    (void)ms;
+    return true;
+  }
   // The reason of the last failed call; kind None while every call has succeeded.
   virtual SerialError LastError() const = 0;
 };

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -138,6 +139,31 @@ class PosixSerialPort final : public SerialPort {
   }
 
   SerialError LastError() const override { return lastError_; }
+
+  bool WaitForInput(int ms) override {
+    if (gone_) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+      pollfd pfd{fd_, POLLIN, 0};
+      const int ready = poll(&pfd, 1, MsUntil(deadline));
+      if (ready < 0 && errno == EINTR) continue;  // as in Read: the deadline is absolute
+      int failure = 0;
+      if (ready < 0)
+        failure = errno;
+      else if (ready == 0)
+        return false;
+      else if (pfd.revents & POLLNVAL)
+        failure = EBADF;
+      else if (pfd.revents & POLLIN)
+        return true;  // a hang-up with it shows in the read
+      else if (pfd.revents & (POLLHUP | POLLERR))
+        failure = EIO;
+      else
+        continue;
+      Fail(0, failure);
+      return false;
+    }
+  }
 
   int Read(std::uint8_t* buffer, int count) override {
     if (gone_) return -1;

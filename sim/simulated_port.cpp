@@ -35,6 +35,20 @@ class SimulatedPort final : public SerialPort {
 
   SerialError LastError() const override { return lastError_; }
 
+  bool WaitForInput(int ms) override {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+      const auto now = Clock::now();
+      if (Gone(now)) return false;
+      if (!incoming_.empty() && incoming_.front().due <= now) return true;
+      if (now >= deadline) return false;
+      auto wake = deadline;
+      if (!incoming_.empty() && incoming_.front().due < wake) wake = incoming_.front().due;
+      if (vanishAt_ && *vanishAt_ < wake) wake = *vanishAt_;
+      std::this_thread::sleep_until(wake);
+    }
+  }
+
   int Read(std::uint8_t* buffer, int count) override {
     const auto begin = Clock::now();
     if (Gone(begin)) return -1;
