@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kStopCheck{100};
 constexpr int kListenBacklog = 16;
+constexpr std::chrono::milliseconds kFlushPause{5};
 
 void SetTimeout(modbus_t* context, int (*set)(modbus_t*, std::uint32_t, std::uint32_t),
                 std::chrono::milliseconds timeout) {
@@ -75,6 +76,9 @@ ConnectionEnd ServeConnection(int socket, const ServerOptions& options, const St
   modbus_set_socket(context, socket);
   SetTimeout(context, modbus_set_byte_timeout, options.byteTimeout);
   SetTimeout(context, modbus_set_indication_timeout, options.byteTimeout);
+  // A server never waits for a response; libmodbus sleeps this long before it flushes the rest
+  // of a request it refused (a quantity out of range), holding the connection up meanwhile.
+  SetTimeout(context, modbus_set_response_timeout, kFlushPause);
   SetSendTimeout(socket, options.sendTimeout);
 
   std::array<std::uint8_t, MODBUS_TCP_MAX_ADU_LENGTH> request{};

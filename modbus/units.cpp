@@ -60,6 +60,9 @@ Decision DecideRequest(std::span<const std::uint8_t> request,
 
   const std::uint8_t unit = request[kMbapSize - 1];
   const std::uint8_t function = request[kMbapSize];
+  // Codes from 0x80 on mark exception responses and 0 is none: no client sends them, and an
+  // exception to one could not be told from a reply (libmodbus would answer 0xFF as 0x7F).
+  if (function == 0 || function >= 0x80) return decision;
   decision.action = Action::kException;
   if (function != kReadHoldingRegisters && function != kReadInputRegisters) {
     decision.exception = kIllegalFunction;

@@ -66,7 +66,8 @@ struct Decision {
 };
 
 // What one request (the MBAP header and the PDU, as received) gets. A request whose protocol id
-// is not 0 or whose MBAP length disagrees with the bytes received is dropped; a function other
+// is not 0, whose MBAP length disagrees with the bytes received, or whose function code is 0 or
+// from 0x80 on (the exception responses' codes) is dropped; a function other
 // than the two reads is an illegal function whatever the unit; then an unknown unit is 0x0A
 // and an instrument that is down 0x0B.
 Decision DecideRequest(std::span<const std::uint8_t> request,

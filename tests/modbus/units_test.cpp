@@ -201,6 +201,9 @@ TEST(DecideRequest, NotModbusTcpIsDropped) {
       {"length one more", longer},
       {"length one less", shorter},
       {"length 256 more", huge},
+      {"function 0", {0, 1, 0, 0, 0, 2, 3, 0x00}},
+      {"function 0x80", {0, 1, 0, 0, 0, 2, 3, 0x80}},
+      {"function 0xFF", {0, 1, 0, 0, 0, 2, 0xFF, 0xFF}},  // libmodbus would answer it as 0x7F
   };
   const auto lines = TwoLines();
   for (const auto& c : cases)
