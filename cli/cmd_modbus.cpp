@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDefaultListen = "127.0.0.1:1502";
 constexpr auto kInterruptCheck = 200ms;
+constexpr std::size_t kProblemsShown = 5;  // a line with "all" may have a hundred
 
 // The instruments each line may have, as line states, for the unit-id check before the start: a
 // line with "all" may find any address of its scan range.
@@ -80,7 +81,10 @@ class ModbusCommand : public Command {
     const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
     if (!problems.empty()) {
       std::string text = "the Modbus unit ids clash:";
-      for (const auto& problem : problems) text += "\n  " + problem;
+      for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
+        text += "\n  " + problems[i];
+      if (problems.size() > kProblemsShown)
+        text += "\n  and " + std::to_string(problems.size() - kProblemsShown) + " more";
       throw CliError(kExitUsage, text);
     }
 

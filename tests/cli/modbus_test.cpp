@@ -253,14 +253,22 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
 
 TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) {
   StartLine({sim::Instrument::Make('U', 3, 1)});
+  auto write = [](const std::string& name, const std::string& text) {
+    const fs::path path = fs::temp_directory_path() /
+                          ("k5861-modbus-" + name + "-" + std::to_string(getpid()) + ".toml");
+    std::ofstream(path) << text;
+    return path;
+  };
+  const std::string first =
+      "[[line]]\nname = \"a\"\nport = \"" + line.DevicePath() + "\"\naddresses = [3]\n\n";
   const fs::path config =
-      fs::temp_directory_path() / ("k5861-modbus-clash-" + std::to_string(getpid()) + ".toml");
-  {
-    std::ofstream file(config);
-    file << "[[line]]\nname = \"a\"\nport = \"" << line.DevicePath()
-         << "\"\naddresses = [3]\n\n[[line]]\nname = \"b\"\nport = \"/dev/null\"\n"
-         << "addresses = [3, 4]\n";
-  }
+      write("clash", first + "[[line]]\nname = \"b\"\nport = \"/dev/null\"\naddresses = [3, 4]\n");
+  // A line with "all" may find any address of 0..255: with offset 100, those from 156 on have
+  // no unit id.
+  const fs::path all =
+      write("all", first +
+                       "[[line]]\nname = \"b\"\nport = \"/dev/null\"\naddresses = \"all\"\n"
+                       "unit_offset = 100\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -268,6 +276,8 @@ TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) 
   const Case cases[] = {
       {{"modbus", "--config", config.string()},
        "line b, address 3: unit id 3 is also that of line a, address 3"},
+      {{"modbus", "--config", all.string()},
+       "line b, address 156: unit id 256 (address plus the line's offset 100) is outside 0..255"},
       {{"modbus", "--listen", "127.0.0.1:99999", "--port", line.DevicePath()}, "--listen"},
       {{"modbus", "--max-connections", "0", "--port", line.DevicePath()}, "--max-connections"},
       {{"modbus", "--idle-timeout", "0", "--port", line.DevicePath()}, "--idle-timeout"},
@@ -281,6 +291,7 @@ TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) 
   }
   EXPECT_TRUE(Wire().empty());
   fs::remove(config);
+  fs::remove(all);
 }
 
 }  // namespace
