@@ -102,22 +102,31 @@ struct Window {
   double cpuShare = 0;  // of one core, by the gateway's process
 };
 
-// The poll rate while `during` runs (it returns when the window has passed).
-Window PollRate(const sim::LineSimulator& line, modbus_t* probe, pid_t gateway,
-                const std::function<void()>& during) {
+// The instrument's completed cycles, read over a connection of its own (a probe kept idle
+// through a window would be dropped by the gateway's idle time-out); 0 when the read fails.
+std::uint32_t ReadCycles(int port) {
+  modbus_t* context = Connect(port);
+  if (!context) return 0;
   modbus::Registers registers{};
-  ReadMap(probe, registers);
-  const std::uint32_t cyclesBegin = Cycles(registers);
+  const bool good = ReadMap(context, registers);
+  modbus_close(context);
+  modbus_free(context);
+  return good ? Cycles(registers) : 0;
+}
+
+// The poll rate while `during` runs (it returns when the window has passed).
+Window PollRate(const sim::LineSimulator& line, int port, pid_t gateway,
+                const std::function<void()>& during) {
+  const std::uint32_t cyclesBegin = ReadCycles(port);
   const std::size_t requestsBegin = line.Requests().size();
   const double cpuBegin = ProcessCpuSeconds(gateway);
   const auto begin = Clock::now();
   during();
   const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
   const std::size_t requests = line.Requests().size() - requestsBegin;
-  ReadMap(probe, registers);
+  const double cpu = ProcessCpuSeconds(gateway) - cpuBegin;
   return {static_cast<double>(requests) / wall,
-          static_cast<double>(Cycles(registers) - cyclesBegin) / wall,
-          (ProcessCpuSeconds(gateway) - cpuBegin) / wall};
+          static_cast<double>(ReadCycles(port) - cyclesBegin) / wall, cpu / wall};
 }
 
 }  // namespace
@@ -188,9 +197,9 @@ int main(int argc, char** argv) {
       Percentile(latencies, 1.0));
 
   auto idle = [seconds] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); };
-  const Window quiet = PollRate(line, probe, pid, idle);
+  const Window quiet = PollRate(line, port, pid, idle);
   std::atomic<long> done{0}, errors{0}, unconnected{0};
-  const Window busy = PollRate(line, probe, pid, [&] {
+  const Window busy = PollRate(line, port, pid, [&] {
     std::vector<std::thread> threads;
     const auto start = Clock::now() + std::chrono::milliseconds(200);
     for (int c = 0; c < clients; ++c) {
@@ -219,7 +228,7 @@ int main(int argc, char** argv) {
   });
   // A second window without clients after the busy one: the machine's own drift beside the
   // clients' effect.
-  const Window after = PollRate(line, probe, pid, idle);
+  const Window after = PollRate(line, port, pid, idle);
   const double quietRequests = (quiet.requestsPerSecond + after.requestsPerSecond) / 2;
   const double quietCycles = (quiet.cyclesPerSecond + after.cyclesPerSecond) / 2;
   std::printf(
