@@ -70,7 +70,7 @@ class CalibrateCommand : public Command {
     Link& link = session.OpenLink();
     service::SendCalibration(link, session.Address(), steps);
     auto writer = session.Writer();
-    writer->Begin({{"command", 7}, {"value", 10}});
+    writer->Begin({{"command"}, {"value"}});
     for (const service::CalibrationStep& step : steps)
       writer->Row({CommandText(step.command), step.value ? Cell{*step.value} : Cell{}});
     return kExitDone;

@@ -120,7 +120,7 @@ class WriteCommand : public Command {
 
     std::vector<Check> checks = ReadBack(session, line.Address(), identity.kind, change);
     auto writer = session.Writer();
-    writer->Begin({{"field", 7}, {"written", 12}, {"read", 12}, {"same", 4}});
+    writer->Begin({{"field"}, {"written"}, {"read"}, {"same"}});
     for (const Check& check : checks)
       writer->Row({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
                    std::string(check.same ? "yes" : "no")});

@@ -28,7 +28,7 @@ std::string KindName(std::uint8_t kind) {
 }
 
 std::vector<Column> IdentityColumns() {
-  return {{"address", 7}, {"baud", 5}, {"kind", 4}, {"name", 24}, {"version", 7}, {"status", 6}};
+  return {{"address"}, {"baud"}, {"kind"}, {"name"}, {"version"}, {"status"}};
 }
 
 std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply) {
@@ -43,12 +43,10 @@ std::vector<Column> RecordColumns(std::uint8_t kind) {
   const std::vector<std::string> names = RecordHeader(kind);
   const std::size_t readings = names.size() - 6;  // time, address, kind ... text, status, failed
   for (std::size_t i = 0; i < names.size(); ++i) {
-    Column column{names[i], 9, ColumnType::Number};
-    if (i == 0) column = {names[i], 24, ColumnType::Text};
-    if (i == 1) column.width = 7;
-    if (i == 2) column = {names[i], 4, ColumnType::Text};
-    if (i == 3 + readings) column = {names[i], kUserTextLength, ColumnType::OptionalText};
-    if (i == 4 + readings) column = {names[i], 6, ColumnType::OptionalText};
+    // The table sizes each column to its header and content.
+    Column column{names[i], 0, ColumnType::Number};
+    if (i == 0 || i == 2) column.type = ColumnType::Text;
+    if (i == 3 + readings || i == 4 + readings) column.type = ColumnType::OptionalText;
     if (i == 5 + readings) column = {names[i], 0, ColumnType::List};
     columns.push_back(column);
   }

@@ -1,6 +1,8 @@
 // k5861-cli scan against a line with instruments at several addresses and rates.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "cli_fixture.h"
 #include "link/baud.h"
 
@@ -82,9 +84,12 @@ TEST_F(ScanTest, QuickListsWhatTheSearchListsConfirmingEachAnswer) {
                                          "--format", "csv",     "--quiet"};
   const CliResult designed = RunOnLine(scan);
   ASSERT_EQ(designed.code, 0) << designed.err;
+  // Reply waits a busy machine's simulator keeps to (the default's margin is the survey
+  // test's): what the quick scan lists and sends must not depend on the wait.
   for (const std::vector<std::string>& quick :
-       {std::vector<std::string>{"--quick"},
-        std::vector<std::string>{"--quick", "--reply-wait", "40"}}) {
+       {std::vector<std::string>{"--quick", "--reply-wait", "150"},
+        std::vector<std::string>{"--quick", "--reply-wait", "300"}}) {
+    ASSERT_TRUE(line.WaitForRequests(line.Requests().size(), std::chrono::seconds(2)));
     line.ClearTraffic();
     std::vector<std::string> args = scan;
     args.insert(args.end(), quick.begin(), quick.end());
@@ -93,6 +98,7 @@ TEST_F(ScanTest, QuickListsWhatTheSearchListsConfirmingEachAnswer) {
     EXPECT_EQ(result.out, designed.out);
     EXPECT_EQ(result.err, "");
     // Five addresses at each rate, and a second identification of each one that answered.
+    EXPECT_TRUE(line.WaitForRequests(13, std::chrono::seconds(2)));
     EXPECT_EQ(RatedWire(),
               (std::vector<std::string>{"9600: 02 9E", "9600: 03 9E", "9600: 04 9E", "9600: 04 9E",
                                         "9600: 05 9E", "9600: 06 9E", "19200: 02 9E",

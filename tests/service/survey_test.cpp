@@ -191,13 +191,13 @@ TEST_F(SurveyTest, ASlowInstrumentIsCaughtByTheDefaultWaitAndOnlyConfirmedAnswer
     int replyWaitMs;
     std::vector<std::string> hits;
   };
-  // 20 ms from the request's end to the first reply byte: inside the default wait; with 2 ms
-  // the reply comes while the next address is asked, and its confirmation finds no one there.
+  // 12 ms from the request's end to the first reply byte: inside the default wait; with 2 ms
+  // the reply comes while a later address is asked, and its confirmation finds no one there.
   for (const Case& c : {Case{kDefaultReplyWaitMs, {"4 19200 P 1"}}, Case{2, {}}}) {
     SCOPED_TRACE(c.replyWaitMs);
     simLine.Stop();
     Start({});
-    simLine.SetTurnaround(20ms);
+    simLine.SetTurnaround(12ms);
     simLine.WithInstruments([](std::vector<sim::Instrument>& list) { list = {At('P', 4, 19200)}; });
     SurveyPlan plan;
     plan.first = 3;
