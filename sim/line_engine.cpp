@@ -124,13 +124,27 @@ void LineEngine::ClearTraffic() {
   state_->traffic.clear();
 }
 
+namespace {
+
+std::size_t CountOf(const std::vector<TrafficEntry>& traffic, TrafficEntry::Direction direction) {
+  return static_cast<std::size_t>(
+      std::count_if(traffic.begin(), traffic.end(),
+                    [direction](const TrafficEntry& e) { return e.direction == direction; }));
+}
+
+}  // namespace
+
 bool LineEngine::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mu);
   return state_->trafficChanged.wait_for(lock, timeout, [&] {
-    return static_cast<std::size_t>(std::count_if(
-               state_->traffic.begin(), state_->traffic.end(), [](const TrafficEntry& e) {
-                 return e.direction == TrafficEntry::Direction::Request;
-               })) >= count;
+    return CountOf(state_->traffic, TrafficEntry::Direction::Request) >= count;
+  });
+}
+
+bool LineEngine::WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->mu);
+  return state_->trafficChanged.wait_for(lock, timeout, [&] {
+    return CountOf(state_->traffic, TrafficEntry::Direction::Reply) >= count;
   });
 }
 

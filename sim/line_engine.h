@@ -119,6 +119,10 @@ class LineEngine {
   void ClearTraffic();
   // Waits until at least `count` requests have been logged, or `timeout` passes.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until at least `count` replies (or pieces of them) have been logged, or `timeout`
+  // passes. A reply is logged once its last byte has gone out on a pseudo-terminal; the
+  // in-process port logs it when it is queued, with the times its bytes arrive.
+  bool WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const;
 
   // When true, every request and reply is also printed to stderr as it is logged.
   void SetEcho(bool echo);

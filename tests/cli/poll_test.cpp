@@ -139,7 +139,7 @@ TEST_F(CliTest, AFailedItemIsEmptyOrNullAndNamed) {
   auto voltmeter = WithKnownValues('U');
   ASSERT_TRUE(k5861::test::StartSimLine(line, {voltmeter}, kFastIndex));
   // The first ratio request goes unanswered; the second cycle is whole again.
-  line.AddFault({sim::Fault::Silent, 2, kCmdReadParam1, 0, 1});
+  line.AddFault({.fault = sim::Fault::Silent, .address = 2, .command = kCmdReadParam1});
   const CliResult result = RunOnLine({"poll", "--baud", "19200", "--address", "2", "--count",
                                       "2", "--fast", "--format", "jsonl"});
   ASSERT_EQ(result.code, 0) << result.err;

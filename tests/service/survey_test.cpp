@@ -72,7 +72,9 @@ class SurveyTest : public ::testing::Test {
     hooks.portName = [this] { return simLine.DevicePath(); };
     hooks.baudRate = [this] { return line.baud; };
     hooks.traffic = [this](const TrafficEvent& event) {
-      if (event.kind == TrafficEvent::Kind::Request) ++requests;
+      if (event.kind != TrafficEvent::Kind::Request) return;
+      ++requests;
+      written.push_back(std::chrono::steady_clock::now());
     };
     link = std::make_unique<Link>(hooks);
   }
@@ -94,6 +96,7 @@ class SurveyTest : public ::testing::Test {
   RateLine line;
   std::unique_ptr<Link> link;
   std::size_t requests = 0;
+  std::vector<std::chrono::steady_clock::time_point> written;  // when each request was out
 };
 
 TEST(SurveyTimes, QuietTimeAndTheSearchsCostFollowTheRate) {
@@ -136,11 +139,12 @@ TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween
   EXPECT_EQ(wire[256], "19200: FF 9E 00");
   EXPECT_EQ(wire[257], "19200: FF 9E 00");
 
-  // At a silent address the survey listens the quiet time from its write, and not less.
-  const auto log = simLine.Requests();
+  // At a silent address the survey listens the quiet time from its write, and not less: timed
+  // where the requests are written (the simulator reads them as late as a loaded machine makes it).
+  ASSERT_EQ(written.size(), wire.size());
   const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, kDefaultReplyWaitMs));
-  for (std::size_t i = 3; i + 2 < log.size(); ++i)
-    ASSERT_GE(log[i + 1].firstByte - log[i].firstByte, quiet - 1ms) << "request " << i;
+  for (std::size_t i = 3; i + 2 < written.size(); ++i)
+    ASSERT_GE(written[i + 1] - written[i], quiet - 1ms) << "request " << i;
 
   ASSERT_EQ(steps.progress.size(), 257u);
   EXPECT_EQ(steps.progress.front(), std::make_pair(0, 256));
