@@ -96,6 +96,12 @@ struct ReplyPlan {
   int baud = 0;
 };
 
+// The reply as it goes on the line under `fault` (none: as the instrument gave it), its first
+// piece starting at `start`: the pieces, their times and, for a vanishing port, when the port
+// dies. A silent fault gives no piece at all.
+ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fault,
+                     Clock::time_point start, int baud);
+
 // The line's instruments, faults and traffic log. Copies share one line, so a transport may keep
 // it for as long as it needs; every member is safe to call from any thread.
 class LineEngine {
