@@ -19,10 +19,7 @@ std::string KindText(std::uint8_t kind) {
 std::string KindName(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);
   if (info == nullptr) return {};
-  std::string_view text = info->statusText;  // "Ваттметр TW5861, версия "
-  const auto comma = text.rfind(',');
-  if (comma != std::string_view::npos) text = text.substr(0, comma);
-  return std::string(text);
+  return std::string(info->name) + " " + std::string(info->model);  // "Ваттметр TW5861"
 }
 
 std::vector<Column> IdentityColumns() {

@@ -60,6 +60,7 @@ constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Fie
                                            Field::Ic, Field::Pa,  Field::Pb, Field::Pc, Field::P,
                                            Field::Qa, Field::Qb,  Field::Qc, Field::Q,  Field::Ku,
                                            Field::Ki, Field::Min, Field::Max};
+static_assert(kKindEdits.size() == kFieldCount - 2 && kKindEdits.back() == Field::Max);
 
 QString NotFoundText() {
   const QStringList lines{
