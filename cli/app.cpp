@@ -38,7 +38,7 @@ std::vector<CommandInfo> RegisteredCommands() {
   return commands;
 }
 
-int RunCli(const std::vector<std::string>& args, Streams streams) {
+int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hooks) {
   CLI::App app{"Talks to the digital panel instruments of a serial line without a window: lists "
                "the ports, identifies, searches the line, polls, serves readings for monitoring, "
                "and runs the service operations.\n\n"
@@ -87,7 +87,7 @@ int RunCli(const std::vector<std::string>& args, Streams streams) {
     return code == 0 ? kExitDone : kExitUsage;
   }
 
-  Session session(options, streams);
+  Session session(options, streams, std::move(hooks));
   try {
     for (auto& [sub, command] : commands)
       if (sub->parsed()) return command->Run(session);

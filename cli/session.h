@@ -32,7 +32,8 @@ struct Streams {
 
 class Session {
  public:
-  Session(CommonOptions options, Streams streams);
+  // `hooks` are what the link starts from (tests note the write pause in place of waiting it).
+  Session(CommonOptions options, Streams streams, LinkHooks hooks = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -65,6 +66,7 @@ class Session {
   Streams streams_;
   int baud_ = 0;
   std::unique_ptr<Link> link_;
+  LinkHooks hooks_;
   std::function<void(const TrafficEvent&)> observer_;
 };
 
