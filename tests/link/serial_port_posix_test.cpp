@@ -1,5 +1,6 @@
 // The POSIX serial port on a pseudo-terminal of its own: line settings, exclusive use, and the
-// read and write time-outs (which deadline ended a call, with wide margins).
+// read and write time-outs (which deadline ended a call: by what it returned, never by a bound
+// on elapsed time).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
