@@ -31,6 +31,7 @@
 #include "link/baud.h"
 #include "link/serial_port.h"
 #include "sim/line_simulator.h"
+#include "sim/start_line.h"
 
 namespace {
 
@@ -46,12 +47,9 @@ struct Kind {
 constexpr Kind kKinds[] = {{'U', 72, 36}, {'P', 98, 49}};
 
 void StartLine(sim::LineSimulator& line, char kind, int baud) {
-  auto instrument = sim::Instrument::Make(kind, 0);
-  instrument.baudIndex = BaudIndexOf(baud);
-  line.AddInstrument(instrument);
   line.SetTurnaround(kTurnaround);
   std::string error;
-  if (!line.Start(&error)) {
+  if (!sim::StartLine(line, {sim::Instrument::Make(kind, 0)}, BaudIndexOf(baud), &error)) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     std::exit(1);
   }
@@ -127,7 +125,7 @@ void Poll(const Kind& kind, int baud, bool fast, int cycles) {
 void Scan(int baud, int addresses) {
   sim::LineSimulator line;  // nobody on the line
   std::string error;
-  if (!line.Start(&error)) {
+  if (!sim::StartLine(line, {}, std::nullopt, &error)) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return;
   }

@@ -27,6 +27,7 @@
 #include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
+#include "sim/start_line.h"
 
 namespace {
 
@@ -53,12 +54,9 @@ constexpr auto kTurnaround = std::chrono::microseconds(1000);
 // Prints one row; returns the measured over the nominal cycle time, 0 when it could not tell.
 double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   sim::LineSimulator line;
-  auto instrument = sim::Instrument::Make(kind.letter, 0);
-  instrument.baudIndex = BaudIndexOf(baud);
-  line.AddInstrument(instrument);
   line.SetTurnaround(kTurnaround);
   std::string error;
-  if (!line.Start(&error)) {
+  if (!sim::StartLine(line, {sim::Instrument::Make(kind.letter, 0)}, BaudIndexOf(baud), &error)) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     std::exit(1);
   }

@@ -110,7 +110,7 @@ std::string FirstWord(const CLI::App& app, const std::vector<std::string>& args)
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, Streams streams) {
+int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hooks) {
   CLI::App app{
       "Talks to the digital panel instruments of a serial line without a window: lists "
       "the ports, identifies, searches the line, polls, serves readings for monitoring, "
@@ -186,7 +186,7 @@ int RunCli(const std::vector<std::string>& args, Streams streams) {
   if (!chosen()) return noSubcommand();
 
   UseLanguage(ChooseLanguage(options.lang));
-  Session session(options, streams);
+  Session session(options, streams, std::move(hooks));
   try {
     for (auto& [sub, command] : commands)
       if (sub->parsed()) {

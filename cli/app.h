@@ -12,6 +12,7 @@ namespace k5861::cli {
 
 inline constexpr const char* kProgramName = "k5861-cli";
 
-int RunCli(const std::vector<std::string>& args, Streams streams);
+// `hooks`: what the link starts from (tests note the write pause in place of waiting it).
+int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hooks = {});
 
 }  // namespace k5861::cli

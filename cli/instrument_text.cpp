@@ -20,11 +20,7 @@ std::string KindText(std::uint8_t kind) {
 std::string KindName(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);
   if (info == nullptr) return {};
-  // "Ваттметр TW5861, версия " in the run's language, up to its comma.
-  std::string text = SayText(info->statusText);
-  const auto comma = text.rfind(',');
-  if (comma != std::string::npos) text.resize(comma);
-  return text;
+  return std::string(info->name) + " " + std::string(info->model);  // "Ваттметр TW5861"
 }
 
 std::vector<Column> IdentityColumns() {

@@ -19,8 +19,11 @@ bool InterruptRequested() { return interrupted; }
 void ClearInterrupt() { interrupted = false; }
 void NoteInterrupt(int) { interrupted = true; }
 
-Session::Session(CommonOptions options, Streams streams)
-    : options_(std::move(options)), streams_(streams), baud_(options_.baud) {
+Session::Session(CommonOptions options, Streams streams, LinkHooks hooks)
+    : options_(std::move(options)),
+      streams_(streams),
+      baud_(options_.baud),
+      hooks_(std::move(hooks)) {
   if (!options_.trace) return;
   // One line a request or reply on stderr, timed from the start of the run, as the monitor
   // writes it; a reply is decoded against the request it answers.
@@ -45,17 +48,7 @@ std::unique_ptr<RowWriter> Session::Writer() {
 std::string Session::PortPath() const { return ResolvePortName(options_.port); }
 
 void Session::ObserveTraffic(std::function<void(const TrafficEvent&)> observer) {
-  observer_ = std::move(observer);
-  if (link_) link_->Hooks().traffic = Observer();
-}
-
-std::function<void(const TrafficEvent&)> Session::Observer() const {
-  if (!tracer_) return observer_;
-  if (!observer_) return tracer_;
-  return [observer = observer_, tracer = tracer_](const TrafficEvent& event) {
-    observer(event);
-    tracer(event);
-  };
+  observer_ = std::move(observer);  // the link's traffic hook tells it from now on
 }
 
 Link& Session::OpenLink(int baud) {
@@ -66,11 +59,15 @@ Link& Session::OpenLink(int baud) {
   if (link_) link_->ClosePort();
   baud_ = wanted;
   if (!link_) {
-    LinkHooks hooks;
+    LinkHooks hooks = hooks_;
     const std::string path = PortPath();
     hooks.portName = [path] { return path; };
     hooks.baudRate = [this] { return baud_; };
-    hooks.traffic = Observer();
+    hooks.traffic = [this, first = hooks_.traffic](const TrafficEvent& event) {
+      if (first) first(event);
+      if (observer_) observer_(event);
+      if (tracer_) tracer_(event);
+    };
     link_ = std::make_unique<Link>(std::move(hooks));
   }
   // Every wait of the link (the poll's ticks, the exchange's waits, the time-outs) ends as close

@@ -36,7 +36,8 @@ struct Streams {
 
 class Session {
  public:
-  Session(CommonOptions options, Streams streams);
+  // `hooks` are what the link starts from (tests note the write pause in place of waiting it).
+  Session(CommonOptions options, Streams streams, LinkHooks hooks = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -58,20 +59,19 @@ class Session {
   Link& OpenLink(int baud = 0);
   // The link as it is (nullptr before OpenLink).
   Link* CurrentLink() { return link_.get(); }
-  // Told of every request and reply of the link opened from now on (a log, counters).
+  // Told of every request and reply of the link, from now on (a log, counters); beside it,
+  // with --trace, each one goes to stderr as the monitor shows it.
   void ObserveTraffic(std::function<void(const TrafficEvent&)> observer);
 
   // The port to open: --port, a /dev/serial/by-id name taken as that path.
   std::string PortPath() const;
 
  private:
-  // What the link tells of its traffic: the subcommand's observer and the trace.
-  std::function<void(const TrafficEvent&)> Observer() const;
-
   CommonOptions options_;
   Streams streams_;
   int baud_ = 0;
   std::unique_ptr<Link> link_;
+  LinkHooks hooks_;
   std::function<void(const TrafficEvent&)> observer_;
   std::function<void(const TrafficEvent&)> tracer_;
 };

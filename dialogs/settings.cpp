@@ -21,8 +21,6 @@ namespace k5861 {
 
 namespace {
 
-constexpr std::uint8_t kNotSent = 0;
-
 // Which input controls a kind shows (the labels always stay): the fields it keeps; every field
 // for an unknown kind, to which nothing is sent.
 struct FieldsShown {
@@ -34,8 +32,8 @@ FieldsShown FieldsShownFor(std::uint8_t letter, std::uint8_t version) {
   if (kind == nullptr) return {true, true, true, true, true};
   const SettingCommands& c = kind->settings;
   // Single-channel instruments of version 0 keep their rate.
-  return {!kind->baudNeedsVersion || version != 0, c.max != kNotSent, c.min != kNotSent,
-          c.kt != kNotSent, c.kn != kNotSent};
+  return {!kind->baudNeedsVersion || version != 0, c.max != kNoCommand, c.min != kNoCommand,
+          c.kt != kNoCommand, c.kn != kNoCommand};
 }
 
 }  // namespace
@@ -160,7 +158,7 @@ bool TFormSettings::WriteChangedFields() {
                                    ValueEdit{EditMin, kMinBit, service::SettingField::Min, change.min},
                                    ValueEdit{EditKt, kKtBit, service::SettingField::Kt, change.kt},
                                    ValueEdit{EditKn, kKnBit, service::SettingField::Kn, change.kn}}) {
-      if (service::SettingCommand(kind, field.field) == kNotSent ||
+      if (service::SettingCommand(kind, field.field) == kNoCommand ||
           (SettingsChangeMask & field.bit) == 0)
         continue;
       const ValueCheck check = CheckValueText(field.edit->text());

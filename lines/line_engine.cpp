@@ -15,16 +15,10 @@
 namespace k5861::lines {
 namespace {
 
-// The model part of a kind's status line: "Ваттметр TW5861, версия " -> "TW5861".
+// The model of a kind: "TW5861".
 std::string ModelOf(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);
-  if (info == nullptr) return {};
-  std::string_view text = info->statusText;
-  if (const auto comma = text.rfind(','); comma != std::string_view::npos)
-    text = text.substr(0, comma);
-  if (const auto space = text.find(' '); space != std::string_view::npos)
-    text = text.substr(space + 1);
-  return std::string(text);
+  return info == nullptr ? std::string() : std::string(info->model);
 }
 
 // The user text without the spaces that pad it to its 32 characters.

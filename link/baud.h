@@ -1,6 +1,7 @@
 // The nine line speeds and every time derived from the speed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -8,6 +9,8 @@ namespace k5861 {
 
 // Index in this list is the baud index that command 0x8D carries (0 = 110 ... 8 = 19200).
 inline constexpr std::array<int, 9> kBaudRates{110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
+static_assert(std::is_sorted(kBaudRates.begin(), kBaudRates.end()) && kBaudRates.front() > 0,
+              "the rates rise from the slowest, and a missing one would be a 0");
 inline constexpr int kDefaultBaudIndex = 5;  // 2400
 
 // Position of `baud` in kBaudRates, or -1.

@@ -66,31 +66,58 @@ constexpr std::array<PollItem, 1> kActivePowerSetpointItems{{
     {kCmdReadParam3, kNoPhase, "Pmax = ", "Wt", Field::Max},
 }};
 
-constexpr std::uint8_t kNone = 0;
 constexpr std::string_view kTipCurrent = K5861_TEXT("Core", "Установленное значение тока");
+
+// A table of explicit size with an entry left out still compiles, the missing entry a zero one:
+// every entry must name its command.
+template <typename Entry, std::size_t N>
+constexpr bool EveryEntryHasACommand(const std::array<Entry, N>& table) {
+  for (const Entry& entry : table)
+    if (entry.command == 0) return false;
+  return true;
+}
+static_assert(EveryEntryHasACommand(kCurrentItems) && EveryEntryHasACommand(kVoltageItems) &&
+              EveryEntryHasACommand(kFrequencyItems) && EveryEntryHasACommand(kThreePhaseItems) &&
+              EveryEntryHasACommand(kCurrentRatioItems) &&
+              EveryEntryHasACommand(kVoltageRatioItems) &&
+              EveryEntryHasACommand(kThreePhaseRatioItems) &&
+              EveryEntryHasACommand(kCurrentSetpointItems) &&
+              EveryEntryHasACommand(kVoltageSetpointItems) &&
+              EveryEntryHasACommand(kFrequencySetpointItems) &&
+              EveryEntryHasACommand(kActivePowerSetpointItems));
+// The three-phase measurements are the measurement fields, each once.
+constexpr bool ThreePhaseCoversEveryMeasurement() {
+  for (int field = 0; field < kMeasurementFieldCount; ++field) {
+    int seen = 0;
+    for (const PollItem& item : kThreePhaseItems) seen += static_cast<int>(item.field) == field;
+    if (seen != 1) return false;
+  }
+  return kThreePhaseItems.size() == kMeasurementFieldCount;
+}
+static_assert(ThreePhaseCoversEveryMeasurement());
 
 // clang-format off
 const std::array<KindInfo, 5> kKinds{{
-    {'I', K5861_TEXT("Core", "Амперметр"), false, K5861_TEXT("Core", "Амперметр MN5861/TN5861, версия "), K5861_TEXT("Core", "Амперметр TN5861, срезы"),
+    {'I', K5861_TEXT("Core", "Амперметр"), "MN5861/TN5861", false, K5861_TEXT("Core", "Амперметр MN5861/TN5861, версия "), K5861_TEXT("Core", "Амперметр TN5861, срезы"),
      " TN5861", kTipCurrent,
      kCurrentItems, kCurrentRatioItems, kCurrentSetpointItems,
-     {kCmdWriteParam3, kCmdWriteParam2, kCmdWriteParam1, kNone}, true, true, false},
-    {'U', K5861_TEXT("Core", "Вольтметр"), false, K5861_TEXT("Core", "Вольтметр MV5861/TV5861, версия "), K5861_TEXT("Core", "Вольтметр TV5861, срезы"),
+     {kCmdWriteParam3, kCmdWriteParam2, kCmdWriteParam1, kNoCommand}, true, true, false},
+    {'U', K5861_TEXT("Core", "Вольтметр"), "MV5861/TV5861", false, K5861_TEXT("Core", "Вольтметр MV5861/TV5861, версия "), K5861_TEXT("Core", "Вольтметр TV5861, срезы"),
      " TV5861", K5861_TEXT("Core", "Установленное значение напряжения"),
      kVoltageItems, kVoltageRatioItems, kVoltageSetpointItems,
-     {kCmdWriteParam3, kCmdWriteParam2, kNone, kCmdWriteParam1}, true, true, false},
-    {'F', K5861_TEXT("Core", "Частотомер"), false, K5861_TEXT("Core", "Частотомер MH5861/TH5861, версия "), K5861_TEXT("Core", "Частотомер TH5861, срезы"),
+     {kCmdWriteParam3, kCmdWriteParam2, kNoCommand, kCmdWriteParam1}, true, true, false},
+    {'F', K5861_TEXT("Core", "Частотомер"), "MH5861/TH5861", false, K5861_TEXT("Core", "Частотомер MH5861/TH5861, версия "), K5861_TEXT("Core", "Частотомер TH5861, срезы"),
      " TH5861", K5861_TEXT("Core", "Установленное значение частоты"),
      kFrequencyItems, {}, kFrequencySetpointItems,
-     {kCmdWriteParam3, kCmdWriteParam2, kNone, kNone}, true, false, false},
-    {'P', K5861_TEXT("Core", "Ваттметр"), true, K5861_TEXT("Core", "Ваттметр TW5861, версия "), K5861_TEXT("Core", "Ваттметр TW5861, срезы"),
+     {kCmdWriteParam3, kCmdWriteParam2, kNoCommand, kNoCommand}, true, false, false},
+    {'P', K5861_TEXT("Core", "Ваттметр"), "TW5861", true, K5861_TEXT("Core", "Ваттметр TW5861, версия "), K5861_TEXT("Core", "Ваттметр TW5861, срезы"),
      K5861_TEXT("Core", " Ваттметр TW5861"), kTipCurrent,
      kThreePhaseItems, kThreePhaseRatioItems, kActivePowerSetpointItems,
-     {kCmdWriteParam3, kNone, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
-    {'Q', K5861_TEXT("Core", "Варметр"), true, K5861_TEXT("Core", "Варметр TW5861, версия "), K5861_TEXT("Core", "Варметр TW5861, срезы"),
+     {kCmdWriteParam3, kNoCommand, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
+    {'Q', K5861_TEXT("Core", "Варметр"), "TW5861", true, K5861_TEXT("Core", "Варметр TW5861, версия "), K5861_TEXT("Core", "Варметр TW5861, срезы"),
      K5861_TEXT("Core", " Варметр TN5861"), kTipCurrent,
      kThreePhaseItems, kThreePhaseRatioItems, {},
-     {kNone, kNone, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
+     {kNoCommand, kNoCommand, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
 }};
 // clang-format on
 

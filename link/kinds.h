@@ -20,6 +20,8 @@ enum class Field : std::uint8_t {
 };
 inline constexpr int kFieldCount = 20;
 inline constexpr int kMeasurementFieldCount = 14;  // Ua .. Q
+static_assert(static_cast<int>(Field::Status) + 1 == kFieldCount, "a field without a count");
+static_assert(static_cast<int>(Field::Q) + 1 == kMeasurementFieldCount);
 
 // d0 of a poll item that leaves d0 alone: it goes out as the previous request left it.
 inline constexpr std::uint8_t kNoPhase = 0;
@@ -33,7 +35,10 @@ struct PollItem {
   Field field;
 };
 
-// The commands of the settings a kind keeps; 0 for a field it does not have.
+// The command of a setting a kind does not keep: no request carries it.
+inline constexpr std::uint8_t kNoCommand = 0;
+
+// The commands of the settings a kind keeps; kNoCommand for a field it does not have.
 struct SettingCommands {
   std::uint8_t max, min, kt, kn;
 };
@@ -42,6 +47,7 @@ struct SettingCommands {
 struct KindInfo {
   std::uint8_t letter;                 // reply byte 6 of the identification
   std::string_view name;               // "Амперметр"
+  std::string_view model;              // "MN5861/TN5861": the model names, never translated
   bool threePhase;                     // phases a, b, c and the total in d0
   std::string_view statusText;         // the main window's status line; the version follows
   std::string_view cutsCaption;        // the cuts dialog's group box

@@ -37,7 +37,7 @@
 #include "monitor/form_monitor.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
-#include "sim/instrument.h"
+#include "sim/start_line.h"
 #include "service/identify.h"
 #include "sim/line_simulator.h"
 
@@ -60,6 +60,7 @@ constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Fie
                                            Field::Ic, Field::Pa,  Field::Pb, Field::Pc, Field::P,
                                            Field::Qa, Field::Qb,  Field::Qc, Field::Q,  Field::Ku,
                                            Field::Ki, Field::Min, Field::Max};
+static_assert(kKindEdits.size() == kFieldCount - 2 && kKindEdits.back() == Field::Max);
 
 QString NotFoundText() {
   const QStringList lines{
@@ -106,11 +107,8 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
 
   if (options.simulateKind) {
     simulator_ = std::make_unique<sim::LineSimulator>();
-    sim::Instrument instrument = sim::Instrument::Make(*options.simulateKind, 0);
-    instrument.drift = true;
-    simulator_->AddInstrument(instrument);
     std::string reason;
-    if (!simulator_->Start(&reason)) {
+    if (!sim::StartDemoLine(*simulator_, *options.simulateKind, &reason)) {
       simulator_.reset();
       const QString text = tr("Имитатор линии не запущен: ") +
                            (reason.empty() ? tr("причина неизвестна") : QString::fromStdString(reason));

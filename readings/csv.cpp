@@ -1,15 +1,8 @@
 #include "readings/csv.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace k5861 {
-
-std::string NumberText(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 std::string TimeText(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;

@@ -14,13 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "link/number_text.h"  // NumberText, for the users of the CSV text
 #include "readings/cycle_record.h"
 
 namespace k5861 {
-
-// The shortest text that reads back as exactly `value`, with a '.' for a decimal point whatever
-// the locale: "1.5", "-75", "1e+20", "inf", "nan".
-std::string NumberText(double value);
 
 // ISO 8601 in UTC with milliseconds: "2026-12-17T09:15:11.123Z".
 std::string TimeText(std::chrono::system_clock::time_point time);

@@ -48,6 +48,13 @@ constexpr std::array<CalibrationRow, 15> kRows{{
     {"PQ", Version::Any, Box::Uc, kEither, kCmdCalibrateUc, In::Second},
 }};
 
+constexpr bool EveryRowHasACommand() {
+  for (const CalibrationRow& row : kRows)
+    if (row.command == 0 || row.kinds.empty()) return false;
+  return true;
+}
+static_assert(EveryRowHasACommand(), "a row left out of kRows would be a zero one");
+
 bool RowMatches(const CalibrationRow& row, std::uint8_t letter, std::uint8_t version) {
   if (letter == 0 || row.kinds.find(static_cast<char>(letter)) == std::string_view::npos)
     return false;

@@ -33,13 +33,13 @@ std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::u
                                           {SettingField::Kt, change.kt},
                                           {SettingField::Kn, change.kn}}};
   for (const ValueWrite& write : values)
-    if (write.value && SettingCommand(letter, write.field) != 0 &&
+    if (write.value && SettingCommand(letter, write.field) != kNoCommand &&
         CheckValueToSend(*write.value) != SendRefusal::None)
       return write.field;
 
   int total = (change.newAddress ? 1 : 0) + (change.baudIndex ? 1 : 0);
   for (const ValueWrite& write : values)
-    if (write.value && SettingCommand(letter, write.field) != 0) ++total;
+    if (write.value && SettingCommand(letter, write.field) != kNoCommand) ++total;
   int sent = 0;
   const auto stepDone = [&] { control.Progress(++sent, total); };
 
@@ -63,7 +63,7 @@ std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::u
   }
   for (const ValueWrite& write : values) {
     const std::uint8_t command = SettingCommand(letter, write.field);
-    if (!write.value || command == 0) continue;
+    if (!write.value || command == kNoCommand) continue;
     if (control.StopRequested()) return std::nullopt;
     EncodeValue(*write.value, link.RequestFrame);
     link.SendCommand(line.Address(), command);

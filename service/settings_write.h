@@ -32,8 +32,8 @@ struct SettingsChange {
   std::optional<double> max, min, kt, kn;
 };
 
-// The command that writes `field` to the kind `letter`; 0 when that kind has no such field (a
-// value for it is not sent).
+// The command that writes `field` to the kind `letter`; kNoCommand when that kind has no such
+// field (a value for it is not sent).
 std::uint8_t SettingCommand(std::uint8_t letter, SettingField field);
 
 // Writes `change` to the instrument of kind `letter` through the open `link`: the new address

@@ -24,6 +24,40 @@ bool Matches(const FaultRule& rule, int address, int command) {
          (rule.command < 0 || rule.command == command);
 }
 
+struct RuleState {
+  FaultRule rule;
+  int seen = 0;  // matching replies (requests for IgnoreRequest) so far
+};
+
+// Counts one more match of `rule`; true when this one gets the fault.
+bool CountMatch(RuleState& rule) {
+  ++rule.seen;
+  return rule.seen > rule.rule.skip &&
+         (rule.rule.count < 0 || rule.seen <= rule.rule.skip + rule.rule.count);
+}
+
+// True when an IgnoreRequest rule takes this request away from the instruments. Every matching
+// rule counts it.
+bool Ignored(std::vector<RuleState>& faults, int address, int command) {
+  bool ignored = false;
+  for (auto& rule : faults) {
+    if (rule.rule.fault != Fault::IgnoreRequest || !Matches(rule.rule, address, command)) continue;
+    if (CountMatch(rule)) ignored = true;
+  }
+  return ignored;
+}
+
+// The fault the reply to this request gets: the first rule whose turn it is. Every matching
+// rule counts the reply.
+std::optional<FaultRule> FaultOfReply(std::vector<RuleState>& faults, int address, int command) {
+  std::optional<FaultRule> fault;
+  for (auto& rule : faults) {
+    if (rule.rule.fault == Fault::IgnoreRequest || !Matches(rule.rule, address, command)) continue;
+    if (CountMatch(rule) && !fault) fault = rule.rule;
+  }
+  return fault;
+}
+
 }  // namespace
 
 std::chrono::nanoseconds CharTime(int baud) {
@@ -63,10 +97,6 @@ struct LineEngine::State {
   mutable std::mutex mu;
   mutable std::condition_variable trafficChanged;
   std::vector<Instrument> instruments;
-  struct RuleState {
-    FaultRule rule;
-    int seen = 0;  // matching replies (requests for IgnoreRequest) so far
-  };
   std::vector<RuleState> faults;
   std::chrono::microseconds turnaround{1000};
   bool echo = false;
@@ -124,13 +154,27 @@ void LineEngine::ClearTraffic() {
   state_->traffic.clear();
 }
 
+namespace {
+
+std::size_t CountOf(const std::vector<TrafficEntry>& traffic, TrafficEntry::Direction direction) {
+  return static_cast<std::size_t>(
+      std::count_if(traffic.begin(), traffic.end(),
+                    [direction](const TrafficEntry& e) { return e.direction == direction; }));
+}
+
+}  // namespace
+
 bool LineEngine::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mu);
   return state_->trafficChanged.wait_for(lock, timeout, [&] {
-    return static_cast<std::size_t>(std::count_if(
-               state_->traffic.begin(), state_->traffic.end(), [](const TrafficEntry& e) {
-                 return e.direction == TrafficEntry::Direction::Request;
-               })) >= count;
+    return CountOf(state_->traffic, TrafficEntry::Direction::Request) >= count;
+  });
+}
+
+bool LineEngine::WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->mu);
+  return state_->trafficChanged.wait_for(lock, timeout, [&] {
+    return CountOf(state_->traffic, TrafficEntry::Direction::Reply) >= count;
   });
 }
 
@@ -170,72 +214,12 @@ void LineEngine::ReportVanished() const {
   if (Echo()) std::fprintf(stderr, "k5861-sim: the port has vanished\n");
 }
 
-ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
-  const int baud = request.baud;
+ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fault,
+                     Clock::time_point start, int baud) {
   const auto ct = CharTime(baud);
-  const auto received = request.firstByte + 8 * ct;
   ReplyPlan plan;
   plan.baud = baud;
-
-  TrafficEntry logged;
-  logged.direction = TrafficEntry::Direction::Request;
-  logged.firstByte = request.firstByte;
-  logged.lastByte = received;
-  logged.bytes.assign(request.bytes.begin(), request.bytes.end());
-  logged.baud = baud;
-
-  const RequestBytes& bytesIn = request.bytes;
-  if (bytesIn[kReqEnd] != kEndByte || bytesIn[kReqChecksum] != RequestChecksum(bytesIn)) {
-    Log(std::move(logged));
-    return plan;  // a garbled request is ignored, as an instrument would
-  }
-
-  const std::uint8_t address = bytesIn[kReqAddress];
-  const std::uint8_t command = bytesIn[kReqCommand];
-  std::optional<ReplyBytes> reply;
-  std::optional<FaultRule> fault;
-  std::chrono::microseconds turn;
-  // Counts one more match of `rule`; true when this one gets the fault.
-  const auto active = [](auto& rule) {
-    ++rule.seen;
-    return rule.seen > rule.rule.skip &&
-           (rule.rule.count < 0 || rule.seen <= rule.rule.skip + rule.rule.count);
-  };
-  {
-    std::lock_guard lock(state_->mu);
-    const int rateIndex = BaudIndexOf(baud);
-    const double elapsed = std::chrono::duration<double>(received - state_->epoch).count();
-    const bool broadcastCut = command == kCmdRecordCut && address == kRecordCutAddress;
-    bool ignored = false;
-    for (auto& rule : state_->faults) {
-      if (rule.rule.fault != Fault::IgnoreRequest || !Matches(rule.rule, address, command))
-        continue;
-      if (active(rule)) ignored = true;
-    }
-    for (auto& inst : state_->instruments) {
-      if (ignored) break;
-      if (inst.baudIndex >= 0 && inst.baudIndex != rateIndex) continue;  // hears only noise
-      if (inst.address != address && !broadcastCut) continue;
-      // Every addressed instrument applies the request; when several would answer, the
-      // first one in the list is the one heard.
-      auto answer = inst.Handle(bytesIn, elapsed);
-      if (answer && !reply) reply = answer;
-    }
-    if (reply) {
-      for (auto& rule : state_->faults) {
-        if (rule.rule.fault == Fault::IgnoreRequest || !Matches(rule.rule, address, command))
-          continue;
-        if (active(rule) && !fault) fault = rule.rule;
-      }
-    }
-    turn = state_->turnaround;
-  }
-  // Logged once the instruments have taken it: whoever sees the request sees its effect.
-  Log(std::move(logged));
-  if (!reply) return plan;
-
-  std::vector<std::uint8_t> bytes(reply->begin(), reply->end());
-  const auto start = received + turn;
+  std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
   const auto splitAt = [&](const FaultRule& rule) {
     return static_cast<std::size_t>(std::clamp(rule.splitAt, 0, static_cast<int>(bytes.size())));
   };
@@ -243,7 +227,7 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   if (fault) {
     switch (fault->fault) {
       case Fault::Silent:
-      case Fault::IgnoreRequest:  // never chosen here
+      case Fault::IgnoreRequest:  // never a reply's fault
         return plan;
       case Fault::BadChecksum:
         ++bytes[kRepChecksum];
@@ -258,13 +242,14 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
         const std::size_t at = splitAt(*fault);
         // By default the pause is well beyond the port's inter-byte time-out, so the program's
         // first read surely ends with the first part.
-        const int pauseMs =
-            fault->pauseMs > 0 ? fault->pauseMs
-                               : 2 * PortTimeoutConstantMs(baud > 0 ? baud : 9600) + 20;
+        const int pauseMs = fault->pauseMs > 0
+                                ? fault->pauseMs
+                                : 2 * PortTimeoutConstantMs(baud > 0 ? baud : 9600) + 20;
         std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + at);
         std::vector<std::uint8_t> tail(bytes.begin() + at, bytes.end());
         // The head's last byte arrives `at` character times after the start.
-        const auto resume = start + static_cast<long long>(at) * ct + std::chrono::milliseconds(pauseMs);
+        const auto resume =
+            start + static_cast<long long>(at) * ct + std::chrono::milliseconds(pauseMs);
         if (!head.empty()) plan.pieces.push_back({std::move(head), start});
         if (!tail.empty()) plan.pieces.push_back({std::move(tail), resume});
         return plan;
@@ -279,6 +264,53 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   }
   if (!bytes.empty()) plan.pieces.push_back({std::move(bytes), start});
   return plan;
+}
+
+ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
+  const int baud = request.baud;
+  const auto received = request.firstByte + 8 * CharTime(baud);
+
+  TrafficEntry logged;
+  logged.direction = TrafficEntry::Direction::Request;
+  logged.firstByte = request.firstByte;
+  logged.lastByte = received;
+  logged.bytes.assign(request.bytes.begin(), request.bytes.end());
+  logged.baud = baud;
+
+  const RequestBytes& bytesIn = request.bytes;
+  if (bytesIn[kReqEnd] != kEndByte || bytesIn[kReqChecksum] != RequestChecksum(bytesIn)) {
+    Log(std::move(logged));
+    return ReplyPlan{
+        {}, std::nullopt, baud};  // a garbled request is ignored, as an instrument would
+  }
+
+  const std::uint8_t address = bytesIn[kReqAddress];
+  const std::uint8_t command = bytesIn[kReqCommand];
+  std::optional<ReplyBytes> reply;
+  std::optional<FaultRule> fault;
+  std::chrono::microseconds turn;
+  {
+    std::lock_guard lock(state_->mu);
+    if (!Ignored(state_->faults, address, command)) {
+      const int rateIndex = BaudIndexOf(baud);
+      const double elapsed = std::chrono::duration<double>(received - state_->epoch).count();
+      const bool broadcastCut = command == kCmdRecordCut && address == kRecordCutAddress;
+      for (auto& inst : state_->instruments) {
+        if (inst.baudIndex >= 0 && inst.baudIndex != rateIndex) continue;  // hears only noise
+        if (inst.address != address && !broadcastCut) continue;
+        // Every addressed instrument applies the request; when several would answer, the
+        // first one in the list is the one heard.
+        auto answer = inst.Handle(bytesIn, elapsed);
+        if (answer && !reply) reply = answer;
+      }
+    }
+    if (reply) fault = FaultOfReply(state_->faults, address, command);
+    turn = state_->turnaround;
+  }
+  // Logged once the instruments have taken it: whoever sees the request sees its effect.
+  Log(std::move(logged));
+  if (!reply) return ReplyPlan{{}, std::nullopt, baud};
+  return ShapeReply(*reply, fault, received + turn, baud);
 }
 
 }  // namespace k5861::sim

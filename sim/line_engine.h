@@ -96,6 +96,12 @@ struct ReplyPlan {
   int baud = 0;
 };
 
+// The reply as it goes on the line under `fault` (none: as the instrument gave it), its first
+// piece starting at `start`: the pieces, their times and, for a vanishing port, when the port
+// dies. A silent fault gives no piece at all.
+ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fault,
+                     Clock::time_point start, int baud);
+
 // The line's instruments, faults and traffic log. Copies share one line, so a transport may keep
 // it for as long as it needs; every member is safe to call from any thread.
 class LineEngine {
@@ -119,6 +125,10 @@ class LineEngine {
   void ClearTraffic();
   // Waits until at least `count` requests have been logged, or `timeout` passes.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until at least `count` replies (or pieces of them) have been logged, or `timeout`
+  // passes. A reply is logged once its last byte has gone out on a pseudo-terminal; the
+  // in-process port logs it when it is queued, with the times its bytes arrive.
+  bool WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const;
 
   // When true, every request and reply is also printed to stderr as it is logged.
   void SetEcho(bool echo);

@@ -8,7 +8,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/cp866.h"
-#include "readings/csv.h"
+#include "link/number_text.h"
 
 namespace k5861 {
 namespace {

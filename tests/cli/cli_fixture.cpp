@@ -22,13 +22,17 @@ void CliTest::StartLine(const std::vector<sim::Instrument>& instruments) {
   ASSERT_TRUE(line.Start(&error)) << error;
 }
 
-CliResult CliTest::Run(std::vector<std::string> args) {
+CliResult CliTest::Run(std::vector<std::string> args, const sim::LineSimulator* pausesOn) {
   // English unless a test asks for a language: the machine's locale must not change the texts.
   if (!args.empty() && std::find(args.begin(), args.end(), "--lang") == args.end())
     args.insert(args.end(), {"--lang", "en"});
   std::ostringstream out, err;
   CliResult result;
-  result.code = RunCli(args, {out, err, false, false});
+  k5861::test::WritePauses pauses;
+  LinkHooks hooks;
+  pauses.Attach(hooks, pausesOn != nullptr ? *pausesOn : line);
+  result.code = RunCli(args, {out, err, false, false}, std::move(hooks));
+  writePauses += pauses.count;
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/line_simulator.h"
+#include "support/write_pauses.h"
 
 namespace k5861::cli::test {
 
@@ -25,14 +26,17 @@ class CliTest : public ::testing::Test {
   // Starts the line with `instruments` (each keeps its own rate).
   void StartLine(const std::vector<sim::Instrument>& instruments);
   // Runs k5861-cli with `args` (stdout and stderr are not terminals), in English unless `args`
-  // hold a --lang.
-  CliResult Run(std::vector<std::string> args);
+  // hold a --lang. The pauses after its writes are noted in `writePauses` instead of waited
+  // for: each still waits until `pausesOn` (the fixture's line when null) has taken the request
+  // just written.
+  CliResult Run(std::vector<std::string> args, const sim::LineSimulator* pausesOn = nullptr);
   // Runs it with --port on the simulated line added.
   CliResult RunOnLine(std::vector<std::string> args);
   // Each request the line has seen as "address command d0 d1 d2" in hex.
   std::vector<std::string> Wire() const;
 
   sim::LineSimulator line;
+  int writePauses = 0;  // noted by the runs so far
 };
 
 }  // namespace k5861::cli::test

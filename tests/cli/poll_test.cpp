@@ -137,9 +137,9 @@ TEST_F(CliTest, AFailedItemIsEmptyOrNullAndNamed) {
   auto voltmeter = WithKnownValues('U');
   ASSERT_TRUE(k5861::test::StartSimLine(line, {voltmeter}, kFastIndex));
   // The first ratio request goes unanswered; the second cycle is whole again.
-  line.AddFault({sim::Fault::Silent, 2, kCmdReadParam1, 0, 1});
-  const CliResult result = RunOnLine(
-      {"poll", "--baud", "19200", "--address", "2", "--count", "2", "--fast", "--format", "jsonl"});
+  line.AddFault({.fault = sim::Fault::Silent, .address = 2, .command = kCmdReadParam1});
+  const CliResult result = RunOnLine({"poll", "--baud", "19200", "--address", "2", "--count",
+                                      "2", "--fast", "--format", "jsonl"});
   ASSERT_EQ(result.code, 0) << result.err;
   const auto lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 2u) << result.out;

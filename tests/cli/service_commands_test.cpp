@@ -55,7 +55,7 @@ class ServiceCommandsTest : public CliTest {
     if (fault) own.AddFault(*fault);
     std::vector<std::string> withPort = Args(args, instrument.address);
     withPort.insert(withPort.end(), {"--port", own.DevicePath()});
-    CliResult result = Run(withPort);
+    CliResult result = Run(withPort, &own);
     return {result, k5861::test::RequestTexts(own)};
   }
 };
@@ -124,34 +124,31 @@ TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
   struct Case {
     const char* name;
     char kind;
+    int pauses;  // one after each request that changes the instrument
     std::vector<std::string> args;
     std::vector<std::string> wire;
     std::string outStart;  // what stdout starts with
   };
   const Case cases[] = {
-      {"text read",
-       'Q',
-       {"text", "read"},
-       textRead,
+      {"text read", 'Q', 0, {"text", "read"}, textRead,
        "text\n\"Цех 3, ввод 1\"\n"},  // without its padding
-      {"text write", 'Q', {"text", "write", text}, textWrite, "text\n"},
-      {"cuts read",
-       'P',
-       {"cuts", "read"},
-       cutsRead,
+      {"text write", 'Q', 32, {"text", "write", text}, textWrite, "text\n"},
+      {"cuts read", 'P', 0, {"cuts", "read"}, cutsRead,
        "cut,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,failed\n1,1.469970703125,"},
-      {"cuts record", 'U', {"cuts", "record", "7"}, {identify, Request(0xFA, 0x77, 7, 0, 0)}, ""},
-      {"adc", 'P', {"adc", "--channel", "3", "--count", "4"}, adc, "index,value\n0,0\n1,1176\n"},
+      {"cuts record", 'U', 1, {"cuts", "record", "7"}, {identify, Request(0xFA, 0x77, 7, 0, 0)},
+       ""},
+      {"adc", 'P', 0, {"adc", "--channel", "3", "--count", "4"}, adc, "index,value\n0,0\n1,1176\n"},
       // 5 = 20480 * 2^-12, 220 = 28160 * 2^-7.
-      {"calibrate",
-       'P',
+      {"calibrate", 'P', 2,
        {"calibrate", "--yes", "--value", "5", "--voltage", "220", "--ia", "--uc"},
        {identify, Request(0, 0xA4, 0x00, 0x50, 0xF4), Request(0, 0xC1, 0x00, 0x6E, 0xF9)},
        "command,value\n0xA4,5\n0xC1,220\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const int pausesBefore = writePauses;
     const auto [r, wire] = RunAlone(At19200(c.kind), c.args);
+    EXPECT_EQ(writePauses - pausesBefore, c.pauses);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(wire, c.wire);
     EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);

@@ -165,7 +165,7 @@ TEST(LineEngine, ASilentInstrumentIsDownWithoutStallingTheOthersAndComesBack) {
   EXPECT_EQ(snapshot[0].instruments[2].kind, 0);
 
   // The ammeter falls silent in the middle of its polling.
-  line.AddFault({sim::Fault::Silent, 2, -1, 0, -1});
+  line.AddFault({.fault = sim::Fault::Silent, .address = 2, .count = -1});
   const std::size_t faultFrom = test::RequestTexts(line).size();
   const std::uint64_t before = snapshot[0].instruments[0].cycles;
   snapshot = WaitFor(engine, [before](const auto& s) {
@@ -213,7 +213,8 @@ TEST(LineEngine, AReadingIsClearedTheMomentItsItemFailsNotACycleLater) {
   WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 1; });
   // The voltage ratio (0x91) fails from now on; 34 exchanges (setpoints, user text) follow it
   // in the cycle.
-  line.AddFault({sim::Fault::BadChecksum, 4, kCmdReadParam1, 0, -1});
+  line.AddFault(
+      {.fault = sim::Fault::BadChecksum, .address = 4, .command = kCmdReadParam1, .count = -1});
   const auto snapshot = WaitFor(engine, [](const auto& s) {
     const Reading* ratio = Find(s[0].instruments[0], "Kн");
     return ratio != nullptr && !ratio->value;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "link/baud.h"
 #include "link/commands.h"
@@ -14,7 +13,6 @@
 namespace k5861 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using sim::Fault;
 using sim::FaultRule;
 
@@ -94,7 +92,7 @@ TEST_F(ExchangeSimTest, IdentificationAtSlowMiddleAndFastRates) {
 // well past the first read's interval time-out and well inside the second read's total one,
 // whether the first read starts at once (ReadReply) or after the 150 ms wait (Transact).
 TEST_F(ExchangeSimTest, ReplyInTwoPiecesIsAssembled) {
-  line.AddFault({Fault::SplitReply, -1, -1, 0, 2, 6, 240});
+  line.AddFault({.fault = Fault::SplitReply, .count = 2, .splitAt = 6, .pauseMs = 240});
   Link link(Hooks());
   link.OpenPort();
 
@@ -122,7 +120,7 @@ TEST_F(ExchangeSimTest, ReplyOnlyOnTheSecondReadIsAccepted) {
 }
 
 TEST_F(ExchangeSimTest, IncompleteReplyFails) {
-  line.AddFault({Fault::ShortReply, -1, -1, 0, 1, 9});
+  line.AddFault({.fault = Fault::ShortReply, .splitAt = 9});
   Link link(Hooks());
   link.OpenPort();
   EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
@@ -133,13 +131,14 @@ TEST_F(ExchangeSimTest, IncompleteReplyFails) {
 }
 
 TEST_F(ExchangeSimTest, SurplusBytesAreDroppedBeforeTheNextRequest) {
-  // Three bytes behind a good reply; by the next request (one poll interval later) they are in
-  // the driver's buffer, and the request drops them: the next reply is read from its start.
-  line.AddFault({Fault::TrailingGarbage, -1, -1, 0, 1, 6, 0, 3});
+  // Three bytes behind a good reply; by the next request they are in the driver's buffer (the
+  // line has sent them, as it has a poll interval later), and the request drops them: the next
+  // reply is read from its start.
+  line.AddFault({.fault = Fault::TrailingGarbage, .extraBytes = 3});
   Link link(Hooks());
   link.OpenPort();
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
-  std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
+  ASSERT_TRUE(line.WaitForReplies(1, std::chrono::seconds(5)));
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.ReplyFrame[0], kStartByte);
   EXPECT_EQ(link.LastReplyFailure(), ReplyFailure::None);
@@ -206,15 +205,14 @@ TEST_F(ExchangeSimTest, UnopenablePortsRaiseTheOperatorError) {
 }
 
 TEST_F(ExchangeSimTest, VanishingPortFailsQuicklyAndStaysFailed) {
-  // Time-outs of seconds: calls that waited for them would take over 10 s.
+  // Time-outs of seconds: a read that waited for them would end with 0 bytes, not a failure.
   timeoutsOverride = SerialTimeouts{3000, 20, 5000, 9, 5000};
   // At 300 baud the three bytes before the port goes are 33 ms apart, so the waiting read has
   // surely taken the first of them.
   baud = 300;
-  line.AddFault({Fault::Vanish, -1, -1, 0, 1, 3});
+  line.AddFault({.fault = Fault::Vanish, .splitAt = 3});
   Link link(Hooks());
   link.OpenPort();
-  const auto start = Clock::now();
   ASSERT_TRUE(link.SendRequest(kAddress, kCmdReadVoltage));
   EXPECT_FALSE(link.ReadReply());
   ASSERT_EQ(reads.size(), 2u);
@@ -223,7 +221,7 @@ TEST_F(ExchangeSimTest, VanishingPortFailsQuicklyAndStaysFailed) {
   EXPECT_EQ(reads[1], -1);
   EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_FALSE(link.SendRequest(kAddress, kCmdReadVoltage));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(reads.size(), 2u) << "the lost port is read again";
   EXPECT_TRUE(activity.empty());
   link.ClosePort();
   EXPECT_FALSE(link.PortOpen());

@@ -1,5 +1,6 @@
 // The POSIX serial port on a pseudo-terminal of its own: line settings, exclusive use, and the
-// read and write time-outs (which deadline ended a call, with wide margins).
+// read and write time-outs (which deadline ended a call: by what it returned, never by a bound
+// on elapsed time).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "link/baud.h"
@@ -75,6 +78,34 @@ class PtyPair {
   std::string slavePath_;
 };
 
+// Sends `bytes` to the port `after` from now unless Cancel comes first. A read that should have
+// ended long before then but still waits takes them, and the count it returns shows it, with no
+// bound on elapsed time that a loaded machine could break.
+class LateBytes {
+ public:
+  LateBytes(const PtyPair& pty, Bytes bytes, std::chrono::milliseconds after)
+      : thread_([this, &pty, bytes = std::move(bytes), after] {
+          std::unique_lock lock(mu_);
+          if (!cancelled_changed_.wait_for(lock, after, [this] { return cancelled_; }))
+            pty.Send(bytes);
+        }) {}
+  ~LateBytes() { Cancel(); }
+  void Cancel() {
+    {
+      std::lock_guard lock(mu_);
+      cancelled_ = true;
+    }
+    cancelled_changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cancelled_changed_;
+  bool cancelled_ = false;
+  std::thread thread_;
+};
+
 SerialTimeouts Timeouts(int interval, int multiplier, int constant, int writeConstant = 1000,
                         int writeMultiplier = 9) {
   SerialTimeouts t;
@@ -110,56 +141,57 @@ TEST_F(SerialPortPosix, ReadReturnsAtOnceWhenAllBytesAreIn) {
   const Bytes sent{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   pty.Send(sent);
   std::uint8_t buffer[10] = {};
-  const auto start = Clock::now();
+  LateBytes late(pty, {13}, std::chrono::milliseconds(500));  // a read that waited on
   EXPECT_EQ(port->Read(buffer, 10), 10);
-  EXPECT_LT(MsSince(start), 500);
+  late.Cancel();
   EXPECT_EQ(Bytes(buffer, buffer + 10), Bytes(sent.begin(), sent.begin() + 10));
-  // The rest stays for the next call.
+  // The rest stays for the next call; the late byte never came.
   EXPECT_EQ(port->Read(buffer, 10), 2);
   EXPECT_EQ(buffer[0], 11);
 }
 
+// Interval 50 ms; total 20 * 10 + 10000 ms: a read that ends on the total takes the late byte.
+const SerialTimeouts kLongTotal = Timeouts(50, 20, 10000);
+
 TEST_F(SerialPortPosix, PartialBurstEndsOnTheIntervalTimeout) {
-  auto port = Open(kReadTimeouts);
+  auto port = Open(kLongTotal);
   ASSERT_TRUE(port);
   pty.Send({1, 2, 3, 4});
   std::uint8_t buffer[10] = {};
-  const auto start = Clock::now();
-  EXPECT_EQ(port->Read(buffer, 10), 4);
-  EXPECT_LT(MsSince(start), 500) << "the total time-out ended the read, not the interval";
+  LateBytes late(pty, {5}, std::chrono::milliseconds(2000));
+  EXPECT_EQ(port->Read(buffer, 10), 4) << "the total time-out ended the read, not the interval";
 }
 
 TEST_F(SerialPortPosix, SilenceEndsOnTheTotalTimeout) {
-  auto port = Open(kReadTimeouts);
+  auto port = Open(Timeouts(50, 20, 300));
   ASSERT_TRUE(port);
   std::uint8_t buffer[10] = {};
-  auto start = Clock::now();
-  EXPECT_EQ(port->Read(buffer, 10), 0);
-  const auto elapsed = MsSince(start);
-  EXPECT_GE(elapsed, 1000) << "20 * 10 + 800 ms";
-  EXPECT_LT(elapsed, 3000);
-  // The total grows with the number of bytes asked for: 20 * 1 + 800.
-  start = Clock::now();
-  EXPECT_EQ(port->Read(buffer, 1), 0);
-  EXPECT_GE(MsSince(start), 820);
-  EXPECT_LT(MsSince(start), 3000);
+  for (const int count : {10, 1}) {
+    SCOPED_TRACE(count);
+    // A read that outlived its total by far takes the late byte.
+    LateBytes late(pty, {1}, std::chrono::milliseconds(2000));
+    const auto start = Clock::now();
+    EXPECT_EQ(port->Read(buffer, count), 0);
+    // The total grows with the number of bytes asked for: 20 * count + 300 ms.
+    EXPECT_GE(MsSince(start), 20 * count + 300);
+    late.Cancel();
+  }
 }
 
 TEST_F(SerialPortPosix, IntervalCountsOnlyAfterTheFirstByte) {
-  auto port = Open(kReadTimeouts);
+  auto port = Open(kLongTotal);
   ASSERT_TRUE(port);
-  std::thread late([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    pty.Send({7, 8, 9});
-  });
+  // Three bytes after four interval times of silence; a read that then waited for its total
+  // takes the fourth.
+  LateBytes first(pty, {7, 8, 9}, std::chrono::milliseconds(200));
+  LateBytes late(pty, {10}, std::chrono::milliseconds(2000));
   std::uint8_t buffer[10] = {};
   const auto start = Clock::now();
   const int got = port->Read(buffer, 10);
   const auto elapsed = MsSince(start);
-  late.join();
+  late.Cancel();
   EXPECT_EQ(got, 3);
   EXPECT_GE(elapsed, 200);
-  EXPECT_LT(elapsed, 800);
 }
 
 TEST_F(SerialPortPosix, EveryByteValuePassesUntouched) {
@@ -306,7 +338,7 @@ TEST_F(SerialPortPosix, DiscardInputDropsWhatWaits) {
   auto port = Open(kReadTimeouts);
   ASSERT_TRUE(port);
   pty.Send({0xFF, 0xFF, 0xFF});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the tty's buffer
+  ASSERT_TRUE(port->WaitForInput(5000)) << "the bytes did not reach the tty's buffer";
   port->DiscardInput();
   pty.Send({1, 2});
   std::uint8_t buffer[10] = {};
@@ -325,18 +357,15 @@ TEST_F(SerialPortPosix, VanishingLineEndsCallsAtOnce) {
     pty.CloseMaster();
   });
   std::uint8_t buffer[10] = {};
-  const auto start = Clock::now();
   const int got = port->Read(buffer, 10);
   pull.join();
   EXPECT_EQ(got, 3) << "bytes that arrived before the line went are returned";
-  EXPECT_LT(MsSince(start), 2000);
 
-  const auto after = Clock::now();
+  // A call that waited out its time-out would end with 0 bytes, not the hang-up.
   EXPECT_EQ(port->Read(buffer, 10), -1);
   EXPECT_EQ(port->LastError().kind, SerialErrorKind::HangUp);
   const Bytes request{0x10, 0x05, 0x9E, 0, 0, 0, 0xA3, 0x16};
   EXPECT_EQ(port->Write(request.data(), 8), -1);
-  EXPECT_LT(MsSince(after), 1000);
 }
 
 TEST_F(SerialPortPosix, ReadOnALineThatIsAlreadyGoneFails) {
@@ -344,9 +373,8 @@ TEST_F(SerialPortPosix, ReadOnALineThatIsAlreadyGoneFails) {
   ASSERT_TRUE(port);
   pty.CloseMaster();
   std::uint8_t buffer[10] = {};
-  const auto start = Clock::now();
   EXPECT_EQ(port->Read(buffer, 10), -1);
-  EXPECT_LT(MsSince(start), 2000);
+  EXPECT_EQ(port->LastError().kind, SerialErrorKind::HangUp);
 }
 
 TEST_F(SerialPortPosix, WriteDeliversAndGivesUpWhenTheLineIsStuck) {
@@ -360,23 +388,20 @@ TEST_F(SerialPortPosix, WriteDeliversAndGivesUpWhenTheLineIsStuck) {
   // Nobody reads the far end: the buffers fill, and the write ends at its time-out with what
   // fitted.
   const Bytes flood(1 << 20, 0x55);
-  auto start = Clock::now();
   const int written = port->Write(flood.data(), static_cast<int>(flood.size()));
   EXPECT_GT(written, 0);
   EXPECT_LT(written, static_cast<int>(flood.size()));
-  EXPECT_LT(MsSince(start), 5000);
   // Once the buffers are full for good (the kernel may still free a little room after the
   // flood gave up), a write that gets nothing out is a failed call, after the time-out.
   int result = 0;
   long long failedMs = 0;
   for (int attempt = 0; attempt < 10000 && result >= 0; ++attempt) {
-    start = Clock::now();
+    const auto start = Clock::now();
     result = port->Write(request.data(), 8);
     failedMs = MsSince(start);
   }
   EXPECT_EQ(result, -1);
   EXPECT_GE(failedMs, 300);
-  EXPECT_LT(failedMs, 3000);
 }
 
 }  // namespace

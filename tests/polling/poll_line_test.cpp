@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/baud.h"
@@ -37,9 +36,13 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
   std::string error;
   ASSERT_TRUE(line.Start(&error)) << error;
 
+  std::size_t written = 0;  // requests the poll has written
   LinkHooks hooks;
   hooks.portName = [&line] { return line.DevicePath(); };
   hooks.baudRate = [baud] { return baud; };
+  hooks.traffic = [&written](const TrafficEvent& event) {
+    if (event.kind == TrafficEvent::Kind::Request) ++written;
+  };
   Link link(std::move(hooks));
   ASSERT_NO_THROW(link.OpenPort());
 
@@ -49,7 +52,10 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
   PollContext ctx{link, state, 'P', view};
   for (int tick = 0; tick < 98 + 1; ++tick) {
     RunPollStage(ctx);
-    std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
+    // In place of the tick: the next half-exchange comes once the reply to the request just
+    // written (with any bytes behind it) is in, as a tick later it is on the real line.
+    if (state.AwaitingReply)
+      ASSERT_TRUE(line.WaitForReplies(written, std::chrono::seconds(5))) << "tick " << tick;
   }
   // The last request is logged once the simulator has taken all of it in.
   ASSERT_TRUE(line.WaitForRequests(50, std::chrono::seconds(5))) << "the cycle did not reach the wire";
@@ -112,13 +118,12 @@ TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) { CheckWattmeterCycle({})
 
 // Bytes behind a reply (an instrument that says too much, noise on the line) are dropped before
 // the next request: the items after them read right, and none of the fields above turns "???".
-// A single stray byte is enough to shift every later read. At 2400 baud the request, the turnaround,
-// the reply and two stray bytes take 84 ms, and the next request goes out two 46 ms ticks after the
-// last one: the stray bytes are in well before the discard, even on a loaded machine.
+// A single stray byte is enough to shift every later read. The stray bytes are in before the next
+// request goes out (the cycle waits for each whole reply), so the discard must drop them.
 TEST(PollOverLine, StrayBytesAfterAReplyShiftNothing) {
   CheckWattmeterCycle({{.fault = sim::Fault::TrailingGarbage, .command = 0x49, .extraBytes = 2},
                        {.fault = sim::Fault::TrailingGarbage, .command = 0x91, .extraBytes = 1}},
-                      2400);
+                      19200);
 }
 
 }  // namespace

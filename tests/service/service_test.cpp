@@ -82,12 +82,9 @@ class ServiceTest : public ::testing::Test {
     return test::RequestTexts(simLine);
   }
 
-  // The instrument as the simulator holds it once it has handled every request logged so far
-  // (it logs a request just before handling it).
-  sim::Instrument Stored(std::size_t index = 0) {
-    std::this_thread::sleep_for(5ms);
-    return simLine.Instruments().at(index);
-  }
+  // The instrument as the simulator holds it: every request logged so far has been handled (a
+  // request is logged once the instruments have taken it).
+  sim::Instrument Stored(std::size_t index = 0) { return simLine.Instruments().at(index); }
 
   sim::LineSimulator simLine;
   TestLine session;

@@ -72,7 +72,9 @@ class SurveyTest : public ::testing::Test {
     hooks.portName = [this] { return simLine.DevicePath(); };
     hooks.baudRate = [this] { return line.baud; };
     hooks.traffic = [this](const TrafficEvent& event) {
-      if (event.kind == TrafficEvent::Kind::Request) ++requests;
+      if (event.kind != TrafficEvent::Kind::Request) return;
+      ++requests;
+      written.push_back(std::chrono::steady_clock::now());
     };
     link = std::make_unique<Link>(hooks);
   }
@@ -94,6 +96,7 @@ class SurveyTest : public ::testing::Test {
   RateLine line;
   std::unique_ptr<Link> link;
   std::size_t requests = 0;
+  std::vector<std::chrono::steady_clock::time_point> written;  // when each request was out
 };
 
 TEST(SurveyTimes, QuietTimeAndTheSearchsCostFollowTheRate) {
@@ -136,13 +139,12 @@ TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween
   EXPECT_EQ(wire[256], "19200: FF 9E 00");
   EXPECT_EQ(wire[257], "19200: FF 9E 00");
 
-  // At a silent address the survey listens the quiet time from its write, and not less: over
-  // the silent run from address 1 to 254 (requests 2..255) the requests lie at least that far
-  // apart on average (the simulator's own read times, which a busy machine may delay one by one).
-  const auto log = simLine.Requests();
+  // At a silent address the survey listens the quiet time from its write, and not less: timed
+  // where the requests are written (the simulator reads them as late as a loaded machine makes it).
+  ASSERT_EQ(written.size(), wire.size());
   const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, kDefaultReplyWaitMs));
-  ASSERT_EQ(log.size(), 258u);
-  EXPECT_GE((log[255].firstByte - log[2].firstByte) / 253, quiet - 200us);
+  for (std::size_t i = 3; i + 2 < written.size(); ++i)
+    ASSERT_GE(written[i + 1] - written[i], quiet - 1ms) << "request " << i;
 
   ASSERT_EQ(steps.progress.size(), 257u);
   EXPECT_EQ(steps.progress.front(), std::make_pair(0, 256));

@@ -275,19 +275,17 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
   struct Case {
     const char* name;
     FaultRule rule;
-    std::size_t readCount;
     Bytes expected;
     std::size_t replyEntries;
   };
   const Case cases[] = {
-      {"silent", {Fault::Silent}, kReplySize, {}, 0},
-      {"bad checksum", {Fault::BadChecksum}, kReplySize, badSum, 1},
-      {"short", {.fault = Fault::ShortReply, .splitAt = 4}, kReplySize,
+      {"silent", {.fault = Fault::Silent}, {}, 0},
+      {"bad checksum", {.fault = Fault::BadChecksum}, badSum, 1},
+      {"short", {.fault = Fault::ShortReply, .splitAt = 4},
        Bytes(goodBytes.begin(), goodBytes.begin() + 4), 1},
-      {"garbage", {.fault = Fault::TrailingGarbage, .extraBytes = 3}, 13, garbage, 1},
-      {"split", {.fault = Fault::SplitReply, .splitAt = 6}, kReplySize, goodBytes, 2},
-      {"split 80 ms", {.fault = Fault::SplitReply, .splitAt = 3, .pauseMs = 80}, kReplySize,
-       goodBytes, 2},
+      {"garbage", {.fault = Fault::TrailingGarbage, .extraBytes = 3}, garbage, 1},
+      {"split", {.fault = Fault::SplitReply, .splitAt = 6}, goodBytes, 2},
+      {"split 80 ms", {.fault = Fault::SplitReply, .splitAt = 3, .pauseMs = 80}, goodBytes, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,8 +294,7 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
     sim.AddFault(c.rule);
     port->Send(Request(1, kCmdReadInfo));
     ASSERT_TRUE(sim.WaitForRequests(1, 2000ms));
-    // Long enough for the whole reply with the longest pause; extra bytes would show too.
-    EXPECT_EQ(port->Read(c.readCount + 1, 300ms), c.expected);
+    EXPECT_EQ(port->Read(c.expected.size(), 2000ms), c.expected);
     const auto replies = Replies(TrafficOf(sim, 1 + c.replyEntries));
     ASSERT_EQ(replies.size(), c.replyEntries);
     if (c.rule.fault == Fault::SplitReply) {
@@ -306,6 +303,9 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
       const double pause = c.rule.pauseMs > 0 ? c.rule.pauseMs : 2 * 5 + 20;
       EXPECT_GE(Ms(replies[1].firstByte - replies[0].lastByte), pause);
     }
+    // Nothing more of the faulty reply was on its way: the next reply is what comes next.
+    port->Send(Request(1, kCmdReadInfo));
+    EXPECT_EQ(port->Read(kReplySize, 2000ms), goodBytes);
   }
 }
 
@@ -409,10 +409,9 @@ TEST_F(LineSimulatorTest, RequestAndReplyTakeTheirLineTime) {
   EXPECT_NEAR(Ms(request.lastByte - request.firstByte), 8 * ct, 0.01);
   EXPECT_GE(Ms(reply.firstByte - request.lastByte), 3.0);
   EXPECT_GE(Ms(reply.firstByte - request.firstByte), 8 * ct + 3.0);
-  // Paced from the first byte on: never faster than the line, a little slower under load.
-  const double span = Ms(reply.lastByte - reply.firstByte);
-  EXPECT_GE(span, 9 * ct);
-  EXPECT_LE(span, 9 * ct + 100.0);
+  // Paced from the first byte on: never faster than the line (slower only as far as a loaded
+  // machine makes it, which a test cannot bound).
+  EXPECT_GE(Ms(reply.lastByte - reply.firstByte), 9 * ct);
 }
 
 }  // namespace

@@ -71,12 +71,11 @@ TEST_F(SimulatedPortTest, ReadEndsOnTheTotalAndTheIntervalTimeOut) {
   EXPECT_GE(Ms(Clock::now() - begin), 205.0);
 
   // A reply split by a pause longer than the 5 ms inter-byte time-out: the read ends with the
-  // first part, well before its total time-out; the next read brings the rest.
+  // first part, before its total time-out (205 ms) would have brought the rest 60 ms later; the
+  // next read brings the rest.
   line.AddFault({.fault = Fault::SplitReply, .splitAt = 6, .pauseMs = 60});
   Send(*port, MakeRequest(1, kCmdReadInfo));
-  begin = Clock::now();
   EXPECT_EQ(Read(*port, 10), Bytes(good.begin(), good.begin() + 6));
-  EXPECT_LT(Ms(Clock::now() - begin), 60.0);
   EXPECT_EQ(Read(*port, 10), Bytes(good.begin() + 6, good.end()));
 }
 
@@ -120,7 +119,7 @@ TEST_F(SimulatedPortTest, DiscardDropsOnlyWhatHasArrived) {
   Send(*port, MakeRequest(1, kCmdReadInfo));
   port->DiscardInput();  // nothing has arrived yet
   EXPECT_EQ(Read(*port, 10), Bytes(good.begin(), good.end()));
-  std::this_thread::sleep_for(20ms);  // the two extra bytes arrive meanwhile
+  std::this_thread::sleep_until(line.Traffic().back().lastByte);  // the two extra bytes are in
   port->DiscardInput();
   EXPECT_TRUE(Read(*port, 10).empty());
 }

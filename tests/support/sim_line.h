@@ -10,6 +10,7 @@
 
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
+#include "sim/start_line.h"
 
 namespace k5861::test {
 
@@ -18,12 +19,9 @@ namespace k5861::test {
 inline ::testing::AssertionResult StartSimLine(sim::LineSimulator& line,
                                             std::vector<sim::Instrument> instruments,
                                             int baudIndex) {
-  for (auto& instrument : instruments) {
-    instrument.baudIndex = baudIndex;
-    line.AddInstrument(instrument);
-  }
   std::string error;
-  if (!line.Start(&error)) return ::testing::AssertionFailure() << "the line did not start: " << error;
+  if (!sim::StartLine(line, std::move(instruments), baudIndex, &error))
+    return ::testing::AssertionFailure() << "the line did not start: " << error;
   return ::testing::AssertionSuccess();
 }
 
