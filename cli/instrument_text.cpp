@@ -20,7 +20,8 @@ std::string KindText(std::uint8_t kind) {
 std::string KindName(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);
   if (info == nullptr) return {};
-  return std::string(info->name) + " " + std::string(info->model);  // "Ваттметр TW5861"
+  // "Ваттметр TW5861" ("Wattmeter TW5861" in English)
+  return SayText(info->name) + " " + std::string(info->model);
 }
 
 std::vector<Column> IdentityColumns() {
