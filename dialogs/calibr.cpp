@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <vector>
 
 #include "link/kinds.h"
@@ -113,8 +114,7 @@ void TFormCalibr::ButtonOKClick() {
   ui::Guarded(this, [&] {
     host_.HostLink().OpenPort();
     const ui::BoxAnswer answer =
-        ui::ShowBox(this, ui::BoxRequest{tr("Предупреждение"),
-                                         tr(kCalibrWarningText),
+        ui::ShowBox(this, ui::BoxRequest{tr("Предупреждение"), tr(kCalibrWarningText),
                                          ui::BoxIcon::Warning, ui::BoxButtons::YesNo,
                                          /*noByDefault=*/true});
     if (answer == ui::BoxAnswer::Yes && !SendCalibrations()) {
@@ -154,6 +154,18 @@ bool TFormCalibr::SendCalibrations() {
     step.value = check.value;
   }
   service::SendCalibration(link, host_.Address(), steps);  // the values are known to travel
+  // The instrument answers no calibration and keeps no value to read back: say what was sent.
+  QStringList sent;
+  for (const service::CalibrationStep& step : steps) {
+    QString item = QStringLiteral("0x") +
+                   QString::number(step.command, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    if (step.value) item += u' ' + QString::number(*step.value);
+    sent << item;
+  }
+  if (!sent.isEmpty())
+    host_.ReportWrite(tr("Калибровка отправлена по адресу %1 (ответа прибор не даёт): %2")
+                          .arg(host_.Address())
+                          .arg(sent.join(QStringLiteral(", "))));
   return true;
 }
 

@@ -36,6 +36,8 @@ TFormCuts::~TFormCuts() {
 void TFormCuts::BuildLayout() {
   // Client area of the designed 664 x 388 frame.
   resize(ui::Scaled(656), ui::Scaled(354));
+  // The controls stand at fixed places: a smaller window would hide some of them.
+  setMinimumSize(ui::MinimumWithin(size(), ui::AvailableGeometry(parentWidget()).size()));
 
   LabelNumCuts = new QLabel(tr("Номер среза"), this);
   LabelNumCuts->setObjectName("LabelNumCuts");
@@ -153,6 +155,9 @@ void TFormCuts::ButtonWriteCutsClick() {
     host_.TakeIdentification();
     service::RecordCut(link, static_cast<std::uint16_t>(SpinEditNumCuts->value()));
     link.ClosePort();
+    // Sent to every instrument, which do not answer it; "Считать" shows what the cut holds.
+    host_.ReportWrite(tr("Срез %1 записан: команда всем приборам (адрес 250), без ответа")
+                          .arg(SpinEditNumCuts->value()));
   });
   EndHandler();
 }

@@ -10,9 +10,14 @@
 #include <array>
 
 #include "link/baud.h"
+#include "link/commands.h"
+#include "link/frame.h"
 #include "link/kinds.h"
+#include "polling/reading_text.h"
+#include "service/identify.h"
 #include "service/settings_write.h"
 #include "ui/dialog_host.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 
 namespace k5861 {
@@ -36,7 +41,29 @@ FieldsShown FieldsShownFor(std::uint8_t letter, std::uint8_t version) {
           c.kt != kNoCommand, c.kn != kNoCommand};
 }
 
+// The address that every instrument takes (the cut record's): an instrument moved there cannot
+// be told from the others.
+constexpr int kBroadcastAddress = 250;
+// A setting is read with the code this much above the one that writes it.
+constexpr std::uint8_t kReadBackOffset = 0x10;
+
 }  // namespace
+
+QStringList ImplausibleSettings(const service::SettingsChange& change) {
+  QStringList lines;
+  if (change.kt && *change.kt <= 0)
+    lines << TFormSettings::tr("коэффициент трансформации тока %1 не больше нуля")
+                 .arg(QString::number(*change.kt));
+  if (change.kn && *change.kn <= 0)
+    lines << TFormSettings::tr("коэффициент трансформации напряжения %1 не больше нуля")
+                 .arg(QString::number(*change.kn));
+  if (change.min && change.max && *change.min > *change.max)
+    lines << TFormSettings::tr("нижняя уставка %1 больше верхней %2")
+                 .arg(QString::number(*change.min), QString::number(*change.max));
+  if (change.newAddress && *change.newAddress == kBroadcastAddress)
+    lines << TFormSettings::tr("адрес 250 принимают все приборы линии");
+  return lines;
+}
 
 TFormSettings::TFormSettings(DialogHost* host) : ServiceDialog(host, 522, 247) {
   setObjectName(QStringLiteral("FormSettings"));
@@ -174,9 +201,68 @@ bool TFormSettings::WriteChangedFields() {
       change.newAddress = static_cast<std::uint8_t>(std::clamp(SpinEditNewAddr->value(), 0, 255));
     if (SettingsChangeMask & kBaudRateBit) change.baudIndex = ComboBoxBaudRate->currentIndex();
   }
+  const QStringList implausible = ImplausibleSettings(change);
+  if (!implausible.isEmpty()) {
+    link.ClosePort();
+    const ui::BoxAnswer answer = ui::ShowBox(
+        this, ui::BoxRequest{tr("Проверьте значения"),
+                             tr("Значения необычны:\r\n- %1\r\nЗаписать их в прибор?")
+                                 .arg(implausible.join(QStringLiteral(";\r\n- "))),
+                             ui::BoxIcon::Warning, ui::BoxButtons::YesNo, /*noByDefault=*/true});
+    if (answer != ui::BoxAnswer::Yes) return false;
+    link.OpenPort();
+  }
   service::WriteSettings(link, host_, kind, change);  // the values are known to travel
+  if (IsKnownKind(kind)) ReportWritten(change);
   link.ClosePort();
   return true;
+}
+
+void TFormSettings::ReportWritten(const service::SettingsChange& change) {
+  Link& link = host_.HostLink();
+  QStringList parts;
+  const std::uint8_t address = host_.Address();
+  if (change.newAddress || change.baudIndex) {
+    // The hand-over holds when the instrument answers at its new place.
+    const bool answers = link.PortOpen() && service::Identify(link, address);
+    parts << (answers ? tr("прибор отвечает по адресу %1 на скорости %2")
+                      : tr("прибор не отвечает по адресу %1 на скорости %2"))
+                 .arg(address)
+                 .arg(host_.BaudRate());
+    if (!answers) {
+      host_.ReportWrite(tr("Установки записаны: %1").arg(parts.join(QStringLiteral("; "))));
+      return;
+    }
+  }
+  const std::uint8_t kind = host_.Kind();
+  struct Item {
+    const std::optional<double>& value;
+    service::SettingField field;
+    const char* caption;
+  };
+  for (const Item& item :
+       {Item{change.max, service::SettingField::Max, QT_TR_NOOP("верхняя уставка")},
+        Item{change.min, service::SettingField::Min, QT_TR_NOOP("нижняя уставка")},
+        Item{change.kt, service::SettingField::Kt, "Kт"},
+        Item{change.kn, service::SettingField::Kn, "Kн"}}) {
+    const std::uint8_t command = service::SettingCommand(kind, item.field);
+    if (!item.value || command == 0) continue;
+    const QString caption =
+        item.field == service::SettingField::Kt || item.field == service::SettingField::Kn
+            ? ui::SayReadingText(QString::fromUtf8(item.caption))
+            : tr(item.caption);
+    const bool read = link.PortOpen() &&
+                      link.Transact(address, static_cast<std::uint8_t>(command + kReadBackOffset));
+    parts << (read ? tr("%1 = %2").arg(
+                         caption,
+                         QString::fromStdString(FormatReadingNumber(DecodeValue(link.ReplyFrame),
+                                                                    host_.DecimalSeparator()))
+                             .trimmed())
+                   : tr("%1: нет ответа").arg(caption));
+  }
+  if (parts.isEmpty()) return;
+  host_.ReportWrite(
+      tr("Установки записаны, прибор хранит: %1").arg(parts.join(QStringLiteral("; "))));
 }
 
 }  // namespace k5861

@@ -2,8 +2,10 @@
 // identified instrument, each changed field with one request and no reply.
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 
+#include "service/settings_write.h"
 #include "ui/service_dialog.h"
 
 class QComboBox;
@@ -14,6 +16,11 @@ class QPushButton;
 class QSpinBox;
 
 namespace k5861 {
+
+// What is implausible in `change`, one line each: a zero or negative ratio, a lower setpoint above
+// the upper (both given), the line's broadcast address 250 as the new address. Empty when all is
+// plausible.
+QStringList ImplausibleSettings(const service::SettingsChange& change);
 
 class TFormSettings : public ServiceDialog {
   Q_OBJECT
@@ -56,8 +63,12 @@ class TFormSettings : public ServiceDialog {
   void EditMinChange();
   void EditKtChange();
   void EditKnChange();
-  // The write sequence; false when a value cannot be sent (nothing was sent, the dialog stays).
+  // The write sequence; false when a value cannot be sent or the operator declines an implausible
+  // one (nothing was sent, the dialog stays).
   bool WriteChangedFields();
+  // Reads back what `change` wrote (the link open at the instrument's new address and rate) and
+  // says it through the host.
+  void ReportWritten(const service::SettingsChange& change);
 };
 
 }  // namespace k5861

@@ -95,6 +95,10 @@ void TFormUserText::WriteUserText() {
     service::WriteUserText(link, host_.Address(), EditNewUserText->text().toStdString());
   }
   link.ClosePort();
+  // Each character went without an answer; the next poll cycle reads the text back.
+  host_.ReportWrite(tr("Текст записан по адресу %1: «%2»; «Старт» покажет, что хранит прибор")
+                        .arg(host_.Address())
+                        .arg(EditNewUserText->text().left(kUserTextLength)));
 }
 
 }  // namespace k5861

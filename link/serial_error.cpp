@@ -32,7 +32,17 @@ std::string_view SerialErrorName(SerialErrorKind kind) {
   return "unknown";
 }
 
+namespace {
+SerialReasonSayer& reasonSayer() {
+  static SerialReasonSayer sayer;
+  return sayer;
+}
+}  // namespace
+
+void SetSerialReasonSayer(SerialReasonSayer sayer) { reasonSayer() = std::move(sayer); }
+
 std::string SerialErrorReason(const SerialError& error) {
+  if (reasonSayer()) return reasonSayer()(error);
   return error.text.empty() ? std::string(SerialErrorName(error.kind)) : error.text;
 }
 

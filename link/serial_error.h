@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,14 @@ SerialError SerialErrorFromSystem(long code);
 // A short English name of the kind for logs and test output ("not found", "hang-up", ...).
 std::string_view SerialErrorName(SerialErrorKind kind);
 
-// A lost port: the system's reason when one was reported, else the kind's name.
+// A lost port: the system's reason when one was reported, else the kind's name; said by the
+// reason sayer instead when a program has set one.
 std::string SerialErrorReason(const SerialError& error);
+
+// Says the reason of an error in a program's own words (a window program in its language, the
+// system's code beside them); an empty sayer keeps the system's text.
+using SerialReasonSayer = std::function<std::string(const SerialError& error)>;
+void SetSerialReasonSayer(SerialReasonSayer sayer);
 
 // What the operator reads when `port` cannot be opened: the designed first line, then the path
 // with the system's reason, then what to do about it (lines joined by '\n').

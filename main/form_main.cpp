@@ -13,14 +13,15 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "dialogs/calibr.h"
@@ -29,17 +30,19 @@
 #include "dialogs/read_adc.h"
 #include "dialogs/settings.h"
 #include "dialogs/user_text.h"
-#include "trend/trend_window.h"
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
 #include "monitor/form_monitor.h"
-#include "ui/language.h"
-#include "ui/ui_services.h"
-#include "sim/start_line.h"
+#include "overview/form_overview.h"
 #include "service/identify.h"
 #include "sim/line_simulator.h"
+#include "sim/start_line.h"
+#include "trend/trend_window.h"
+#include "ui/help_window.h"
+#include "ui/language.h"
+#include "ui/ui_services.h"
 
 namespace k5861 {
 namespace {
@@ -110,8 +113,9 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
     std::string reason;
     if (!sim::StartDemoLine(*simulator_, *options.simulateKind, &reason)) {
       simulator_.reset();
-      const QString text = tr("Имитатор линии не запущен: ") +
-                           (reason.empty() ? tr("причина неизвестна") : QString::fromStdString(reason));
+      const QString text =
+          tr("Имитатор линии не запущен: ") +
+          (reason.empty() ? tr("причина неизвестна") : QString::fromStdString(reason));
       std::fprintf(stderr, "k5861: %s\n", text.toLocal8Bit().constData());
       ui::ShowBox(nullptr, ui::BoxRequest{QString::fromUtf8(ui::kAppTitle), text,
                                           ui::BoxIcon::Warning, ui::BoxButtons::Ok});
@@ -128,6 +132,10 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   if (!options.logPath.isEmpty()) StartLog(options.logPath);
   if (options.openMonitor) OpenMonitor();
   if (options.openTrend) OpenTrend();
+  if (options.openOverview) {
+    OpenOverview();
+    overview_->StartSurvey();
+  }
 }
 
 TFormMain::~TFormMain() {
@@ -147,9 +155,18 @@ void TFormMain::BuildLayout() {
   setWindowTitle(QString::fromUtf8(ui::kAppTitle));
   setFont(ui::DesignFont());
 
-  auto* client = new QWidget(this);
+  // The client area never gets smaller than designed: on a screen too small for it, it scrolls
+  // instead of hiding controls.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ClientScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* client = new QWidget;
   client->setObjectName(QStringLiteral("ClientArea"));
-  setCentralWidget(client);
+  client->setMinimumSize(ui::Scaled(kDesignWidth), ui::Scaled(kDesignHeight));
+  scroll->setWidget(client);
+  setCentralWidget(scroll);
+  client_ = client;
   client->installEventFilter(this);  // keeps the aligned panels at the client's edges
 
   // --- Panel1: the link settings and the buttons. ---
@@ -182,10 +199,15 @@ void TFormMain::BuildLayout() {
     button->setCheckable(true);
     return button;
   };
-  SpeedButtonStart = makeSpeedButton("SpeedButtonStart", QT_TR_NOOP("Старт"), QT_TR_NOOP("Старт обмена"));
+  SpeedButtonStart =
+      makeSpeedButton("SpeedButtonStart", QT_TR_NOOP("Старт"), QT_TR_NOOP("Старт обмена"));
   ui::Place(SpeedButtonStart, 224, 1, 65, 25, inset1);
-  SpeedButtonStop = makeSpeedButton("SpeedButtonStop", QT_TR_NOOP("Стоп"), QT_TR_NOOP("Стоп обмена"));
+  SpeedButtonStop =
+      makeSpeedButton("SpeedButtonStop", QT_TR_NOOP("Стоп"), QT_TR_NOOP("Стоп обмена"));
   ui::Place(SpeedButtonStop, 288, 1, 65, 25, inset1);
+  // The keys follow the designed hints, so that the operator finds them where he points.
+  SpeedButtonStart->setToolTip(SpeedButtonStart->toolTip() + QStringLiteral(" (F5)"));
+  SpeedButtonStop->setToolTip(SpeedButtonStop->toolTip() + QStringLiteral(" (Esc, Shift+F5)"));
   auto* speedGroup = new QButtonGroup(this);
   speedGroup->setObjectName(QStringLiteral("SpeedButtonGroup1"));
   speedGroup->setExclusive(true);
@@ -200,12 +222,15 @@ void TFormMain::BuildLayout() {
     button->setAutoDefault(false);
     return button;
   };
-  ButtonSettinds = makeButton("ButtonSettinds", QT_TR_NOOP("Установки"),
-                              QT_TR_NOOP("Адрес, скорость обмена, уставки и коэффициены трансформации"));
+  ButtonSettinds =
+      makeButton("ButtonSettinds", QT_TR_NOOP("Установки"),
+                 QT_TR_NOOP("Адрес, скорость обмена, уставки и коэффициены трансформации"));
   ui::Place(ButtonSettinds, 355, 1, 80, 25, inset1);
-  ButtonUserMsg = makeButton("ButtonUserMsg", QT_TR_NOOP("Текст"), QT_TR_NOOP("Ввод пользовательских данных"));
+  ButtonUserMsg =
+      makeButton("ButtonUserMsg", QT_TR_NOOP("Текст"), QT_TR_NOOP("Ввод пользовательских данных"));
   ui::Place(ButtonUserMsg, 435, 1, 48, 25, inset1);
-  ButtonCalibr = makeButton("ButtonCalibr", QT_TR_NOOP("Калибровка"), QT_TR_NOOP("Калибровка прибора"));
+  ButtonCalibr =
+      makeButton("ButtonCalibr", QT_TR_NOOP("Калибровка"), QT_TR_NOOP("Калибровка прибора"));
   ui::Place(ButtonCalibr, 483, 1, 94, 25, inset1);
   ButtonCuts = makeButton("ButtonCuts", QT_TR_NOOP("Срезы"), nullptr);
   ui::Place(ButtonCuts, 577, 1, 57, 25, inset1);
@@ -261,7 +286,8 @@ void TFormMain::BuildLayout() {
   // --- Panel2: the status panel. ---
   Panel2 = MakePanel(client, "Panel2");
   const int inset2 = static_cast<QFrame*>(Panel2)->frameWidth();
-  Label1 = new QLabel(tr(kNotFoundStatus), Panel2);
+  designedStatus_ = tr(kNotFoundStatus);
+  Label1 = new QLabel(designedStatus_, Panel2);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(inset2, inset2);
   Label1->adjustSize();
@@ -280,9 +306,17 @@ void TFormMain::BuildLayout() {
   // Never blocks: each tick only looks whether the device is back.
   reconnectTimer_ = new QTimer(this);
   reconnectTimer_->setInterval(kReconnectIntervalMs);
+  reportTimer_ = new QTimer(this);
+  reportTimer_->setSingleShot(true);
+  reportTimer_->setInterval(kWriteReportMs);
+  connect(reportTimer_, &QTimer::timeout, this, [this]() { ShowStatus(designedStatus_); });
 
-  resize(ui::Scaled(kDesignWidth), ui::Scaled(kDesignHeight));
-  move(kDesignLeft, kDesignTop);
+  // The designed bounds where they fit the screen, fitted into it where they do not.
+  const QRect available = ui::AvailableGeometry(this);
+  setMinimumSize(ui::MinimumWithin(client->minimumSize(), available.size()));
+  ui::SetFrame(this, ui::FitInto(QRect(kDesignLeft, kDesignTop, ui::Scaled(kDesignWidth),
+                                       ui::Scaled(kDesignHeight)),
+                                 available));
 
   // --- Handlers; each runs under the operator's error box. ---
   const auto guard = [this](void (TFormMain::*handler)()) {
@@ -336,14 +370,15 @@ void TFormMain::SpeedButtonStartClick() {
   OpenPort();
   if (!IdentifyDevice()) {
     ClosePort();
-    Label1->setText(tr(kNotFoundStatus));
-    Label1->adjustSize();
+    MarkAllStale();
+    ShowStatus(tr(kNotFoundStatus));
     return;
   }
   StartPolling();
 }
 
 void TFormMain::StartPolling() {
+  MarkAllStale();  // what the window shows is from before: each reading turns fresh as it comes
   TakeIdentification();
   ApplyKindView();
   collector_.Start(Address(), DeviceKind);
@@ -360,8 +395,7 @@ QString LostLinkStatus(const QString& port, const QString& reason) {
 void TFormMain::LoseConnection() {
   const QString reason = QString::fromStdString(SerialErrorReason(link.LastError()));
   StopExchange();
-  Label1->setText(LostLinkStatus(QString::fromStdString(exchangePort_), reason));
-  Label1->adjustSize();
+  ShowStatus(LostLinkStatus(QString::fromStdString(exchangePort_), reason));
   reconnectTimer_->start();
 }
 
@@ -431,6 +465,50 @@ void TFormMain::StopExchange() {
   reconnectTimer_->stop();
   Timer1->stop();
   ClosePort();
+  MarkAllStale();
+}
+
+void TFormMain::ShowStatus(const QString& text) {
+  designedStatus_ = text;
+  reportTimer_->stop();
+  Label1->setText(text);
+  Label1->adjustSize();
+}
+
+void TFormMain::ReportWrite(const QString& text) {
+  Label1->setText(text);
+  Label1->adjustSize();
+  Label1->setToolTip(text);
+  reportTimer_->start();
+  if (monitor_) monitor_->Note(text);
+}
+
+namespace {
+constexpr const char* kStaleProperty = "stale";
+}
+
+bool TFormMain::FieldStale(Field field) const {
+  const QLineEdit* edit = FieldEdit(field);
+  return edit != nullptr && edit->property(kStaleProperty).toBool();
+}
+
+void TFormMain::SetFieldStale(Field field, bool stale) {
+  QLineEdit* edit = FieldEdit(field);
+  if (edit == nullptr || edit->property(kStaleProperty).toBool() == stale) return;
+  edit->setProperty(kStaleProperty, stale);
+  // Greyed as a disabled edit's text, which every style makes readable but plainly not live.
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Active, QPalette::Text,
+                   stale ? palette.color(QPalette::Disabled, QPalette::Text)
+                         : QApplication::palette(edit).color(QPalette::Active, QPalette::Text));
+  palette.setColor(QPalette::Inactive, QPalette::Text,
+                   stale ? palette.color(QPalette::Disabled, QPalette::Text)
+                         : QApplication::palette(edit).color(QPalette::Inactive, QPalette::Text));
+  edit->setPalette(palette);
+}
+
+void TFormMain::MarkAllStale() {
+  for (int i = 0; i < kFieldCount; ++i) SetFieldStale(static_cast<Field>(i), true);
 }
 
 void TFormMain::TakeIdentification() {
@@ -442,8 +520,7 @@ void TFormMain::TakeIdentification() {
 void TFormMain::ApplyKindView() {
   const KindInfo* kind = FindKind(DeviceKind);
   if (kind == nullptr) return;  // an unknown letter leaves the window as it is
-  Label1->setText(ui::CoreText(kind->statusText) + QString::number(DeviceVersion));
-  Label1->adjustSize();
+  ShowStatus(ui::CoreText(kind->statusText) + QString::number(DeviceVersion));
   for (Field field : kKindEdits) FieldEdit(field)->setVisible(KindReadsField(DeviceKind, field));
 }
 
@@ -510,6 +587,7 @@ void TFormMain::OpenMonitor() {
     monitor_ = new TFormMonitor(started_, counters_, this);
     connect(monitor_, &TFormMonitor::logToggled, this, &TFormMain::MonitorLogToggled);
     ShowLogState();
+    PlaceBeside(monitor_);
   }
   monitor_->show();
   monitor_->raise();
@@ -520,7 +598,8 @@ bool TFormMain::StartLog(const QString& path) {
   std::string error;
   const bool opened = log_.Open(path.toStdString(), &error);
   if (!opened)
-    TellLogError(tr("Журнал показаний не открыт: %1 (%2)").arg(path, QString::fromStdString(error)));
+    TellLogError(
+        tr("Журнал показаний не открыт: %1 (%2)").arg(path, QString::fromStdString(error)));
   ShowLogState();
   return opened;
 }
@@ -534,9 +613,10 @@ void TFormMain::LogCycle(const CycleRecord& record) {
   if (!log_.IsOpen()) return;
   std::string error;
   if (!log_.Write(record, exchangePort_, BaudRate(), &error))
-    TellLogError(tr("Журнал показаний остановлен: не удалось записать в %1 (%2). Записано строк: %3")
-                     .arg(QString::fromStdString(log_.Path()), QString::fromStdString(error))
-                     .arg(log_.Rows()));
+    TellLogError(
+        tr("Журнал показаний остановлен: не удалось записать в %1 (%2). Записано строк: %3")
+            .arg(QString::fromStdString(log_.Path()), QString::fromStdString(error))
+            .arg(log_.Rows()));
   ShowLogState();
 }
 
@@ -551,9 +631,8 @@ void TFormMain::MonitorLogToggled(bool on) {
 
 void TFormMain::ShowLogState() {
   if (!monitor_) return;
-  monitor_->ShowLog(log_.IsOpen(), tr("%1, строк: %2")
-                                       .arg(QString::fromStdString(log_.Path()))
-                                       .arg(log_.Rows()));
+  monitor_->ShowLog(log_.IsOpen(),
+                    tr("%1, строк: %2").arg(QString::fromStdString(log_.Path())).arg(log_.Rows()));
 }
 
 void TFormMain::TellLogError(const QString& text) {
@@ -561,8 +640,8 @@ void TFormMain::TellLogError(const QString& text) {
   // Not inside a poll step: the box waits for the step to end, and the poll goes on under it.
   QTimer::singleShot(0, this, [this, text]() {
     QWidget* over = monitor_ && monitor_->isVisible() ? static_cast<QWidget*>(monitor_) : this;
-    ui::ShowBox(over, ui::BoxRequest{tr("Журнал показаний"), text, ui::BoxIcon::Error,
-                                     ui::BoxButtons::Ok});
+    ui::ShowBox(
+        over, ui::BoxRequest{tr("Журнал показаний"), text, ui::BoxIcon::Error, ui::BoxButtons::Ok});
   });
 }
 
@@ -574,9 +653,29 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
     OpenMonitor();
     return;
   }
+  // F9 opens the line overview.
+  if (event->key() == Qt::Key_F9 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
+    OpenOverview();
+    return;
+  }
   // F11 shows the trend, likewise.
   if (event->key() == Qt::Key_F11 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
     OpenTrend();
+    return;
+  }
+  const Qt::KeyboardModifiers chord = event->modifiers() & kChordKeys;
+  if (event->key() == Qt::Key_F1 && chord == Qt::NoModifier) {
+    OpenHelp();
+    return;
+  }
+  // The speed buttons by key: pressed as the mouse presses them, so each does what its click does.
+  if (event->key() == Qt::Key_F5 && chord == Qt::NoModifier) {
+    if (!SpeedButtonStart->isChecked()) SpeedButtonStart->click();
+    return;
+  }
+  if ((event->key() == Qt::Key_F5 && chord == Qt::ShiftModifier) ||
+      (event->key() == Qt::Key_Escape && chord == Qt::NoModifier)) {
+    SpeedButtonStop->click();
     return;
   }
   // The F key whatever the keyboard layout: under the Russian one it reads as the Cyrillic а,
@@ -595,13 +694,89 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
   ui::ExecDialog(&dialog);
 }
 
+void TFormMain::PlaceBeside(QWidget* window) {
+  const QRect available = ui::AvailableGeometry(this);
+  const QMargins margins = ui::FrameMargins(this);
+  // Never smaller than its controls need, nor larger than the screen.
+  window->setMinimumSize(
+      ui::MinimumWithin(window->minimumSizeHint(), available.size().shrunkBy(margins)));
+  QSize size = window->frameGeometry().size();
+  if (ui::FrameMargins(window).isNull()) size = size.grownBy(margins);
+  ui::SetFrame(window,
+               ui::BesideOf(frameGeometry(), size, available, window->minimumSize().grownBy(margins)),
+               margins);
+  if (!shownOnce_) placedEarly_.push_back(window);
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Now the system's frame is known: the whole frame inside the screen, and the windows opened
+  // with this one beside it.
+  const QRect available = ui::AvailableGeometry(this);
+  setMinimumSize(
+      ui::MinimumWithin(client_->minimumSize(), available.size().shrunkBy(ui::FrameMargins(this))));
+  if (!available.contains(frameGeometry()))
+    ui::SetFrame(this, ui::FitInto(frameGeometry(), available));
+  // The system frames the window once it is shown: beside that frame, when it is known.
+  QTimer::singleShot(0, this, [this]() {
+    for (const QPointer<QWidget>& window : placedEarly_)
+      if (window) PlaceBeside(window);
+    placedEarly_.clear();
+  });
+}
+
 void TFormMain::OpenTrend() {
+  if (!trendPlaced_) {
+    PlaceBeside(trend_);
+    trendPlaced_ = true;
+  }
   trend_->show();
   trend_->raise();
   trend_->activateWindow();
 }
 
 TFormTrend* TFormMain::Trend() const { return trend_; }
+
+bool TFormMain::PortBusy() const {
+  return PortOpen() || reconnectTimer_->isActive() || QApplication::activeModalWidget() != nullptr;
+}
+
+TFormOverview* TFormMain::Overview() const { return overview_.data(); }
+
+void TFormMain::OpenOverview() {
+  if (!overview_) {
+    OverviewHost host;
+    host.portName = [this]() {
+      return ComboBoxNumCom->currentIndex() < 0 ? std::string()
+                                                : ComboBoxNumCom->currentText().toStdString();
+    };
+    host.baudIndex = [this]() { return ComboBoxBaudRate->currentIndex(); };
+    host.portBusy = [this]() { return PortBusy(); };
+    host.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
+    host.startAt = [this](std::uint8_t address, int baudIndex) {
+      ui::Guarded(this, [&]() {
+        StopExchange();
+        SetBaudIndex(baudIndex);
+        SetAddress(address);
+        raise();
+        activateWindow();
+        if (!SpeedButtonStart->isChecked()) SpeedButtonStart->click();
+      });
+    };
+    overview_ = new TFormOverview(std::move(host), this);
+    PlaceBeside(overview_);
+  }
+  overview_->show();
+  overview_->raise();
+  overview_->activateWindow();
+}
+
+void TFormMain::OpenHelp() {
+  ui::HelpWindow help(this);
+  ui::ExecDialog(&help);
+}
 
 void TFormMain::ComboBoxNumComChange() { StopExchange(); }
 void TFormMain::ComboBoxBaudRateChange() { StopExchange(); }
@@ -622,12 +797,11 @@ void TFormMain::ButtonUserMsgClick() {
 void TFormMain::ButtonCalibrClick() {
   StopExchange();
   if (SpinEditAdr->value() != 0) {
-    ui::ShowBox(this,
-                ui::BoxRequest{tr("  Калибровка невозможна!"),
-                               tr("Текущий адрес прибора = ") +
-                                   QString::number(SpinEditAdr->value()) + QStringLiteral("\r\n") +
-                                   tr("должен быть установлен адрес = 0"),
-                               ui::BoxIcon::None, ui::BoxButtons::Ok});
+    ui::ShowBox(this, ui::BoxRequest{
+                          tr("  Калибровка невозможна!"),
+                          tr("Текущий адрес прибора = ") + QString::number(SpinEditAdr->value()) +
+                              QStringLiteral("\r\n") + tr("должен быть установлен адрес = 0"),
+                          ui::BoxIcon::None, ui::BoxButtons::Ok});
     return;
   }
   TFormCalibr dialog(this);
@@ -660,8 +834,15 @@ QLineEdit* TFormMain::FieldEdit(Field field) const {
 void TFormMain::ShowField(Field field, const std::string& text) {
   QLineEdit* edit = FieldEdit(field);
   if (edit == nullptr) return;
-  const QString shown = QString::fromStdString(text);
+  const QString shown = ui::SayReadingText(QString::fromStdString(text));
   edit->setText(shown);
+  // The status field shows the reply buffer whatever it holds, after the request as well as
+  // after its reply: a read that came back good makes it fresh (StatusRead), one that failed
+  // stale; the request alone changes nothing.
+  if (field != Field::Status)
+    SetFieldStale(field, false);
+  else if (!Poll.AwaitingReply)
+    SetFieldStale(field, true);
   edit->setCursorPosition(0);  // a text wider than the edit shows its beginning
   // ... and shows whole in the tool tip.
   const QMargins margins = edit->textMargins();
@@ -672,14 +853,19 @@ void TFormMain::ShowField(Field field, const std::string& text) {
 }
 
 void TFormMain::ItemRead(const PollItem& item, std::optional<double> value) {
+  if (!value) SetFieldStale(item.field, true);
   collector_.ItemRead(item, value);
 }
 
 void TFormMain::UserTextRead(const std::string& text, int failedCharacters) {
+  if (failedCharacters > 0) SetFieldStale(Field::UserText, true);
   collector_.UserTextRead(text, failedCharacters);
 }
 
-void TFormMain::StatusRead(std::uint16_t status) { collector_.StatusRead(status); }
+void TFormMain::StatusRead(std::uint16_t status) {
+  SetFieldStale(Field::Status, false);
+  collector_.StatusRead(status);
+}
 
 std::uint8_t TFormMain::Address() const { return static_cast<std::uint8_t>(SpinEditAdr->value()); }
 
@@ -716,8 +902,8 @@ void TFormMain::ReleasePollTicks(const void* owner) {
 // --- Events. ---
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == centralWidget() && event->type() == QEvent::Resize) {
-    QWidget* client = centralWidget();
+  if (watched == client_ && event->type() == QEvent::Resize) {
+    QWidget* client = client_;
     Panel1->setGeometry(0, 0, client->width(), ui::Scaled(kPanel1Height));
     const int height2 = ui::Scaled(kPanel2Height);
     Panel2->setGeometry(0, client->height() - height2, client->width(), height2);
@@ -733,8 +919,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
       // the same widget again is a new press: the system may build it where the last one lay.
       const bool propagated =
           event == lastKeyEvent_ && lastKeyReceiver_ != nullptr &&
-          (widget == lastKeyReceiver_ ? widget == centralWidget()
-                                      : widget->isAncestorOf(lastKeyReceiver_));
+          (widget == lastKeyReceiver_ ? widget == client_ : widget->isAncestorOf(lastKeyReceiver_));
       lastKeyEvent_ = event;
       lastKeyReceiver_ = widget;
       if (!propagated) {

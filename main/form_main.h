@@ -17,8 +17,8 @@
 #include "link/exchange.h"
 #include "link/serial_port.h"
 #include "main/port_combo_box.h"
-#include "polling/poll_steps.h"
 #include "monitor/readings_log.h"
+#include "polling/poll_steps.h"
 #include "readings/cycle_record.h"
 #include "traffic/counters.h"
 #include "ui/dialog_host.h"
@@ -42,18 +42,24 @@ class LineSimulator;
 namespace k5861 {
 
 class TFormMonitor;
+class TFormOverview;
 class TFormTrend;
 
 struct MainOptions {
-  QStringList extraPorts;           // --port PATH: added to the port list, in order
-  std::optional<char> simulateKind; // --simulate[=KIND]: built-in simulator, instrument at 0
-  bool listSystemPorts = true;      // tests switch the machine's own ports off
+  QStringList extraPorts;            // --port PATH: added to the port list, in order
+  std::optional<char> simulateKind;  // --simulate[=KIND]: built-in simulator, instrument at 0
+  bool listSystemPorts = true;       // tests switch the machine's own ports off
   // The machine's ports, asked at start and each time the port list opens; tests stand in here.
   std::function<std::vector<std::string>()> systemPorts = ListSerialPorts;
-  bool openMonitor = false;         // --monitor: the traffic monitor opens with the window
-  QString logPath;                  // --log FILE: the readings log runs from the start
-  bool openTrend = false;           // --trend: the trend window opens with the window
+  bool openMonitor = false;   // --monitor: the traffic monitor opens with the window
+  QString logPath;            // --log FILE: the readings log runs from the start
+  bool openTrend = false;     // --trend: the trend window opens with the window
+  bool openOverview = false;  // --overview: the line overview opens and surveys at once
 };
+
+// How long the status panel says what a write left in the instrument before its own text
+// returns.
+inline constexpr int kWriteReportMs = 6000;
 
 // The status line while the line is lost: "Связь потеряна: <port> (<reason>)".
 QString LostLinkStatus(const QString& port, const QString& reason);
@@ -97,23 +103,23 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
 
   // --- Shared state of the main unit. ---
   Link link;
-  std::uint8_t DeviceKind = 0;     // kind letter of the last identification; 0 before any
+  std::uint8_t DeviceKind = 0;  // kind letter of the last identification; 0 before any
   std::uint8_t DeviceVersion = 0;
-  bool DeviceFound = false;        // set by the search dialog
-  PollState Poll;                  // PollStage, PollSubStep, AwaitingReply, UserTextBuffer
+  bool DeviceFound = false;           // set by the search dialog
+  PollState Poll;                     // PollStage, PollSubStep, AwaitingReply, UserTextBuffer
   std::function<void()> PollHandler;  // what Timer1 calls: MainPollTick or the cuts' tick
   const void* PollOwner = nullptr;    // who installed PollHandler
 
   // --- The link with this window's settings. ---
   bool PortOpen() const { return link.PortOpen(); }
-  void OpenPort();                 // throws OperatorError when the port cannot be opened
+  void OpenPort();  // throws OperatorError when the port cannot be opened
   void ClosePort();
   bool SendRequest(std::uint8_t address, std::uint8_t command);
   bool ReadReply();
   bool Transact(std::uint8_t address, std::uint8_t command);
   RequestBytes& RequestFrame() { return link.RequestFrame; }
   ReplyBytes& ReplyFrame() { return link.ReplyFrame; }
-  int BaudRate() const override;   // the rate ComboBoxBaudRate shows
+  int BaudRate() const override;  // the rate ComboBoxBaudRate shows
 
   // --- Identification and exchange start and stop. ---
   void SpeedButtonStartClick();
@@ -178,6 +184,23 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QTimer* PollTimer() override { return Timer1; }
   void StartPollTicks(std::function<void()> tick, const void* owner) override;
   void ReleasePollTicks(const void* owner) override;
+  void ReportWrite(const QString& text) override;
+
+  // --- Readings you can trust. ---
+  // True while `field` shows a value that is not from the running cycle (after "Стоп", a failed
+  // identification, another address, a failed item): it is drawn greyed, its text unchanged.
+  bool FieldStale(Field field) const;
+  // The status panel's own text (what it returns to after a write's report).
+  QString DesignedStatus() const { return designedStatus_; }
+
+  // --- The line overview (F9), a window of its own made at its first opening. ---
+  void OpenOverview();
+  TFormOverview* Overview() const;  // none before the first opening
+  // True while this window's poll, its wait for a lost device or a dialog holds the port.
+  bool PortBusy() const;
+
+  // --- F1: the help window with the version, the keys, where the README and logs are. ---
+  void OpenHelp();
 
  signals:
   // A cycle of the main poll completed (measurements, ratios, setpoints, user text): the
@@ -187,10 +210,18 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildLayout();
   void ApplyKindView();
+  // The status panel's own text; ends a write's report that is showing.
+  void ShowStatus(const QString& text);
+  // Puts a window of its own (monitor, trend, overview) beside this one, inside the screen, at
+  // its first opening; later openings leave it where the operator put it.
+  void PlaceBeside(QWidget* window);
+  void SetFieldStale(Field field, bool stale);
+  void MarkAllStale();
   // Polls the identified instrument from now on.
   void StartPolling();
   // Every entry for the port list: the machine's ports, --port paths, the simulator's.
@@ -207,6 +238,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // Line times in the monitor count from here.
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   QPointer<TFormMonitor> monitor_;
+  QPointer<TFormOverview> overview_;
   // The main poll's numbers, one record a cycle, told by cycleCompleted.
   CycleCollector collector_{[this](const CycleRecord& record) { emit cycleCompleted(record); }};
   TrafficCounters counters_;
@@ -222,12 +254,20 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // Every event of the link goes to each of these (the monitor, the counters).
   void FanOutTraffic(const TrafficEvent& event);
   TFormTrend* trend_ = nullptr;  // a child window of this one
+  bool trendPlaced_ = false;
+  // Placed before this window had its frame: placed again when it is first shown.
+  std::vector<QPointer<QWidget>> placedEarly_;
+  bool shownOnce_ = false;
   std::unique_ptr<sim::LineSimulator> simulator_;
   // The port of the running exchange, as it was when the exchange started.
   std::string exchangePort_;
   PortDetails exchangeDetails_;
   // Runs while a lost device is awaited; any stop of the exchange ends the wait.
   QTimer* reconnectTimer_ = nullptr;
+  QWidget* client_ = nullptr;  // the designed client area, inside a scroll area
+  // Ends a write's report in the status panel.
+  QTimer* reportTimer_ = nullptr;
+  QString designedStatus_;
   // The key press seen last by the key preview, and where (its propagation is not a new press).
   const QEvent* lastKeyEvent_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;

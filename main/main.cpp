@@ -39,6 +39,9 @@ class Options {
              QStringLiteral("FILE")),
         trend_(QStringList{QStringLiteral("trend")},
                QStringLiteral("Open the trend of the readings with the window (F11 opens it too).")),
+        overview_(QStringList{QStringLiteral("overview")},
+                  QStringLiteral("Open the line overview (also F9 in the window) and survey the "
+                                 "selected port at the selected rate at once.")),
         lang_(QStringList{QStringLiteral("lang")},
               QStringLiteral("The language of the windows: ru (the default) or en."),
               QStringLiteral("LANG")) {
@@ -49,6 +52,7 @@ class Options {
     parser_.addOption(monitor_);
     parser_.addOption(log_);
     parser_.addOption(trend_);
+    parser_.addOption(overview_);
     parser_.addOption(lang_);
   }
 
@@ -96,6 +100,7 @@ class Options {
       }
     }
     options.openTrend = parser_.isSet(trend_);
+    options.openOverview = parser_.isSet(overview_);
     if (parser_.isSet(lang_)) {
       const std::optional<k5861::ui::Language> named = k5861::ui::LanguageNamed(parser_.value(lang_));
       if (!named) {
@@ -116,6 +121,7 @@ class Options {
   QCommandLineOption monitor_;
   QCommandLineOption log_;
   QCommandLineOption trend_;
+  QCommandLineOption overview_;
   QCommandLineOption lang_;
 };
 

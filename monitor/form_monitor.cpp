@@ -142,8 +142,17 @@ TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, TrafficC
 }
 
 void TFormMonitor::Take(const TrafficEvent& event) {
-  pending_.push_back(recorder_.Record(event, std::chrono::steady_clock::now() - start_));
+  pending_.push_back({recorder_.Record(event, std::chrono::steady_clock::now() - start_), {}});
   if (pending_.size() > static_cast<std::size_t>(TrafficLinesModel::kMaxLines)) pending_.pop_front();
+}
+
+void TFormMonitor::Note(const QString& text) {
+  TrafficLine line;
+  line.record.time = std::chrono::steady_clock::now() - start_;
+  line.note = text.isEmpty() ? QStringLiteral(" ") : text;
+  pending_.push_back(std::move(line));
+  if (pending_.size() > static_cast<std::size_t>(TrafficLinesModel::kMaxLines)) pending_.pop_front();
+  Flush();
 }
 
 void TFormMonitor::Flush() {
@@ -182,14 +191,14 @@ void TFormMonitor::ShowLog(bool on, const QString& text) {
 }
 
 QString TFormMonitor::LineText(int row) const {
-  return model_->data(model_->index(row), Qt::DisplayRole).toString();
+  return model_->Text(row);
 }
 
 bool TFormMonitor::SaveLines(const QString& path, QString* error) const {
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
     for (int row = 0; row < LineCount(); ++row) {
-      file.write(MonitorLine(model_->Record(row)).c_str());
+      file.write(model_->Text(row).toUtf8());
       file.write("\n");
     }
     if (file.commit()) return true;

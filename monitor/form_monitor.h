@@ -44,6 +44,8 @@ class TFormMonitor : public QWidget {
   // Shows what came since the last batch (the timer calls it; so may a test). Paused, nothing
   // moves: the lines wait, up to the ring's size, and show when the pause ends.
   void Flush();
+  // A line of the window's own among the traffic, at the time it comes (a write's result).
+  void Note(const QString& text);
 
   // The lines shown, oldest first.
   int LineCount() const { return model_->rowCount(); }
@@ -81,7 +83,7 @@ class TFormMonitor : public QWidget {
 
   std::chrono::steady_clock::time_point start_;
   TrafficRecorder recorder_;
-  std::deque<TrafficRecord> pending_;
+  std::deque<TrafficLine> pending_;
   TrafficLinesModel* model_ = nullptr;
   QTimer* batchTimer_ = nullptr;
   TrafficCounters& counters_;

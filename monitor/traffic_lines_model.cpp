@@ -3,6 +3,9 @@
 #include <QBrush>
 #include <QColor>
 #include <algorithm>
+#include <cstdio>
+
+#include "monitor/monitor_words.h"
 
 namespace k5861 {
 
@@ -15,7 +18,7 @@ QVariant TrafficLinesModel::data(const QModelIndex& index, int role) const {
   const TrafficRecord& record = Record(index.row());
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromStdString(MonitorLine(record));
+      return Text(index.row());
     case Qt::ForegroundRole:
       if (IsFailure(record)) return QBrush(QColor(0xB0, 0x00, 0x00));
       break;
@@ -28,7 +31,16 @@ QVariant TrafficLinesModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-void TrafficLinesModel::Append(std::deque<TrafficRecord>& batch) {
+QString TrafficLinesModel::Text(int row) const {
+  const TrafficLine& line = lines_[static_cast<std::size_t>(row)];
+  if (line.note.isEmpty()) return SayMonitorLine(MonitorLine(line.record));
+  char time[32];
+  std::snprintf(time, sizeof time, "%10.4f",
+                std::chrono::duration<double>(line.record.time).count());
+  return QString::fromLatin1(time) + QStringLiteral("  **  ") + line.note;
+}
+
+void TrafficLinesModel::Append(std::deque<TrafficLine>& batch) {
   if (batch.empty()) return;
   constexpr auto kMax = static_cast<std::size_t>(kMaxLines);
   // Of a batch longer than the ring only its end can stay.

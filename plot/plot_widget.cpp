@@ -13,9 +13,12 @@
 namespace k5861 {
 namespace {
 
-// Distinct on white and for the common colour blindnesses; a series past the tenth is dashed.
-constexpr std::array<QRgb, 10> kColours{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
-                                        0x8c564b, 0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22};
+// Each reads on white (contrast at least 4:1) and lies well apart from every other in colour, so
+// that the seventeen readings of a wattmeter never share one; a series past the last is dashed.
+constexpr std::array<QRgb, 21> kColours{0x1f4e9c, 0xc62828, 0x2e7d32, 0xb35c00, 0x6a1b9a, 0x00838f,
+                                        0xad1457, 0x5d4037, 0x5f7000, 0x3f7fd0, 0x000000, 0x7b5cd6,
+                                        0xa0522d, 0x546e7a, 0x008a5e, 0x2962ff, 0xd50000, 0x6200ea,
+                                        0x004d40, 0x9c27b0, 0xe91e63};
 constexpr double kTickLength = 4;
 constexpr double kPad = 3;
 constexpr double kLegendSwatch = 14;
@@ -82,6 +85,31 @@ int PlotWidget::AddSeries(const QString& name) {
   return static_cast<int>(index);
 }
 
+std::vector<QColor> PlotWidget::Palette() {
+  std::vector<QColor> colours;
+  for (QRgb rgb : kColours) colours.emplace_back(rgb);
+  return colours;
+}
+
+void PlotWidget::SetSeriesAxis(int index, YAxis axis) {
+  series_.at(static_cast<std::size_t>(index)).axis = axis;
+  update();
+}
+
+void PlotWidget::SetAxisTitle(YAxis axis, const QString& title) {
+  axisTitles_[static_cast<int>(axis)] = title;
+  update();
+}
+
+QString PlotWidget::AxisTitle(YAxis axis) const { return axisTitles_[static_cast<int>(axis)]; }
+
+bool PlotWidget::AxisShown(YAxis axis) const {
+  if (axis == YAxis::Left) return true;
+  return std::any_of(series_.begin(), series_.end(), [axis](const PlotSeries& series) {
+    return series.visible && series.axis == axis;
+  });
+}
+
 void PlotWidget::RemoveAllSeries() {
   series_.clear();
   update();
@@ -141,12 +169,12 @@ PlotWidget::Range PlotWidget::XRange() const {
   return Range{low, high};
 }
 
-PlotWidget::Range PlotWidget::YRange() const {
+PlotWidget::Range PlotWidget::YRange(YAxis axis) const {
   const Range x = XRange();
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (const PlotSeries& series : series_) {
-    if (!series.visible) continue;
+    if (!series.visible || series.axis != axis) continue;
     for (const QPointF& point : series.points) {
       if (point.x() < x.low || point.x() > x.high || !std::isfinite(point.y())) continue;
       low = std::min(low, point.y());
@@ -179,8 +207,8 @@ int PlotWidget::MaxXTicks() const {
   return std::max(2, static_cast<int>(width / (widest + metrics.horizontalAdvance(u'0') * 3)) + 1);
 }
 
-std::vector<double> PlotWidget::YTicks() const {
-  const Range y = YRange();
+std::vector<double> PlotWidget::YTicks(YAxis axis) const {
+  const Range y = YRange(axis);
   return NiceTicks(y.low, y.high, MaxYTicks());
 }
 
@@ -205,7 +233,20 @@ QString PlotWidget::XTickText(double value) const {
   return TickText(value, StepOf(XTicks()));
 }
 
-QString PlotWidget::YTickText(double value) const { return TickText(value, StepOf(YTicks())); }
+QString PlotWidget::YTickText(double value, YAxis axis) const {
+  return TickText(value, StepOf(YTicks(axis)));
+}
+
+double PlotWidget::AxisRoom(YAxis axis) const {
+  const QFontMetrics metrics = fontMetrics();
+  const Range y = YRange(axis);
+  const std::vector<double> ticks = NiceTicks(y.low, y.high, MaxYTicks());
+  int widest = 0;
+  for (double tick : ticks)
+    widest = std::max(widest, metrics.horizontalAdvance(TickText(tick, StepOf(ticks))));
+  const double title = AxisTitle(axis).isEmpty() ? 0 : metrics.height() + kPad;
+  return widest + kTickLength + 2 * kPad + title;
+}
 
 QStringList PlotWidget::LegendNames() const {
   QStringList names;
@@ -217,14 +258,12 @@ QStringList PlotWidget::LegendNames() const {
 QRectF PlotWidget::PlotArea() const {
   const QFontMetrics metrics = fontMetrics();
   const double line = metrics.height();
-  // Left: the widest y tick text; bottom: one line of x tick texts; top: the legend's lines.
-  const Range y = YRange();
-  const std::vector<double> yTicks = NiceTicks(y.low, y.high, MaxYTicks());
-  int widest = 0;
-  for (double tick : yTicks)
-    widest = std::max(widest, metrics.horizontalAdvance(TickText(tick, StepOf(yTicks))));
-  const double left = widest + kTickLength + 2 * kPad;
-  const double right = width() - 1 - metrics.horizontalAdvance(QStringLiteral("00")) / 2.0;
+  // Left and right: each y axis's tick texts and title; bottom: one line of x tick texts; top:
+  // the legend's lines.
+  const double left = AxisRoom(YAxis::Left);
+  const double right = AxisShown(YAxis::Right)
+                           ? width() - 1 - AxisRoom(YAxis::Right)
+                           : width() - 1 - metrics.horizontalAdvance(QStringLiteral("00")) / 2.0;
   double top = kPad + line / 2;
   const QStringList legend = LegendNames();
   if (!legend.isEmpty()) {
@@ -345,22 +384,50 @@ void PlotWidget::paintEvent(QPaintEvent*) {
   const QRectF area = PlotArea();
   if (area.width() < 4 || area.height() < 4) return;
   const Range x = XRange();
-  const Range y = YRange();
   const QFontMetrics metrics = fontMetrics();
   const QColor text = palette().color(QPalette::Text);
   const QPen grid(palette().color(QPalette::Midlight), 1, Qt::DotLine);
 
-  // Axes with their ticks, values and a light grid.
-  for (double tick : YTicks()) {
-    const double py = area.bottom() - (tick - y.low) / (y.high - y.low) * area.height();
-    painter.setPen(grid);
-    painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+  // Axes with their ticks, values and a light grid (the grid of the left axis only).
+  for (const YAxis axis : {YAxis::Left, YAxis::Right}) {
+    if (!AxisShown(axis)) continue;
+    const bool leftSide = axis == YAxis::Left;
+    const Range y = YRange(axis);
+    const double edge = leftSide ? area.left() : area.right();
+    const double outward = leftSide ? -1 : 1;
+    const double titleRoom = AxisTitle(axis).isEmpty() ? 0 : metrics.height() + kPad;
+    for (double tick : YTicks(axis)) {
+      const double py = area.bottom() - (tick - y.low) / (y.high - y.low) * area.height();
+      if (leftSide) {
+        painter.setPen(grid);
+        painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+      }
+      painter.setPen(text);
+      painter.drawLine(QPointF(edge + outward * kTickLength, py), QPointF(edge, py));
+      const QString label = YTickText(tick, axis);
+      const QRectF box =
+          leftSide
+              ? QRectF(titleRoom, py - metrics.height() / 2.0,
+                       area.left() - kTickLength - kPad - titleRoom, metrics.height())
+              : QRectF(area.right() + kTickLength + kPad, py - metrics.height() / 2.0,
+                       width() - area.right() - kTickLength - kPad - titleRoom, metrics.height());
+      painter.drawText(box, (leftSide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, label);
+    }
+    if (!AxisTitle(axis).isEmpty()) {
+      // The unit along the axis, read upwards, at the window's edge.
+      painter.save();
+      const double cx =
+          leftSide ? kPad + metrics.height() / 2.0 : width() - 1 - kPad - metrics.height() / 2.0;
+      painter.translate(cx, area.center().y());
+      painter.rotate(-90);
+      painter.setPen(text);
+      painter.drawText(
+          QRectF(-area.height() / 2, -metrics.height() / 2.0, area.height(), metrics.height()),
+          Qt::AlignCenter, AxisTitle(axis));
+      painter.restore();
+    }
     painter.setPen(text);
-    painter.drawLine(QPointF(area.left() - kTickLength, py), QPointF(area.left(), py));
-    const QString label = YTickText(tick);
-    const QRectF box(0, py - metrics.height() / 2.0, area.left() - kTickLength - kPad,
-                     metrics.height());
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
+    painter.drawLine(QPointF(edge, area.bottom()), QPointF(edge, area.top()));
   }
   for (double tick : XTicks()) {
     const double px = area.left() + (tick - x.low) / (x.high - x.low) * area.width();
@@ -382,7 +449,7 @@ void PlotWidget::paintEvent(QPaintEvent*) {
   painter.setClipRect(area.adjusted(-2, -2, 2, 2));
   painter.setRenderHint(QPainter::Antialiasing);
   for (const PlotSeries& series : series_)
-    if (series.visible) DrawSeries(painter, series, area, x, y);
+    if (series.visible) DrawSeries(painter, series, area, x, YRange(series.axis));
   painter.restore();
 
   // The legend above the plot, in the order of the series.

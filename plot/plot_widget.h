@@ -26,9 +26,13 @@ std::vector<double> TimeTicks(double low, double high, int maxTicks);
 // user's decimal separator, no group separators.
 QString TickText(double value, double step);
 
+// The two y axes: every series is drawn against one of them.
+enum class YAxis { Left, Right };
+
 struct PlotSeries {
   QString name;  // in the legend; a series without a name has no legend entry
   QColor color;
+  YAxis axis = YAxis::Left;
   Qt::PenStyle style = Qt::SolidLine;
   bool visible = true;
   std::vector<QPointF> points;  // x ascending; a NaN y is a gap in the line
@@ -47,8 +51,19 @@ class PlotWidget : public QWidget {
 
   explicit PlotWidget(QWidget* parent = nullptr);
 
-  // Adds an empty series and returns its index. Colours come from a fixed set in order.
+  // Adds an empty series and returns its index. Colours come from a fixed set in order, each
+  // dark enough to read on white and unlike the others; past the set they repeat dashed.
   int AddSeries(const QString& name);
+  // The colours of the series in the order they are given.
+  static std::vector<QColor> Palette();
+  // The axis `index` is drawn against (the left one at first). The right axis shows when a
+  // visible series uses it.
+  void SetSeriesAxis(int index, YAxis axis);
+  // The text beside an axis (its unit); none at first.
+  void SetAxisTitle(YAxis axis, const QString& title);
+  QString AxisTitle(YAxis axis) const;
+  // True when a visible series is drawn against `axis` (the left axis is always drawn).
+  bool AxisShown(YAxis axis) const;
   void RemoveAllSeries();
   int SeriesCount() const { return static_cast<int>(series_.size()); }
   const PlotSeries& Series(int index) const { return series_.at(static_cast<std::size_t>(index)); }
@@ -66,11 +81,12 @@ class PlotWidget : public QWidget {
 
   // --- The layout at the current size, as drawn. ---
   Range XRange() const;
-  Range YRange() const;  // of the visible series' points within the x range
+  // Of the visible series' points on `axis` within the x range.
+  Range YRange(YAxis axis = YAxis::Left) const;
   std::vector<double> XTicks() const;
-  std::vector<double> YTicks() const;
+  std::vector<double> YTicks(YAxis axis = YAxis::Left) const;
   QString XTickText(double value) const;
-  QString YTickText(double value) const;
+  QString YTickText(double value, YAxis axis = YAxis::Left) const;
   QRectF PlotArea() const;  // inside the axes, in widget coordinates
   // The names in the legend, in order: the visible series that have a name and points.
   QStringList LegendNames() const;
@@ -89,6 +105,9 @@ class PlotWidget : public QWidget {
   std::vector<PlotSeries> series_;
   XAxis xAxis_ = XAxis::Numbers;
   std::optional<Range> xRange_;
+  QString axisTitles_[2];
+  // The room a y axis takes beside the plot: its tick texts, ticks and title.
+  double AxisRoom(YAxis axis) const;
 };
 
 }  // namespace k5861

@@ -4,7 +4,8 @@
 #   scripts/screenshot.sh [OUTPUT.png]
 # Environment: K5861_BUILD_DIR (default build/), K5861_SIMULATE (kind letter, default P),
 # K5861_SETTLE_SECONDS (time given to the poll cycle, default 12), K5861_TREND_PICTURE (a path:
-# then F11 shows the trend of those seconds and its picture is saved there too).
+# then F11 shows the trend of those seconds, Ua is checked beside the currents, and its
+# picture is saved there too).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/docs/screenshot.png}
@@ -39,6 +40,15 @@ if [ -n "${K5861_TREND_PICTURE:-}" ]; then
     echo "screenshot: the trend window did not appear" >&2
     exit 1
   fi
+  # A voltage beside the currents: its unit takes the right axis. The series' check boxes
+  # stand in a column at the left, one a line, Ua fourth (K5861_TREND_CHECKS: the boxes' centres
+  # to click, "x,y ..." inside the trend window).
+  for point in ${K5861_TREND_CHECKS-"26,128"}; do
+    xdotool mousemove --window "$trend" "${point%,*}" "${point#*,}" click 1
+    sleep 1  # apart, so that no two clicks make a double click
+  done
+  xdotool mousemove --window "$trend" 5 5
+  sleep 1
   import -window "$trend" "png:$K5861_TREND_PICTURE.tmp"
   mv "$K5861_TREND_PICTURE.tmp" "$K5861_TREND_PICTURE"
   echo "saved $K5861_TREND_PICTURE"

@@ -121,6 +121,93 @@
     </message>
 </context>
 <context>
+    <name>k5861::MonitorWords</name>
+    <message>
+        <source>адрес %1</source>
+        <translation>addr %1</translation>
+    </message>
+    <message>
+        <source>фаза %1</source>
+        <translation>phase %1</translation>
+    </message>
+    <message>
+        <source>сумма фаз</source>
+        <translation>total</translation>
+    </message>
+    <message>
+        <source>значение %1</source>
+        <translation>value %1</translation>
+    </message>
+    <message>
+        <source>состояние %1</source>
+        <translation>status %1</translation>
+    </message>
+    <message>
+        <source>срез %1</source>
+        <translation>cut %1</translation>
+    </message>
+    <message>
+        <source>новый адрес %1</source>
+        <translation>new address %1</translation>
+    </message>
+    <message>
+        <source>скорость %1</source>
+        <translation>rate %1</translation>
+    </message>
+    <message>
+        <source>скорость с номером %1</source>
+        <translation>rate index %1</translation>
+    </message>
+    <message>
+        <source>позиция %1</source>
+        <translation>position %1</translation>
+    </message>
+    <message>
+        <source>символ %1</source>
+        <translation>character %1</translation>
+    </message>
+    <message>
+        <source>вид %1</source>
+        <translation>kind %1</translation>
+    </message>
+    <message>
+        <source>версия %1</source>
+        <translation>version %1</translation>
+    </message>
+    <message>
+        <source>канал %1</source>
+        <translation>channel %1</translation>
+    </message>
+    <message>
+        <source>отсчёт %1</source>
+        <translation>sample %1</translation>
+    </message>
+    <message>
+        <source>контрольная сумма верна</source>
+        <translation>checksum good</translation>
+    </message>
+    <message>
+        <source>контрольная сумма неверна</source>
+        <translation>checksum bad</translation>
+    </message>
+    <message>
+        <source>нет ответа (тайм-аут)</source>
+        <translation>time-out</translation>
+    </message>
+    <message>
+        <source>короткий ответ (%1 байт)</source>
+        <translation>short (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>порт потерян</source>
+        <translation>port lost</translation>
+    </message>
+    <message>
+        <source>без запроса</source>
+        <translation>no request</translation>
+    </message>
+</context>
+<context>
     <name>k5861::NumericKeyFilter</name>
     <message>
         <source>Неизвестный символ!</source>
@@ -133,6 +220,56 @@
         <translation>Accepted input formats:<byte value="xd"/>
      +123,4567<byte value="xd"/>
      -1,234567e2</translation>
+    </message>
+</context>
+<context>
+    <name>k5861::Readings</name>
+    <message>
+        <source>Kн</source>
+        <translation>Kn</translation>
+    </message>
+    <message>
+        <source>Kт</source>
+        <translation>Kt</translation>
+    </message>
+</context>
+<context>
+    <name>k5861::SerialReason</name>
+    <message>
+        <source>нет ошибки</source>
+        <translation>no error</translation>
+    </message>
+    <message>
+        <source>нет такого устройства</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>нет прав доступа</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>порт занят</source>
+        <translation>port busy</translation>
+    </message>
+    <message>
+        <source>не последовательный порт</source>
+        <translation>not a serial port</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>устройство отключено</source>
+        <translation>device disconnected</translation>
+    </message>
+    <message>
+        <source>время ожидания истекло</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>код %1</source>
+        <translation>code %1</translation>
     </message>
 </context>
 <context>
@@ -209,6 +346,10 @@
         <translation>      Attention!<byte value="xd"/>
 The instrument will be recalibrated</translation>
     </message>
+    <message>
+        <source>Калибровка отправлена по адресу %1 (ответа прибор не даёт): %2</source>
+        <translation>Calibration sent to address %1 (the instrument gives no answer): %2</translation>
+    </message>
 </context>
 <context>
     <name>k5861::TFormCuts</name>
@@ -239,6 +380,10 @@ The instrument will be recalibrated</translation>
     <message>
         <source>Прибор не найден</source>
         <translation>Instrument not found</translation>
+    </message>
+    <message>
+        <source>Срез %1 записан: команда всем приборам (адрес 250), без ответа</source>
+        <translation>Cut %1 recorded: a command to every instrument (address 250), no answer</translation>
     </message>
 </context>
 <context>
@@ -515,6 +660,125 @@ The instrument will be recalibrated</translation>
     </message>
 </context>
 <context>
+    <name>k5861::TFormOverview</name>
+    <message>
+        <source>неизвестный вид 0x%1</source>
+        <translation>unknown kind 0x%1</translation>
+    </message>
+    <message>
+        <source>Обзор линии</source>
+        <translation>Line overview</translation>
+    </message>
+    <message>
+        <source>Адреса с</source>
+        <translation>Addresses from</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>все скорости</source>
+        <translation>every rate</translation>
+    </message>
+    <message>
+        <source>Искать на каждой из девяти скоростей, а не только на скорости главного окна</source>
+        <translation>Search at each of the nine rates, not only at the main window's rate</translation>
+    </message>
+    <message>
+        <source>Искать</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Найти приборы линии заново</source>
+        <translation>Find the instruments of the line afresh</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Остановить или продолжить поиск и опрос</source>
+        <translation>Stop or continue the search and the poll</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Скорость</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>Прибор</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Версия</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Показания</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Ответ</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>Сколько секунд назад пришёл последний верный ответ</source>
+        <translation>How many seconds ago the last good reply came</translation>
+    </message>
+    <message>
+        <source>Двойной щелчок: этот прибор в главном окне, «Старт»</source>
+        <translation>Double click: this instrument in the main window, “Start”</translation>
+    </message>
+    <message>
+        <source>Нажмите «Искать»</source>
+        <translation>Press “Search”</translation>
+    </message>
+    <message>
+        <source>Продолжить</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Остановлено</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Ждёт: порт занят главным окном или диалогом</source>
+        <translation>Waiting: the main window or a dialog holds the port</translation>
+    </message>
+    <message>
+        <source>Приборы не найдены</source>
+        <translation>No instruments found</translation>
+    </message>
+    <message>
+        <source>Найдено приборов: %1; опрос идёт</source>
+        <translation>Instruments found: %1; polling</translation>
+    </message>
+    <message>
+        <source>Поиск: скорость %1, адрес %2 (до %3); найдено: %4</source>
+        <translation>Searching: %1 baud, address %2 (up to %3); found: %4</translation>
+    </message>
+    <message>
+        <source>Опрос: %1 приборов</source>
+        <translation>Polling: %1 instruments</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+</context>
+<context>
     <name>k5861::TFormReadADC</name>
     <message>
         <source>Чтение АЦП</source>
@@ -595,6 +859,66 @@ The instrument will be recalibrated</translation>
         <source>Коэффициент трансформации напряжения:</source>
         <translation>Voltage transformation ratio:</translation>
     </message>
+    <message>
+        <source>коэффициент трансформации тока %1 не больше нуля</source>
+        <translation>current transformer ratio %1 is not above zero</translation>
+    </message>
+    <message>
+        <source>коэффициент трансформации напряжения %1 не больше нуля</source>
+        <translation>voltage transformer ratio %1 is not above zero</translation>
+    </message>
+    <message>
+        <source>нижняя уставка %1 больше верхней %2</source>
+        <translation>lower setpoint %1 is above the upper %2</translation>
+    </message>
+    <message>
+        <source>адрес 250 принимают все приборы линии</source>
+        <translation>address 250 is taken by every instrument of the line</translation>
+    </message>
+    <message>
+        <source>Проверьте значения</source>
+        <translation>Check the values</translation>
+    </message>
+    <message>
+        <source>Значения необычны:<byte value="xd"/>
+- %1<byte value="xd"/>
+Записать их в прибор?</source>
+        <translation>Unusual values:<byte value="xd"/>
+- %1<byte value="xd"/>
+Write them to the instrument?</translation>
+    </message>
+    <message>
+        <source>прибор отвечает по адресу %1 на скорости %2</source>
+        <translation>the instrument answers at address %1 at %2 baud</translation>
+    </message>
+    <message>
+        <source>прибор не отвечает по адресу %1 на скорости %2</source>
+        <translation>the instrument does not answer at address %1 at %2 baud</translation>
+    </message>
+    <message>
+        <source>Установки записаны: %1</source>
+        <translation>Settings written: %1</translation>
+    </message>
+    <message>
+        <source>верхняя уставка</source>
+        <translation>upper setpoint</translation>
+    </message>
+    <message>
+        <source>нижняя уставка</source>
+        <translation>lower setpoint</translation>
+    </message>
+    <message>
+        <source>%1 = %2</source>
+        <translation>%1 = %2</translation>
+    </message>
+    <message>
+        <source>%1: нет ответа</source>
+        <translation>%1: no answer</translation>
+    </message>
+    <message>
+        <source>Установки записаны, прибор хранит: %1</source>
+        <translation>Settings written, the instrument holds: %1</translation>
+    </message>
 </context>
 <context>
     <name>k5861::TFormTrend</name>
@@ -618,6 +942,10 @@ The instrument will be recalibrated</translation>
         <source>%1, адрес %2</source>
         <translation>%1, address %2</translation>
     </message>
+    <message>
+        <source>без единиц</source>
+        <translation>no unit</translation>
+    </message>
 </context>
 <context>
     <name>k5861::TFormUserText</name>
@@ -636,6 +964,61 @@ The instrument will be recalibrated</translation>
     <message>
         <source>Введите новый текст</source>
         <translation>Enter the new text</translation>
+    </message>
+    <message>
+        <source>Текст записан по адресу %1: «%2»; «Старт» покажет, что хранит прибор</source>
+        <translation>Text written to address %1: “%2”; “Start” shows what the instrument holds</translation>
+    </message>
+</context>
+<context>
+    <name>k5861::ui::HelpWindow</name>
+    <message>
+        <source>Клавиши главного окна:</source>
+        <translation>Keys of the main window:</translation>
+    </message>
+    <message>
+        <source>эта справка</source>
+        <translation>this help</translation>
+    </message>
+    <message>
+        <source>«Старт»: опознать прибор и начать опрос</source>
+        <translation>“Start”: identify the instrument and poll it</translation>
+    </message>
+    <message>
+        <source>«Стоп»: остановить обмен</source>
+        <translation>“Stop”: stop the exchange</translation>
+    </message>
+    <message>
+        <source>обзор линии: все приборы линии и их показания</source>
+        <translation>line overview: every instrument of the line and its readings</translation>
+    </message>
+    <message>
+        <source>тренд показаний</source>
+        <translation>trend of the readings</translation>
+    </message>
+    <message>
+        <source>монитор обмена и журнал показаний</source>
+        <translation>traffic monitor and readings log</translation>
+    </message>
+    <message>
+        <source>запись отсчётов АЦП в файл (амперметр, вольтметр, ваттметр, варметр)</source>
+        <translation>ADC samples to a file (ammeter, voltmeter, wattmeter, varmeter)</translation>
+    </message>
+    <message>
+        <source>Описание программы: файл README.md в исходных текстах; в установленном пакете документы лежат в /usr/share/doc/k5861, а «man k5861» описывает параметры.</source>
+        <translation>The program is described in README.md among the sources; an installed package keeps its documents in /usr/share/doc/k5861, and “man k5861” describes the options.</translation>
+    </message>
+    <message>
+        <source>Журналы: сообщения об ошибках программа пишет в стандартный поток ошибок (запуск из терминала: там же; из меню: журнал сеанса). Журнал показаний пишется в файл CSV, выбранный в мониторе обмена (F12) или параметром --log.</source>
+        <translation>Logs: the program writes its error messages to the standard error stream (started from a terminal: there; from the menu: the session's journal). The readings log goes to the CSV file chosen in the traffic monitor (F12) or with --log.</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

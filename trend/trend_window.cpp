@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +30,7 @@ double SecondsOf(std::chrono::system_clock::time_point time) {
 }
 
 QString SeriesName(const Reading& reading) {
-  QString name = QString::fromStdString(reading.name);
+  QString name = ui::SayReadingText(QString::fromStdString(reading.name));
   if (!reading.unit.empty()) name += QStringLiteral(", ") + ui::Text(reading.unit);
   return name;
 }
@@ -94,7 +96,13 @@ void TFormTrend::StartInstrument(const CycleRecord& record) {
   kind_ = record.kind;
   address_ = record.address;
   names_.clear();
-  for (const Reading& reading : record.readings) names_.push_back(reading.name);
+  units_.clear();
+  for (const Reading& reading : record.readings) {
+    names_.push_back(reading.name);
+    units_.emplace_back(reading.unit);
+  }
+  axisUnit_[0].reset();
+  axisUnit_[1].reset();
   Plot->RemoveAllSeries();
   for (QCheckBox* box : boxes_) delete box;
   boxes_.clear();
@@ -110,12 +118,12 @@ void TFormTrend::StartInstrument(const CycleRecord& record) {
     box->setObjectName(QStringLiteral("CheckBoxSeries%1").arg(i));
     box->setChecked(reading.unit == firstUnit);
     Plot->SetSeriesVisible(series, box->isChecked());
+    if (box->isChecked()) axisUnit_[0] = std::string(firstUnit);
     // The box shows the series' colour, so the legend is found at a glance.
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, Plot->Series(series).color);
     box->setPalette(palette);
-    connect(box, &QCheckBox::toggled, this,
-            [this, series](bool on) { Plot->SetSeriesVisible(series, on); });
+    connect(box, &QCheckBox::toggled, this, [this, series](bool on) { SeriesToggled(series, on); });
     boxesLayout_->insertWidget(boxesLayout_->count() - 1, box);
     boxes_.push_back(box);
   }
@@ -128,6 +136,64 @@ void TFormTrend::StartInstrument(const CycleRecord& record) {
                                            : QString(QChar(static_cast<char16_t>(record.kind)));
   LabelSource->setText(tr("%1, адрес %2").arg(kindName).arg(record.address));
   empty_ = false;
+  ApplyAxes();
+}
+
+QString TFormTrend::AxisUnit(int axis) const {
+  const auto& unit = axisUnit_[std::clamp(axis, 0, 1)];
+  return unit ? ui::Text(*unit) : QString();
+}
+
+void TFormTrend::SeriesToggled(int series, bool on) {
+  const auto index = static_cast<std::size_t>(series);
+  if (index >= units_.size()) return;
+  const std::string& unit = units_[index];
+  ++toggles_;
+  if (on && axisUnit_[0] != unit && axisUnit_[1] != unit) {
+    // A free axis takes the unit; with both taken, the one taken first gives way.
+    int axis = !axisUnit_[0] ? 0 : !axisUnit_[1] ? 1 : (axisSince_[0] <= axisSince_[1] ? 0 : 1);
+    if (axisUnit_[axis]) {
+      const std::string leaving = *axisUnit_[axis];
+      axisUnit_[axis].reset();
+      for (std::size_t i = 0; i < boxes_.size(); ++i)
+        if (units_[i] == leaving && boxes_[i]->isChecked()) {
+          const QSignalBlocker quiet(boxes_[i]);
+          boxes_[i]->setChecked(false);
+          Plot->SetSeriesVisible(static_cast<int>(i), false);
+        }
+    }
+    axisUnit_[axis] = unit;
+    axisSince_[axis] = toggles_;
+  }
+  Plot->SetSeriesVisible(series, on);
+  if (!on) {
+    // The last reading of a unit switched off frees its axis.
+    bool shown = false;
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+      shown = shown || (units_[i] == unit && boxes_[i]->isChecked());
+    if (!shown)
+      for (auto& held : axisUnit_)
+        if (held == unit) held.reset();
+  }
+  ApplyAxes();
+}
+
+void TFormTrend::ApplyAxes() {
+  // The right axis alone would leave the left one empty: the left takes it over.
+  if (!axisUnit_[0] && axisUnit_[1]) {
+    axisUnit_[0] = axisUnit_[1];
+    axisSince_[0] = axisSince_[1];
+    axisUnit_[1].reset();
+  }
+  for (std::size_t i = 0; i < units_.size(); ++i)
+    Plot->SetSeriesAxis(static_cast<int>(i),
+                        axisUnit_[1] == units_[i] ? YAxis::Right : YAxis::Left);
+  const auto title = [this](int axis) {
+    if (!axisUnit_[axis]) return QString();
+    return axisUnit_[axis]->empty() ? tr("без единиц") : ui::Text(*axisUnit_[axis]);
+  };
+  Plot->SetAxisTitle(YAxis::Left, title(0));
+  Plot->SetAxisTitle(YAxis::Right, title(1));
 }
 
 void TFormTrend::AddRecord(const CycleRecord& record) {

@@ -1,5 +1,7 @@
 // The trend window: the readings of the polled instrument against time, over the last 1, 10 or
-// 60 minutes, one series a reading, each shown or hidden by its check box. It keeps the last
+// 60 minutes, one series a reading, each shown or hidden by its check box. Each unit has a y axis
+// of its own: at most two are shown (left and right); checking a reading of a third unit switches
+// off the readings of the unit that was shown longest. It keeps the last
 // 60 minutes of what it was given; records come from the main window's poll, one a completed
 // cycle, or from AddRecord directly.
 #pragma once
@@ -7,6 +9,8 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "readings/cycle_record.h"
@@ -43,11 +47,17 @@ class TFormTrend : public QWidget {
   std::chrono::minutes Span() const;
   // The check boxes of the readings, in poll order (the series of the plot, in the same order).
   const std::vector<QCheckBox*>& SeriesBoxes() const { return boxes_; }
+  // The unit on each y axis now (empty: none, or the readings without a unit).
+  QString AxisUnit(int axis) const;
 
  private:
   void StartInstrument(const CycleRecord& record);
   // The x range: the chosen span up to the newest record.
   void ShowSpan();
+  // The operator switched reading `series` on or off.
+  void SeriesToggled(int series, bool on);
+  // The series drawn against each axis follow the units the axes hold.
+  void ApplyAxes();
 
   QVBoxLayout* boxesLayout_ = nullptr;
   QScrollArea* scroll_ = nullptr;
@@ -55,7 +65,13 @@ class TFormTrend : public QWidget {
   std::uint8_t kind_ = 0;
   std::uint8_t address_ = 0;
   std::vector<std::string> names_;  // of the readings, to see a record of another layout
-  double newest_ = 0;               // seconds since the epoch of the newest record
+  std::vector<std::string> units_;  // of the readings, in the same order
+  // The unit each axis holds (left, right), and when it took it (a count of toggles); none while
+  // no reading of it is shown.
+  std::optional<std::string> axisUnit_[2];
+  long axisSince_[2] = {0, 0};
+  long toggles_ = 0;
+  double newest_ = 0;  // seconds since the epoch of the newest record
   bool empty_ = true;
 };
 

@@ -51,6 +51,10 @@ class DialogHost : public service::LineSettings {
   virtual void StartPollTicks(std::function<void()> tick, const void* owner) = 0;
   virtual void ReleasePollTicks(const void* owner) = 0;
 
+  // A write to the instrument has ended: `text` says what the instrument now holds (read back
+  // where the protocol allows). The window shows it for a while; a host without a view drops it.
+  virtual void ReportWrite(const QString& text) { (void)text; }
+
  protected:
   ~DialogHost() override = default;
 };

@@ -52,6 +52,8 @@ bool SetLanguage(Language language) {
     }
   const bool loaded =
       language == Language::English ? Install(now.ours, kOurEnglish) : Install(now.qt, kQtRussian);
+  SetSerialReasonSayer(
+      [](const SerialError& error) { return SerialReasonText(error).toStdString(); });
   SetTextTranslator([](std::string_view text) {
     const std::string source(text);
     return QCoreApplication::translate(kCoreContext, source.c_str()).toStdString();
@@ -60,5 +62,53 @@ bool SetLanguage(Language language) {
 }
 
 QString CoreText(std::string_view utf8) { return QString::fromStdString(SayText(utf8)); }
+
+QString SerialReasonText(const SerialError& error) {
+  const char* words = nullptr;
+  switch (error.kind) {
+    case SerialErrorKind::None:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "нет ошибки");
+      break;
+    case SerialErrorKind::NotFound:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "нет такого устройства");
+      break;
+    case SerialErrorKind::Permission:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "нет прав доступа");
+      break;
+    case SerialErrorKind::Busy:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "порт занят");
+      break;
+    case SerialErrorKind::NotAPort:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "не последовательный порт");
+      break;
+    case SerialErrorKind::Io:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "ошибка ввода-вывода");
+      break;
+    case SerialErrorKind::HangUp:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "устройство отключено");
+      break;
+    case SerialErrorKind::TimedOut:
+      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "время ожидания истекло");
+      break;
+  }
+  QString text = QCoreApplication::translate("k5861::SerialReason", words);
+  if (error.code != 0)
+    text += QStringLiteral(" (") +
+            QCoreApplication::translate("k5861::SerialReason", "код %1").arg(error.code) +
+            QStringLiteral(")");
+  return text;
+}
+
+QString SayReadingText(const QString& text) {
+  // The ratios' captions: a Latin K with a Cyrillic index.
+  static const char* const kCaptions[] = {QT_TRANSLATE_NOOP("k5861::Readings", "Kн"),
+                                          QT_TRANSLATE_NOOP("k5861::Readings", "Kт")};
+  for (const char* caption : kCaptions) {
+    const QString source = QString::fromUtf8(caption);
+    if (text.startsWith(source))
+      return QCoreApplication::translate("k5861::Readings", caption) + text.mid(source.size());
+  }
+  return text;
+}
 
 }  // namespace k5861::ui

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "link/serial_error.h"
+
 namespace k5861::ui {
 
 enum class Language { Russian, English };
@@ -22,5 +24,14 @@ bool SetLanguage(Language language);
 
 // A text of the core (marked with K5861_TEXT) in the language set.
 QString CoreText(std::string_view utf8);
+
+// Why a port failed, in the language set: our own words for the kind of error, the system's
+// code in parentheses ("нет такого устройства (код 2)"). SetLanguage makes the link say its
+// reasons so.
+QString SerialReasonText(const SerialError& error);
+
+// The reading captions the core writes with Cyrillic letters ("Kн = ", "Kт = ") in the language
+// set; every other text unchanged.
+QString SayReadingText(const QString& text);
 
 }  // namespace k5861::ui

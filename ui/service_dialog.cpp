@@ -44,8 +44,13 @@ std::optional<QString> TypedCharacters(const QKeyEvent& event) {
 }
 
 bool KeyFilterAdmits(QChar c) {
-  return c == QChar(8) || c == u'+' || c == u',' || c == u'-' || (c >= u'0' && c <= u'9') ||
-         c == u'E' || c == u'e';
+  return c == QChar(8) || c == u'+' || IsDecimalSeparator(c) || c == u'-' ||
+         (c >= u'0' && c <= u'9') || c == u'E' || c == u'e';
+}
+
+bool IsDecimalSeparator(QChar c) {
+  // Every reading is shown with '.', so the operator types what the window shows; ',' stays.
+  return c == u',' || c == u'.';
 }
 
 NumericKeyFilter::NumericKeyFilter(QWidget* boxParent)

@@ -26,9 +26,11 @@ inline constexpr const char* kKeyFilterText = QT_TRANSLATE_NOOP(
 // dialog's default button.
 std::optional<QString> TypedCharacters(const QKeyEvent& event);
 
-// True for the characters the value edits admit: backspace, '+', ',', '-', '0'..'9', 'E', 'e'.
-// Only ',' is admitted as the decimal separator, whatever the locale.
+// True for the characters the value edits admit: backspace, '+', the decimal separators, '-',
+// '0'..'9', 'E', 'e'.
 bool KeyFilterAdmits(QChar character);
+// The decimal separators of the value edits, in every language and locale: ',' and '.'.
+bool IsDecimalSeparator(QChar character);
 
 // EditKeyPress: the numeric key filter of the value edits. A refused character is reported with
 // the box above and dropped, so that the edit keeps its text. Looks at single characters, not at

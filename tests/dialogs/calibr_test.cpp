@@ -287,11 +287,13 @@ TEST_F(CalibrTest, KeyFilterGuardsBothEdits) {
   form->DeviceKind = 'P';
   TFormCalibr d(form.get());
   for (QLineEdit* edit : {d.EditI, d.EditU}) {
-    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
-    QCoreApplication::sendEvent(edit, &dot);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(edit, &letter);
     QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
     QCoreApplication::sendEvent(edit, &comma);
-    EXPECT_EQ(edit->text(), QStringLiteral(","));
+    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    QCoreApplication::sendEvent(edit, &dot);
+    EXPECT_EQ(edit->text(), QStringLiteral(",."));
   }
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Неизвестный символ!"));

@@ -43,12 +43,31 @@ class SettingsTest : public UiFixture {
     form->ButtonSettinds->click();
   }
 
+  // The writes (0x80..0x8F) in the order sent; the read-back that follows them is left out.
   std::vector<Sent> SentValues() const {
     std::vector<Sent> sent;
     for (const auto& r : Requests())
-      sent.push_back({r.bytes[2], r.bytes[3], r.bytes[4], r.bytes[5]});
+      if (IsWrite(r.bytes[2])) sent.push_back({r.bytes[2], r.bytes[3], r.bytes[4], r.bytes[5]});
     return sent;
   }
+  std::vector<sim::TrafficEntry> Writes() const {
+    std::vector<sim::TrafficEntry> writes;
+    for (const auto& r : Requests())
+      if (IsWrite(r.bytes[2])) writes.push_back(r);
+    return writes;
+  }
+  // Address and command of each request after the last write: the read-back.
+  std::vector<std::pair<int, int>> ReadBack() const {
+    std::vector<std::pair<int, int>> read;
+    for (const auto& r : Requests()) {
+      if (IsWrite(r.bytes[2]))
+        read.clear();
+      else
+        read.emplace_back(r.bytes[1], r.bytes[2]);
+    }
+    return read;
+  }
+  static bool IsWrite(int command) { return command >= 0x80 && command <= 0x8F; }
 };
 
 TEST_F(SettingsTest, OkWithoutChange_SendsNothingAndLeavesThePortClosed) {
@@ -74,7 +93,7 @@ TEST_F(SettingsTest, AddressAndRateTogether_HandOverThenPollReadsTheNewValueBack
     d.ButtonOK->click();
   });
 
-  const auto requests = Requests();
+  const auto requests = Writes();
   ASSERT_EQ(requests.size(), 3u);
   // Address: to the old address at the old rate; rate: to the new address at the old rate;
   // value: to the new address at the new rate.
@@ -90,6 +109,14 @@ TEST_F(SettingsTest, AddressAndRateTogether_HandOverThenPollReadsTheNewValueBack
   EXPECT_EQ(form->SpinEditAdr->value(), 7);
   EXPECT_EQ(form->ComboBoxBaudRate->currentText(), QStringLiteral("9600"));
   EXPECT_TRUE(Stopped());
+  // Then read back at the new place: the identification, then the setpoint.
+  EXPECT_EQ(ReadBack(), (std::vector<std::pair<int, int>>{{7, kCmdReadInfo}, {7, kCmdReadParam3}}));
+  EXPECT_EQ(Requests().back().baud, 9600);
+  EXPECT_EQ(form->Label1->text(),
+            QStringLiteral("Установки записаны, прибор хранит: прибор отвечает по адресу 7 на "
+                           "скорости 9600; верхняя уставка = ") +
+                QString::fromStdString(FormatReadingNumber(123.5, form->DecimalSeparator()))
+                    .trimmed());
 
   // "Старт" finds the instrument at its new address and rate and reads the setpoint back.
   form->SpeedButtonStart->click();
@@ -109,7 +136,8 @@ TEST_F(SettingsTest, AddressSetBackToTheCurrentOne_IsStillSent) {
     d.ButtonOK->click();
   });
   EXPECT_EQ(SentValues(), (std::vector<Sent>{{kCmdWriteAddress, 0, 0, 0}}));
-  EXPECT_EQ(RequestAddresses(), std::vector<int>{0});
+  EXPECT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0].bytes[1], 0);
 }
 
 // Each kind's commands for the value fields, in the fixed order max, min, current ratio,
@@ -133,7 +161,7 @@ TEST_F(SettingsTest, ChangedValues_AreEncodedWithTheKindsCommands) {
       {'P',
        "1000",
        "5",
-       "-2,5",
+       "-2,5",  // asked first, and answered "Yes" by the fixture
        "0,75",
        {{0x83, 0x00, 0x7D, 0xFB}, {0x82, 0x00, 0xB0, 0xF3}, {0x81, 0x00, 0x30, 0xF2}}},
       {'Q', nullptr, "5", "1E2", nullptr, {{0x82, 0x00, 0x64, 0xF8}}},
@@ -156,7 +184,9 @@ TEST_F(SettingsTest, ChangedValues_AreEncodedWithTheKindsCommands) {
     EXPECT_EQ(SentValues(), c.expected);
     EXPECT_TRUE(Stopped());
   }
-  EXPECT_TRUE(boxes.empty());
+  // The one question: the negative ratio.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Проверьте значения"));
 }
 
 TEST_F(SettingsTest, InputControlsShownPerKindAndVersion_LabelsAlways) {
@@ -219,7 +249,9 @@ TEST_F(SettingsTest, KeyFilter_AdmitsTheNumberCharactersOnly) {
       {Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), true},
       {Qt::Key_E, Qt::NoModifier, QStringLiteral("e"), true},
       {Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"), true},
-      {Qt::Key_Period, Qt::NoModifier, QStringLiteral("."), false},
+      {Qt::Key_Period, Qt::NoModifier, QStringLiteral("."), true},  // as every reading shows it
+      {Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."), true},
+      {Qt::Key_Semicolon, Qt::NoModifier, QStringLiteral(";"), false},
       {Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), false},
       {Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false},
       {Qt::Key_unknown, Qt::NoModifier, QStringLiteral("б"), false},
@@ -277,7 +309,7 @@ TEST_F(SettingsTest, EnterPressesOk_EscDoesNotClose) {
   });
   EXPECT_TRUE(accepted);
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(RequestCommands(), std::vector<int>{kCmdWriteParam3});
+  EXPECT_EQ(SentValues(), (std::vector<Sent>{{kCmdWriteParam3, 0x00, 0x64, 0xF8}}));
 }
 
 // A value that cannot be sent stops "OK" before the first request: nothing is half written, the

@@ -20,9 +20,11 @@
 
 #include "link/commands.h"
 #include "link/kinds.h"
+#include "link/serial_error.h"
 #include "plot/plot_widget.h"
 #include "support/ui_fixture.h"
 #include "trend/trend_window.h"
+#include "ui/language.h"
 
 namespace k5861::test {
 namespace {
@@ -237,8 +239,12 @@ class LostLineTest : public MainWindowTest {
     // the freed pseudo-terminal number may be handed at once to a line of a test running beside
     // this one, and the name must not lead there.
     std::filesystem::remove(stable);
-    lostText = LostLinkStatus(QString::fromStdString(stable.string()),
-                              QString::fromUtf8(std::strerror(EIO)));
+    // The reason in the window's own words, the system's code beside them.
+    SerialError hangUp;
+    hangUp.kind = SerialErrorKind::HangUp;
+    hangUp.code = EIO;
+    lostText = LostLinkStatus(QString::fromStdString(stable.string()), ui::SerialReasonText(hangUp));
+    EXPECT_TRUE(lostText.endsWith(QStringLiteral("(устройство отключено (код %1))").arg(EIO)));
     ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == lostText; }))
         << form->Label1->text().toStdString();
   }

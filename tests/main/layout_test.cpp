@@ -113,7 +113,8 @@ TEST(MainWindowLayout, StartsStoppedWithTheDesignSettings) {
   EXPECT_EQ(form.ProgressBar1->maximum(), 100);
   EXPECT_FALSE(form.ProgressBar1->isTextVisible());
   EXPECT_EQ(form.Label1->text(), QString("Прибор не найден"));
-  EXPECT_EQ(form.SpeedButtonStart->toolTip(), QString("Старт обмена"));
+  // The designed hint, and the key that presses the button.
+  EXPECT_EQ(form.SpeedButtonStart->toolTip(), QString("Старт обмена (F5)"));
 }
 
 TEST(MainWindowLayout, PlacesControlsAtTheScaledDesignBounds) {

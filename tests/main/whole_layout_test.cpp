@@ -28,8 +28,10 @@
 #include "dialogs/user_text.h"
 #include "main/form_main.h"
 #include "monitor/form_monitor.h"
+#include "overview/form_overview.h"
 #include "readings/cycle_record.h"
 #include "trend/trend_window.h"
+#include "ui/help_window.h"
 #include "ui/language.h"
 
 namespace k5861 {
@@ -90,12 +92,17 @@ std::vector<std::string> LayoutFaults(QWidget& window) {
       faults.push_back(name + " is " + std::to_string(size.width()) + "x" +
                        std::to_string(size.height()) + ", needs " + std::to_string(need.width()) +
                        "x" + std::to_string(need.height()));
-    // What a scroll area shows may be taller than its view, never wider (its width is fixed).
+    // What a scroll area shows may be taller than its view, and wider only where the area
+    // scrolls sideways (the main window's client area on a screen smaller than it).
     QWidget* parent = widget->parentWidget();
     if (parent == nullptr) continue;
     QRect room = parent->rect();
-    if (parent->objectName() == u"qt_scrollarea_viewport")
+    if (parent->objectName() == u"qt_scrollarea_viewport") {
       room.setHeight(std::max(room.height(), widget->geometry().bottom() + 1));
+      const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+      if (area != nullptr && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        room.setWidth(std::max(room.width(), widget->geometry().right() + 1));
+    }
     if (!room.contains(widget->geometry()))
       faults.push_back(name + " reaches outside " + parent->objectName().toStdString());
   }
@@ -140,6 +147,9 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
          trend->AddRecord(record);
          return trend;
        }},
+      {"line overview",
+       [](TFormMain&) { return std::make_unique<TFormOverview>(OverviewHost{}); }},
+      {"help", [](TFormMain& f) { return std::make_unique<ui::HelpWindow>(&f); }},
   };
   // The kinds that show the most controls, and the texts that differ by kind and version, in
   // both languages.

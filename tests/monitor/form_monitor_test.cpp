@@ -19,6 +19,7 @@
 #include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
+#include "ui/language.h"
 
 namespace k5861::test {
 namespace {
@@ -27,6 +28,7 @@ class MonitorTest : public UiFixture {
  protected:
   void TearDown() override {
     ui::SetSaveNameHandler(nullptr);
+    ui::SetLanguage(ui::Language::Russian);  // as the other tests expect it
     UiFixture::TearDown();
   }
 
@@ -65,6 +67,9 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   ASSERT_TRUE(TickUntil(*form, [&] { return form->Label1->text().startsWith("Связь потеряна"); }));
   form->StopExchange();
 
+  // The lines are said in the window's language as they are shown: the core's own words in
+  // English.
+  ui::SetLanguage(ui::Language::English);
   const struct {
     const char* pattern;
     bool failed;
@@ -162,7 +167,7 @@ TEST_F(MonitorTest, F12OpensTheMonitorAndAltFStillOpensTheCapture) {
   EXPECT_TRUE(form->Monitor()->isVisible());
   EXPECT_TRUE(Running()) << "the monitor watches the exchange; it does not stop it";
   EXPECT_TRUE(dialogs.empty());
-  ASSERT_TRUE(WaitUntil([&] { return Find("ReadVoltage, value") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return Find("ReadVoltage, значение") >= 0; }));
 
   QKeyEvent altF(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
   QApplication::sendEvent(form->EditUa, &altF);
@@ -200,7 +205,7 @@ TEST_F(MonitorTest, PauseHoldsTheLinesClearDropsThemAndTheRingKeepsTheNewest) {
   EXPECT_EQ(monitor.LineCount(), 3) << "paused: the view stands still";
   monitor.ButtonPause->click();
   EXPECT_EQ(monitor.LineCount(), 5) << "what came during the pause is not lost";
-  EXPECT_TRUE(monitor.LineText(4).contains("addr 4,"));
+  EXPECT_TRUE(monitor.LineText(4).contains(QStringLiteral("адрес 4,")));
 
   monitor.ButtonClear->click();
   monitor.Flush();
@@ -213,9 +218,9 @@ TEST_F(MonitorTest, PauseHoldsTheLinesClearDropsThemAndTheRingKeepsTheNewest) {
   send(15);
   monitor.Flush();
   ASSERT_EQ(monitor.LineCount(), TrafficLinesModel::kMaxLines);
-  EXPECT_TRUE(monitor.LineText(0).contains(QStringLiteral("addr 5,")));
+  EXPECT_TRUE(monitor.LineText(0).contains(QStringLiteral("адрес 5,")));
   EXPECT_TRUE(monitor.LineText(monitor.LineCount() - 1)
-                  .contains(QStringLiteral("addr %1,").arg((TrafficLinesModel::kMaxLines + 4) % 256)));
+                  .contains(QStringLiteral("адрес %1,").arg((TrafficLinesModel::kMaxLines + 4) % 256)));
 }
 
 TEST_F(MonitorTest, SaveWritesTheLinesOrSaysWhyItCannot) {

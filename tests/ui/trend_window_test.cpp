@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 #include "plot/plot_widget.h"
 #include "readings/cycle_record.h"
@@ -99,6 +100,88 @@ TEST(TrendWindow, KeepsAnHourAndStartsAfreshForAnotherInstrument) {
   EXPECT_EQ(trend.Plot->SeriesCount(), static_cast<int>(KindReadings('F').size()));
   EXPECT_EQ(trend.Plot->Series(0).points.size(), 1u);
   EXPECT_EQ(trend.LabelSource->text(), QStringLiteral("Частотомер, адрес 7"));
+}
+
+// Ia..Ic (about 1.5 A) and Ua (230 V) each on an axis of their own; a third unit gives way to the
+// older one.
+TEST(TrendWindow, EachUnitHasItsAxisAndAtMostTwoAreShown) {
+  TFormTrend trend;
+  trend.AddRecord(Record('P', seconds(0), 1));
+  trend.AddRecord(Record('P', seconds(2), 2));
+  const std::vector<Reading> readings = KindReadings('P');
+  const auto indexOf = [&](const char* name) {
+    for (std::size_t i = 0; i < readings.size(); ++i)
+      if (readings[i].name == name) return static_cast<int>(i);
+    ADD_FAILURE() << name;
+    return 0;
+  };
+  const int ia = indexOf("Ia"), ua = indexOf("Ua"), p = indexOf("P");
+  PlotWidget& plot = *trend.Plot;
+  EXPECT_EQ(trend.AxisUnit(0), QStringLiteral("A"));
+  EXPECT_FALSE(plot.AxisShown(YAxis::Right));
+
+  trend.SeriesBoxes()[static_cast<std::size_t>(ua)]->click();
+  EXPECT_TRUE(plot.Series(ia).visible);
+  EXPECT_TRUE(plot.Series(ua).visible);
+  EXPECT_EQ(plot.Series(ia).axis, YAxis::Left);
+  EXPECT_EQ(plot.Series(ua).axis, YAxis::Right);
+  EXPECT_TRUE(plot.AxisShown(YAxis::Right));
+  EXPECT_EQ(plot.AxisTitle(YAxis::Left), QStringLiteral("A"));
+  EXPECT_EQ(plot.AxisTitle(YAxis::Right), QStringLiteral("V"));
+  // Each axis spans its own readings only: the currents are not a flat line under the voltages.
+  EXPECT_LT(plot.YRange(YAxis::Left).high, 10.0);
+  EXPECT_GT(plot.YRange(YAxis::Right).low, 2.0);
+
+  // A third unit switches off the one that was shown longest (the currents).
+  trend.SeriesBoxes()[static_cast<std::size_t>(p)]->click();
+  EXPECT_TRUE(plot.Series(p).visible);
+  EXPECT_FALSE(plot.Series(ia).visible);
+  EXPECT_FALSE(trend.SeriesBoxes()[static_cast<std::size_t>(ia)]->isChecked());
+  EXPECT_TRUE(plot.Series(ua).visible);
+  EXPECT_EQ(plot.Series(ua).axis, YAxis::Right);
+  EXPECT_EQ(plot.Series(p).axis, YAxis::Left);
+  std::set<QString> units;
+  for (int i = 0; i < plot.SeriesCount(); ++i)
+    if (plot.Series(i).visible)
+      units.insert(QString::fromUtf8(readings[i].unit.data(), readings[i].unit.size()));
+  EXPECT_EQ(units.size(), 2u);
+
+  // Switching the last reading of the left unit off leaves the other on the left alone.
+  for (std::size_t i = 0; i < readings.size(); ++i)
+    if (readings[i].unit == readings[p].unit && trend.SeriesBoxes()[i]->isChecked())
+      trend.SeriesBoxes()[i]->click();
+  EXPECT_EQ(plot.Series(ua).axis, YAxis::Left);
+  EXPECT_FALSE(plot.AxisShown(YAxis::Right));
+}
+
+// Every reading of the largest kind has a colour of its own, readable on white.
+TEST(TrendWindow, ThePaletteHasNoRepeatsAndReadsOnWhite) {
+  TFormTrend trend;
+  trend.AddRecord(Record('P', seconds(0), 1));
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  std::set<QRgb> seen;
+  for (int i = 0; i < trend.Plot->SeriesCount(); ++i) {
+    const QColor colour = trend.Plot->Series(i).color;
+    SCOPED_TRACE(colour.name().toStdString());
+    EXPECT_TRUE(seen.insert(colour.rgb()).second) << "repeated";
+    EXPECT_GE(1.05 / (luminance(colour) + 0.05), 4.0) << "too pale on white";
+    EXPECT_EQ(trend.Plot->Series(i).style, Qt::SolidLine);
+  }
+  // Apart from each other, not just different.
+  const std::vector<QColor> palette = PlotWidget::Palette();
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    for (std::size_t j = i + 1; j < palette.size(); ++j) {
+      const double d =
+          std::hypot(palette[i].red() - palette[j].red(), palette[i].green() - palette[j].green(),
+                     palette[i].blue() - palette[j].blue());
+      EXPECT_GE(d, 45.0) << palette[i].name().toStdString() << " "
+                         << palette[j].name().toStdString();
+    }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class LocaleScope {
   QLocale saved_;
 };
 
-TEST(TextToFloat, AcceptsCommaAlwaysAndTheLocaleSeparator) {
+TEST(TextToFloat, AcceptsCommaAndPointAlwaysAndTheLocaleSeparator) {
   struct Row {
     QLocale::Language locale;
     const char* text;
@@ -36,7 +36,11 @@ TEST(TextToFloat, AcceptsCommaAlwaysAndTheLocaleSeparator) {
       {QLocale::English, "1,5E-2", 0.015},
       {QLocale::English, "007", 7.0},
       {QLocale::German, "1,25", 1.25},
-      {QLocale::German, "1.25", std::nullopt},  // '.' is not this user's separator
+      {QLocale::German, "1.25", 1.25},  // as the readings show it, whatever the locale
+      {QLocale::Russian, "-0.5e1", -5.0},
+      {QLocale::English, "1.", std::nullopt},
+      {QLocale::English, ".5", std::nullopt},
+      {QLocale::English, "1,2.3", std::nullopt},
       {QLocale::English, "", std::nullopt},
       {QLocale::English, "   ", std::nullopt},
       {QLocale::English, "abc", std::nullopt},

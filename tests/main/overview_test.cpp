@@ -1,0 +1,161 @@
+// The line overview against a simulated line with several instruments at several rates: the
+// survey finds each at its rate, each is polled in turn, a silent one turns red while the others
+// go on, a double click starts the main window's poll there, and the overview keeps off the
+// port while the main window holds it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <set>
+
+#include "link/baud.h"
+#include "link/serial_error.h"
+#include "overview/form_overview.h"
+#include "support/ui_fixture.h"
+#include "ui/language.h"
+
+namespace k5861::test {
+namespace {
+
+constexpr int k9600 = 7;
+constexpr int k19200 = 8;
+
+class OverviewTest : public UiFixture {
+ protected:
+  // A wattmeter at 1 and a voltmeter at 3 at 19200 baud, a frequency meter at 2 at 9600 baud.
+  void StartThreeInstruments() {
+    StartLine({sim::Instrument::Make('P', 1), sim::Instrument::Make('F', 2),
+               sim::Instrument::Make('U', 3)},
+              k19200);
+    line.WithInstruments([](std::vector<sim::Instrument>& instruments) {
+      for (sim::Instrument& instrument : instruments)
+        if (instrument.address == 2) instrument.baudIndex = k9600;
+    });
+    OpenOverviewByKey();
+  }
+  void OpenOverviewByKey() {
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(form->EditUa, &f9);
+    overview = form->Overview();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isVisible());
+    EXPECT_EQ(overview->windowTitle(), QStringLiteral("Обзор линии"));
+  }
+  int RowOf(int address) const {
+    const auto& found = overview->Instruments();
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i].address == address) return static_cast<int>(i);
+    return -1;
+  }
+  // Every instrument has completed `cycles` more measurement groups than now.
+  bool EachPolledMore(int cycles, std::chrono::milliseconds timeout = 20s) {
+    std::vector<int> target;
+    for (const auto& in : overview->Instruments()) target.push_back(in.cycles + cycles);
+    return WaitUntil(
+        [&] {
+          for (std::size_t i = 0; i < target.size(); ++i)
+            if (overview->Instruments()[i].cycles < target[i]) return false;
+          return true;
+        },
+        timeout);
+  }
+  TFormOverview* overview = nullptr;
+};
+
+TEST_F(OverviewTest, FindsEveryInstrumentAtItsRateAndPollsEachInTurn) {
+  StartThreeInstruments();
+  // The slow rates are surveyed by a probe that notes them and hears nobody (the designed
+  // identification waits several seconds per address there); the others by the designed one.
+  std::set<int> ratesTried;
+  overview->SetProbe([&](Link& link, std::uint8_t address) -> std::optional<service::Identity> {
+    const int baud = link.Hooks().baudRate();
+    ratesTried.insert(baud);
+    if (baud < 2400) return std::nullopt;
+    return OverviewIdentifyProbe(link, address);
+  });
+  overview->SpinEditFrom->setValue(0);
+  overview->SpinEditTo->setValue(3);
+  overview->CheckBoxAllRates->setChecked(true);
+  overview->ButtonSurvey->click();
+  ASSERT_TRUE(WaitUntil([&] { return !overview->Surveying(); }, 60s));
+  EXPECT_EQ(ratesTried.size(), kBaudRates.size());
+
+  // Rate by rate, address by address.
+  const auto& found = overview->Instruments();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].address, 2);
+  EXPECT_EQ(found[0].baudIndex, k9600);
+  EXPECT_EQ(found[0].identity.kind, 'F');
+  EXPECT_EQ(found[1].address, 1);
+  EXPECT_EQ(found[1].baudIndex, k19200);
+  EXPECT_EQ(found[2].address, 3);
+  EXPECT_EQ(found[2].identity.kind, 'U');
+
+  ASSERT_TRUE(EachPolledMore(2));
+  QTableWidget& table = *overview->TableInstruments;
+  ASSERT_EQ(table.rowCount(), 3);
+  EXPECT_EQ(table.item(1, TFormOverview::kColAddress)->text(), QStringLiteral("1"));
+  EXPECT_EQ(table.item(1, TFormOverview::kColBaud)->text(), QStringLiteral("19200"));
+  EXPECT_EQ(table.item(0, TFormOverview::kColBaud)->text(), QStringLiteral("9600"));
+  EXPECT_TRUE(
+      table.item(1, TFormOverview::kColKind)->text().startsWith(QStringLiteral("Ваттметр")));
+  EXPECT_TRUE(table.item(1, TFormOverview::kColReadings)->text().contains(QStringLiteral("Ia = ")));
+  EXPECT_TRUE(table.item(1, TFormOverview::kColReadings)->text().contains(QStringLiteral(" A")));
+  EXPECT_EQ(table.item(1, TFormOverview::kColStatus)->text().size(), 4);
+  EXPECT_TRUE(table.item(2, TFormOverview::kColAge)->text().endsWith(QStringLiteral("с")));
+  for (int row = 0; row < 3; ++row) EXPECT_FALSE(overview->RowFailed(row)) << row;
+
+  // The voltmeter falls silent: its row turns red, the others go on fresh.
+  line.AddFault({.fault = sim::Fault::Silent, .address = 3, .count = -1});
+  ASSERT_TRUE(EachPolledMore(2));
+  EXPECT_TRUE(overview->RowFailed(RowOf(3)));
+  EXPECT_FALSE(overview->RowFailed(RowOf(1)));
+  EXPECT_FALSE(overview->RowFailed(RowOf(2)));
+  EXPECT_EQ(table.item(RowOf(3), 0)->foreground().color(), QColor(0xB0, 0x00, 0x00));
+
+  // Stop holds the work; released it goes on.
+  overview->ButtonPause->click();
+  line.ClearTraffic();
+  WaitUntil([] { return false; }, 200ms);
+  EXPECT_TRUE(Requests().empty());
+  overview->ButtonPause->click();
+  ASSERT_TRUE(WaitUntil([&] { return !Requests().empty(); }));
+
+  // A double click: the main window takes the wattmeter's address and rate and polls it; the
+  // overview keeps off the port meanwhile.
+  emit table.cellDoubleClicked(RowOf(1), 0);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(form->SpinEditAdr->value(), 1);
+  EXPECT_EQ(form->ComboBoxBaudRate->currentIndex(), k19200);
+  ASSERT_TRUE(WaitUntil([&] { return !form->EditQ->text().isEmpty(); }));
+  line.ClearTraffic();
+  WaitUntil([] { return false; }, 300ms);
+  for (int address : RequestAddresses()) EXPECT_EQ(address, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OverviewTest, TheOptionOpensItAndSurveysAtOnce) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  MainOptions options;
+  options.listSystemPorts = false;
+  options.openOverview = true;
+  TFormMain other(options);
+  ASSERT_NE(other.Overview(), nullptr);
+  EXPECT_TRUE(other.Overview()->isVisible());
+  EXPECT_TRUE(other.Overview()->Surveying());
+  // No port selected there: the first step says so and holds.
+  other.Overview()->Step();
+  EXPECT_TRUE(other.Overview()->ButtonPause->isChecked());
+  EXPECT_TRUE(other.Overview()->LabelState->text().startsWith(ui::CoreText(kPortOpenError)))
+      << other.Overview()->LabelState->text().toStdString();
+}
+
+}  // namespace
+}  // namespace k5861::test
