@@ -15,6 +15,7 @@
 #include "link/baud.h"
 #include "link/kinds.h"
 #include "polling/reading_text.h"
+#include "service/survey.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
 
@@ -44,9 +45,8 @@ QString OverviewUnknownKind(std::uint8_t letter) {
       .arg(QString::number(letter, 16).toUpper().rightJustified(2, QLatin1Char('0')));
 }
 
-std::optional<service::Identity> OverviewIdentifyProbe(Link& link, std::uint8_t address) {
-  if (!service::Identify(link, address)) return std::nullopt;
-  return service::IdentityOf(link.ReplyFrame);
+std::optional<service::Identity> OverviewSurveyProbe(Link& link, std::uint8_t address) {
+  return service::SurveyAddress(link, address);
 }
 
 // The poll steps' view of one instrument: its row's numbers and texts.

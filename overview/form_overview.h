@@ -31,11 +31,12 @@ class QTimer;
 namespace k5861 {
 
 // Whether an instrument answers at `address` on the open `link`, and who it is. The survey
-// asks it once for each address at each rate. The designed identification stands here by
-// default (OverviewIdentifyProbe); a quicker survey of the line can take its place.
+// asks it once for each address at each rate: by default the quick survey of the line
+// (OverviewSurveyProbe: the request, the line's quiet time, any answer confirmed by the designed
+// identification), which leaves a silent address as soon as the line stays quiet.
 using SurveyProbe =
     std::function<std::optional<service::Identity>(Link& link, std::uint8_t address)>;
-std::optional<service::Identity> OverviewIdentifyProbe(Link& link, std::uint8_t address);
+std::optional<service::Identity> OverviewSurveyProbe(Link& link, std::uint8_t address);
 // The kind column of a letter the kind table does not know.
 QString OverviewUnknownKind(std::uint8_t letter);
 
@@ -124,7 +125,7 @@ class TFormOverview : public QWidget {
   void OpenAt(int baudIndex);  // the port at that rate; false-like: throws OperatorError
 
   OverviewHost host_;
-  SurveyProbe probe_ = OverviewIdentifyProbe;
+  SurveyProbe probe_ = OverviewSurveyProbe;
   Link link_;
   int linkBaud_ = 0;
   QTimer* stepTimer_ = nullptr;

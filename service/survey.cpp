@@ -26,6 +26,18 @@ int DesignedSilentAddressMs(int baud) {
   return TransactWaitMs(baud) + readTotal + SecondReadWaitMs(baud) + readTotal;
 }
 
+std::optional<Identity> SurveyAddress(Link& link, std::uint8_t address, int replyWaitMs) {
+  link.RequestFrame[kReqD0] = 0;
+  const bool heard =
+      link.Probe(address, kCmdReadInfo, SurveyQuietMs(link.Baud(), replyWaitMs)) ||
+      link.LastReplyFailure() != ReplyFailure::TimedOut;
+  if (link.LastReplyFailure() == ReplyFailure::PortLost) return std::nullopt;
+  // Something came (a reply, a broken one, or someone else's late one): the search's own
+  // exchange decides whether an instrument is there.
+  if (!heard || !Identify(link, address)) return std::nullopt;
+  return IdentityOf(link.ReplyFrame);
+}
+
 SurveyResult SurveyLine(Link& link, LineSettings& line, const SurveyPlan& plan,
                         OperationControl& control,
                         const std::function<void(const SurveyHit&)>& found) {
@@ -45,21 +57,16 @@ SurveyResult SurveyLine(Link& link, LineSettings& line, const SurveyPlan& plan,
     link.ClosePort();
     line.SetBaudIndex(index);
     link.OpenPort();
-    const int quietMs = SurveyQuietMs(baud, plan.replyWaitMs);
     for (int address = first; address <= last; ++address, ++step) {
       control.Progress(step, total);
       const auto target = static_cast<std::uint8_t>(address);
-      link.RequestFrame[kReqD0] = 0;
-      const bool heard = link.Probe(target, kCmdReadInfo, quietMs) ||
-                         link.LastReplyFailure() != ReplyFailure::TimedOut;
+      const std::optional<Identity> identity = SurveyAddress(link, target, plan.replyWaitMs);
       if (link.LastReplyFailure() == ReplyFailure::PortLost) {
         result.portLost = true;
         return result;
       }
-      // Something came (a reply, a broken one, or someone else's late one): the search's own
-      // exchange decides whether an instrument is there.
-      if (heard && Identify(link, target)) {
-        SurveyHit hit{target, baud, IdentityOf(link.ReplyFrame), link.ReplyFrame};
+      if (identity) {
+        SurveyHit hit{target, baud, *identity, link.ReplyFrame};
         result.hits.push_back(hit);
         if (found) found(hit);
         if (!plan.all) {

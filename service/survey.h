@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "link/exchange.h"
@@ -35,6 +36,13 @@ int SurveyQuietMs(int baud, int replyWaitMs);
 // wait after the request, the first read's total time-out, the wait before the second read
 // and the second read's total time-out.
 int DesignedSilentAddressMs(int baud);
+
+// One address of the survey on the open `link`, at the rate it runs at: the identification
+// request, the line given SurveyQuietMs, and whatever came confirmed by Identify, the search's
+// exchange. The identity of a confirmed answer; none for a silent address, a broken answer that
+// the confirmation did not bear out, or a lost port (link.LastReplyFailure() is then PortLost).
+std::optional<Identity> SurveyAddress(Link& link, std::uint8_t address,
+                                      int replyWaitMs = kDefaultReplyWaitMs);
 
 struct SurveyPlan {
   int first = kFirstAddress;  // the addresses first..last, in order

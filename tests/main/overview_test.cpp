@@ -71,14 +71,14 @@ class OverviewTest : public UiFixture {
 
 TEST_F(OverviewTest, FindsEveryInstrumentAtItsRateAndPollsEachInTurn) {
   StartThreeInstruments();
-  // The slow rates are surveyed by a probe that notes them and hears nobody (the designed
-  // identification waits several seconds per address there); the others by the designed one.
+  // The slow rates are surveyed by a probe that notes them and hears nobody (even the quick
+  // survey listens most of a second per address at 110 baud); the others by the window's own.
   std::set<int> ratesTried;
   overview->SetProbe([&](Link& link, std::uint8_t address) -> std::optional<service::Identity> {
     const int baud = link.Hooks().baudRate();
     ratesTried.insert(baud);
     if (baud < 2400) return std::nullopt;
-    return OverviewIdentifyProbe(link, address);
+    return OverviewSurveyProbe(link, address);
   });
   overview->SpinEditFrom->setValue(0);
   overview->SpinEditTo->setValue(3);
