@@ -1,45 +1,146 @@
-// k5861-cli export: polls without end and serves the latest readings and the line's traffic
-// counts to Prometheus at /metrics.
+// k5861-cli export: polls lines without end and serves their readings, the instruments' state
+// and the lines' traffic to Prometheus at /metrics.
+//
+// One line from the common options (--address taking a list or "all"), or several from a
+// configuration file (--config). Everything is checked, and the listening socket bound, before
+// anything is sent; from then on nothing on a line ends the program (a missing or lost port is
+// waited for, a silent instrument is shown down): only Ctrl+C or SIGTERM do, with exit 0.
+#include <chrono>
+#include <map>
 #include <ostream>
+#include <thread>
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
-#include "cli/instrument_text.h"
-#include "cli/poller.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
-#include "cli/service_steps.h"
+#include "lines/line_engine.h"
+#include "lines/lines_config.h"
+#include "version/version.h"
 
 namespace k5861::cli {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kDefaultListen = "127.0.0.1:9105";
+// How often the lines' state is looked at for what to tell the log.
+constexpr auto kReportInterval = 200ms;
+
+// Tells stderr (the journal, under systemd) when a port opens or closes and when an instrument
+// comes up or goes down.
+class StateReporter {
+ public:
+  explicit StateReporter(std::ostream& err) : err_(err) {}
+
+  void Report(const std::vector<lines::LineState>& lines) {
+    for (const lines::LineState& line : lines) {
+      const std::string who = "k5861-cli: line " + line.name;
+      const auto known = portOpen_.find(line.name);
+      if (line.portOpen && (known == portOpen_.end() || !known->second))
+        err_ << who << ": port " << line.port << " open at " << line.baud << " baud" << std::endl;
+      else if (!line.portOpen && line.portError != "not opened yet" &&
+               portError_[line.name] != line.portError)
+        err_ << who << ": port " << line.port << " closed (" << line.portError << "); trying again"
+             << std::endl;
+      portOpen_[line.name] = line.portOpen;
+      portError_[line.name] = line.portOpen ? std::string() : line.portError;
+      for (const lines::InstrumentState& instrument : line.instruments) {
+        const std::string key = line.name + "#" + std::to_string(instrument.address);
+        const bool wasUp = up_[key];
+        if (instrument.up == wasUp) continue;
+        up_[key] = instrument.up;
+        err_ << who << ", address " << int{instrument.address} << ": "
+             << (instrument.up ? "answers" : "does not answer");
+        if (instrument.up && instrument.kind != 0)
+          err_ << " (" << static_cast<char>(instrument.kind) << " " << instrument.model
+               << ", version " << int{instrument.version} << ")";
+        err_ << std::endl;
+      }
+    }
+  }
+
+ private:
+  std::ostream& err_;
+  std::map<std::string, bool> portOpen_;
+  std::map<std::string, std::string> portError_;
+  std::map<std::string, bool> up_;
+};
 
 class ExportCommand : public Command {
  public:
   void AddOptions(CLI::App& app) override {
     app.add_option("--listen", listen_,
-                   "HOST:PORT to serve /metrics on (default 127.0.0.1:9105; another host than "
-                   "the loopback only when given here)")
+                   "HOST:PORT to serve /metrics on (default 127.0.0.1:9105, or the file's listen; "
+                   "another host than the loopback only when given)")
         ->type_name("HOST:PORT");
     app.add_flag("--fast", fast_,
                  "Poll each exchange back to back, at line speed (default: paced as the window)");
+    app.add_option("--address", addresses_,
+                   "The instruments of the line: an address, a list such as 3,40,200, or all "
+                   "(what a scan at the rate finds at start); default: the common --address")
+        ->type_name("LIST");
+    app.add_option("--config", config_,
+                   "A file of lines (TOML: [[line]] tables with port, baud, addresses), in place "
+                   "of --port, --baud and --address")
+        ->type_name("FILE");
   }
 
   int Run(Session& session) override {
+    std::string listenText = kDefaultListen;
+    std::vector<lines::LineConfig> configs;
+    if (!config_.empty()) {
+      if (!session.Options().port.empty() || !addresses_.empty())
+        throw CliError(kExitUsage,
+                       "--config names the lines: leave out --port and --address (or the file)");
+      std::string error;
+      auto loaded = lines::LoadLinesConfig(config_, &error);
+      if (!loaded) throw CliError(kExitUsage, error);
+      if (loaded->listen) {
+        if (!exporter::ParseListenAddress(*loaded->listen, &error))
+          throw CliError(kExitUsage, config_ + ": listen: " + error);
+        listenText = *loaded->listen;
+      }
+      configs = std::move(loaded->lines);
+      for (lines::LineConfig& line : configs) {
+        line.port = ResolvePortName(line.port);
+        line.fast = line.fast || fast_;
+      }
+    } else {
+      if (session.Options().port.empty())
+        throw CliError(kExitUsage,
+                       "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
+      lines::LineConfig line;
+      line.port = session.PortPath();
+      line.baud = session.Baud();
+      line.fast = fast_;
+      if (addresses_.empty()) {
+        line.instruments.push_back({session.Address()});
+      } else {
+        std::string error;
+        const auto selection = lines::ParseAddressList(addresses_, &error);
+        if (!selection) throw CliError(kExitUsage, "--address: " + error);
+        line.allAddresses = selection->all;
+        for (const std::uint8_t address : selection->addresses)
+          line.instruments.push_back({address});
+      }
+      configs.push_back(std::move(line));
+    }
+    if (!listen_.empty()) listenText = listen_;
     std::string error;
-    const auto address = exporter::ParseListenAddress(listen_, &error);
+    const auto address = exporter::ParseListenAddress(listenText, &error);
     if (!address) throw CliError(kExitUsage, "--listen: " + error);
 
-    exporter::ExportState state(session.PortPath(), session.Address());
-    session.ObserveTraffic([&state](const TrafficEvent& event) { state.Traffic(event); });
-    const std::uint8_t kind = IdentifyInstrument(session).kind;
-    RequireKnownKind(session, kind);
-    Link& link = *session.CurrentLink();
-    state.SetKind(kind);
-
+    // Bound before the first request goes out: a taken port or a bad address sends nothing.
+    lines::LineEngine engine(std::move(configs));
     exporter::MetricsServer server;
-    if (!server.Start(*address, [&state] {
-          return exporter::MetricsText(state.Snapshot(), exporter::SteadyClock::now());
-        }, &error))
+    if (!server.Start(
+            *address,
+            [&engine] {
+              return exporter::MetricsText(engine.Snapshot(), exporter::SteadyClock::now(),
+                                           exporter::ReadProcessStats(), K5861_VERSION);
+            },
+            &error))
       throw CliError(kExitUsage, error);
     if (!session.Quiet()) {
       const bool v6 = address->host.find(':') != std::string::npos;
@@ -48,22 +149,26 @@ class ExportCommand : public Command {
                     << (exporter::IsLoopback(address->host) ? "" : " (open to other machines)")
                     << std::endl;
     }
-
-    Poller poller(link, session.Address(), kind, session.Baud(), fast_,
-                  [&state](const CycleRecord& record) { state.Record(record); });
-    poller.Run([&link] { return InterruptRequested() || link.PortLost(); });
+    engine.Start();
+    StateReporter reporter(session.Err());
+    while (!InterruptRequested()) {
+      std::this_thread::sleep_for(kReportInterval);
+      if (!session.Quiet()) reporter.Report(engine.Snapshot());
+    }
     server.Stop();
-    ThrowIfPortLost(link);
+    engine.Stop();
     return kExitDone;
   }
 
  private:
-  std::string listen_ = "127.0.0.1:9105";
+  std::string listen_;
   bool fast_ = false;
+  std::string addresses_;
+  std::string config_;
 };
 
 const bool kRegistered = RegisterCommand(
-    {"export", "Poll without end and serve the readings to Prometheus at /metrics", 90,
+    {"export", "Poll lines without end and serve the readings to Prometheus at /metrics", 90,
      [] { return std::make_unique<ExportCommand>(); }});
 
 }  // namespace

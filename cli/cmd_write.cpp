@@ -161,8 +161,7 @@ class WriteCommand : public Command {
       const auto encoded = EncodeMantissaExponent(**values[i]);
       const double expected = std::ldexp(encoded->mantissa, encoded->exponent);
       Check check{kValueOptions[i].name, NumberText(expected), "", false};
-      // Each value is read with the code 0x10 above the one that wrote it.
-      if (link.Transact(address, static_cast<std::uint8_t>(command + 0x10))) {
+      if (link.Transact(address, FindCommand(command)->readBack)) {
         const double got = DecodeValue(link.ReplyFrame);
         check.read = NumberText(got);
         check.same = got == expected;

@@ -2,15 +2,110 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include "export/connection.h"
 
 namespace k5861::exporter {
 
 namespace {
-// Scrapes come one at a time from a monitoring server: two workers are plenty.
-constexpr std::size_t kWorkers = 2;
+
+// Set on the accepting thread while it refuses a connection that found every worker taken.
+thread_local bool tRefusing = false;
+
+// The workers of the server: a connection is taken only while a worker is free for it; any other
+// is refused at once on the accepting thread, so no connection waits behind a hanging one.
+class BoundedQueue : public httplib::TaskQueue {
+ public:
+  explicit BoundedQueue(std::size_t workers) : workers_(workers) {
+    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+
+  void enqueue(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!shutdown_ && busy_ + tasks_.size() < workers_) {
+        tasks_.push_back(std::move(task));
+        wake_.notify_one();
+        return;
+      }
+    }
+    tRefusing = true;
+    task();
+    tRefusing = false;
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      shutdown_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return shutdown_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+        ++busy_;
+      }
+      task();
+      std::lock_guard lock(mutex_);
+      --busy_;
+    }
+  }
+
+  const std::size_t workers_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::size_t busy_ = 0;
+  bool shutdown_ = false;
+};
+
+// cpp-httplib's server with our own connection handling: one request a connection, within the
+// deadline; refused while every worker is taken.
+class BoundedServer : public httplib::Server {
+ public:
+  BoundedServer(const ServerLimits& limits, const std::atomic<bool>& stopping)
+      : limits_(limits), stopping_(stopping) {}
+
+ private:
+  bool process_and_close_socket(socket_t connection) override {
+    if (tRefusing) {
+      RefuseConnection(connection);
+      return false;
+    }
+    DeadlineStream stream(connection, std::chrono::steady_clock::now() + limits_.deadline,
+                          stopping_);
+    bool closed = false;
+    const bool served = process_request(stream, true, closed, [](httplib::Request&) {});
+    CloseConnection(connection);
+    return served;
+  }
+
+  ServerLimits limits_;
+  const std::atomic<bool>& stopping_;
+};
+
+// A scrape's request is one line and a few headers.
+constexpr std::size_t kMaxPayload = 8192;
+
 }  // namespace
 
 std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string* error) {
@@ -45,7 +140,8 @@ bool IsLoopback(const std::string& host) {
 }
 
 struct MetricsServer::Impl {
-  httplib::Server server;
+  std::atomic<bool> stopping{false};
+  std::unique_ptr<BoundedServer> server;
   std::thread thread;
   int port = 0;
 };
@@ -55,9 +151,13 @@ MetricsServer::MetricsServer() : impl_(std::make_unique<Impl>()) {}
 MetricsServer::~MetricsServer() { Stop(); }
 
 bool MetricsServer::Start(const ListenAddress& address, std::function<std::string()> metrics,
-                          std::string* error) {
-  auto& server = impl_->server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+                          std::string* error, ServerLimits limits) {
+  impl_->server = std::make_unique<BoundedServer>(limits, impl_->stopping);
+  auto& server = *impl_->server;
+  const std::size_t workers = limits.connections;
+  server.new_task_queue = [workers] { return new BoundedQueue(workers); };
+  server.set_payload_max_length(kMaxPayload);
+  server.set_socket_options(ListenSocketOptions);
   server.Get("/metrics", [metrics](const httplib::Request&, httplib::Response& response) {
     response.set_content(metrics(), "text/plain; version=0.0.4; charset=utf-8");
   });
@@ -65,6 +165,10 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
     response.set_content("k5861-cli export: the readings are at /metrics\n",
                          "text/plain; charset=utf-8");
   });
+  if (const std::string reason = HostError(address.host); !reason.empty()) {
+    if (error) *error = "cannot listen on " + address.host + " (" + reason + ")";
+    return false;
+  }
   errno = 0;
   int port = address.port;
   if (port == 0)
@@ -78,7 +182,7 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
     return false;
   }
   impl_->port = port;
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
   return true;
 }
 
@@ -86,7 +190,8 @@ int MetricsServer::Port() const { return impl_->port; }
 
 void MetricsServer::Stop() {
   if (!impl_->thread.joinable()) return;
-  impl_->server.stop();
+  impl_->stopping = true;
+  impl_->server->stop();
   impl_->thread.join();
 }
 

@@ -1,7 +1,14 @@
 // A small HTTP server for the scrapes: GET /metrics answers with the text of a callback, in a
 // thread of its own. Built on cpp-httplib.
+//
+// Idle or slow clients cannot stall it: at most `connections` are served at once, each by a
+// worker of its own and for at most `deadline` (its request and the response, one request a
+// connection); one more is refused with 503 at once. A scrape is answered while up to
+// connections - 1 others hang.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +26,11 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool IsLoopback(const std::string& host);
 
+struct ServerLimits {
+  std::size_t connections = 16;
+  std::chrono::milliseconds deadline{5000};
+};
+
 class MetricsServer {
  public:
   MetricsServer();
@@ -28,8 +40,8 @@ class MetricsServer {
 
   // Binds `address` and serves `metrics()` at /metrics from a thread of its own. False, with the
   // system's reason in `error`, when the address cannot be bound.
-  bool Start(const ListenAddress& address, std::function<std::string()> metrics,
-             std::string* error);
+  bool Start(const ListenAddress& address, std::function<std::string()> metrics, std::string* error,
+             ServerLimits limits = {});
   // The port bound (the chosen one when 0 was asked for); 0 before Start.
   int Port() const;
   // Stops serving and waits for the server's thread.

@@ -1,8 +1,8 @@
 #include "export/metrics.h"
 
 #include <string_view>
-#include <vector>
 
+#include "link/kinds.h"
 #include "readings/csv.h"
 
 namespace k5861::exporter {
@@ -14,6 +14,8 @@ struct FamilyInfo {
 };
 
 // The family of a reading: measurements by their unit, the ratios and the setpoints by field.
+// The transformer ratios are multipliers (100, 5), not fractions of one: Prometheus keeps the
+// suffix _ratio for 0..1.
 FamilyInfo FamilyOf(const Reading& reading) {
   struct Unit {
     std::string_view unit, quantity, suffix, words;
@@ -25,18 +27,17 @@ FamilyInfo FamilyOf(const Reading& reading) {
       {"Wt", "active_power", "watts", "Active power"},
       {"war", "reactive_power", "vars", "Reactive power"},
   };
-  if (reading.field == Field::Ku)
-    return {"k5861_voltage_transformer_ratio", "Voltage transformer ratio set in the instrument."};
-  if (reading.field == Field::Ki)
-    return {"k5861_current_transformer_ratio", "Current transformer ratio set in the instrument."};
+  if (reading.field == Field::Ku || reading.field == Field::Ki)
+    return {"k5861_transformer_multiplier",
+            "Transformer ratio set in the instrument (primary over secondary), by transformer."};
   for (const Unit& unit : kUnits) {
     if (reading.unit != unit.unit) continue;
     if (reading.field == Field::Min || reading.field == Field::Max)
       return {"k5861_setpoint_" + std::string(unit.suffix),
               "Setpoint of the instrument (limit min or max), " + std::string(unit.suffix) + "."};
-    return {"k5861_" + std::string(unit.quantity) + "_" + std::string(unit.suffix),
-            std::string(unit.words) + " measured by the instrument, " + std::string(unit.suffix) +
-                "."};
+    return {
+        "k5861_" + std::string(unit.quantity) + "_" + std::string(unit.suffix),
+        std::string(unit.words) + " measured by the instrument, " + std::string(unit.suffix) + "."};
   }
   return {"k5861_reading", "Reading of the instrument."};
 }
@@ -45,11 +46,26 @@ FamilyInfo FamilyOf(const Reading& reading) {
 std::string_view PhaseOf(const Reading& reading, std::uint8_t kind) {
   if (!IsThreePhase(kind)) return {};
   switch (reading.field) {
-    case Field::Ia: case Field::Ua: case Field::Pa: case Field::Qa: return "a";
-    case Field::Ib: case Field::Ub: case Field::Pb: case Field::Qb: return "b";
-    case Field::Ic: case Field::Uc: case Field::Pc: case Field::Qc: return "c";
-    case Field::P: case Field::Q: return "total";
-    default: return {};
+    case Field::Ia:
+    case Field::Ua:
+    case Field::Pa:
+    case Field::Qa:
+      return "a";
+    case Field::Ib:
+    case Field::Ub:
+    case Field::Pb:
+    case Field::Qb:
+      return "b";
+    case Field::Ic:
+    case Field::Uc:
+    case Field::Pc:
+    case Field::Qc:
+      return "c";
+    case Field::P:
+    case Field::Q:
+      return "total";
+    default:
+      return {};
   }
 }
 
@@ -85,90 +101,136 @@ class Exposition {
 };
 
 std::string Count(std::uint64_t value) { return std::to_string(value); }
+std::string Label(std::string_view name, const std::string& value) {
+  return std::string(name) + "=\"" + LabelValue(value) + "\"";
+}
+std::string KindLetter(std::uint8_t kind) {
+  return kind >= 0x21 && kind < 0x7F ? std::string(1, static_cast<char>(kind)) : std::string();
+}
+
+void AddTraffic(Exposition& out, const lines::LineState& line, const std::string& labels) {
+  const TrafficCounts& t = line.traffic;
+  out.Add({"k5861_requests_total", "Requests written to the line."}, "counter", labels,
+          Count(t.requests));
+  out.Add({"k5861_good_replies_total", "Replies read whole with a good checksum."}, "counter",
+          labels, Count(t.goodReplies));
+  out.Add({"k5861_timeouts_total", "Replies that did not come."}, "counter", labels,
+          Count(t.timeOuts));
+  out.Add({"k5861_checksum_errors_total", "Replies with a wrong checksum."}, "counter", labels,
+          Count(t.badChecksums));
+  out.Add({"k5861_short_replies_total", "Replies that came short."}, "counter", labels,
+          Count(t.shortReplies));
+  out.Add(
+      {"k5861_port_lost_total", "Replies lost to a failed port (adapter pulled out, I/O error)."},
+      "counter", labels, Count(t.portLost));
+}
+
+void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
+                   const std::string& lineLabels, SteadyClock::time_point now) {
+  const std::string labels =
+      lineLabels + "," + Label("address", std::to_string(instrument.address));
+  out.Add({"k5861_instrument_up",
+           "1 when the instrument's last cycle (or identification) got good replies, 0 otherwise."},
+          "gauge", "{" + labels + "}", instrument.up ? "1" : "0");
+  if (instrument.kind != 0) {
+    std::string info = labels + "," + Label("kind", KindLetter(instrument.kind)) + "," +
+                       Label("model", instrument.model) + "," +
+                       Label("firmware", std::to_string(instrument.version));
+    if (instrument.userText) info += "," + Label("text", *instrument.userText);
+    out.Add({"k5861_instrument_info", "The instrument's identity and user text (value 1)."},
+            "gauge", "{" + info + "}", "1");
+  }
+  const std::string reading = labels + "," + Label("kind", KindLetter(instrument.kind));
+  for (const Reading& value : instrument.readings) {
+    if (!value.value) continue;
+    std::string extra;
+    if (const auto phase = PhaseOf(value, instrument.kind); !phase.empty())
+      extra += "," + Label("phase", std::string(phase));
+    if (value.field == Field::Min) extra += ",limit=\"min\"";
+    if (value.field == Field::Max) extra += ",limit=\"max\"";
+    if (value.field == Field::Ku) extra += ",transformer=\"voltage\"";
+    if (value.field == Field::Ki) extra += ",transformer=\"current\"";
+    out.Add(FamilyOf(value), "gauge", "{" + reading + extra + "}", NumberText(*value.value));
+  }
+  if (instrument.status) {
+    out.Add({"k5861_status_register", "Status register of the instrument (16 bits)."}, "gauge",
+            "{" + reading + "}", std::to_string(*instrument.status));
+    for (int bit = 0; bit < 16; ++bit)
+      out.Add({"k5861_status_bit", "One bit of the status register (label bit 0..15), 0 or 1."},
+              "gauge", "{" + reading + ",bit=\"" + std::to_string(bit) + "\"}",
+              ((*instrument.status >> bit) & 1) != 0 ? "1" : "0");
+  }
+  out.Add({"k5861_poll_cycles_total", "Completed poll cycles of the instrument."}, "counter",
+          "{" + labels + "}", Count(instrument.cycles));
+  if (instrument.lastCycleDuration)
+    out.Add({"k5861_poll_cycle_duration_seconds", "Duration of the instrument's last poll cycle."},
+            "gauge", "{" + labels + "}", NumberText(instrument.lastCycleDuration->count()));
+  if (instrument.cycles > 0)
+    out.Add({"k5861_poll_failed_items",
+             "Items (readings, the user text) that failed in the last cycle."},
+            "gauge", "{" + labels + "}", Count(instrument.failedLastCycle.size()));
+  if (instrument.lastGoodReply)
+    out.Add(
+        {"k5861_last_good_reply_age_seconds", "Seconds since the instrument's last good reply."},
+        "gauge", "{" + labels + "}",
+        NumberText(std::chrono::duration<double>(now - *instrument.lastGoodReply).count()));
+}
+
+void AddProcess(Exposition& out, const ProcessStats& process) {
+  const auto add = [&out](const char* name, const char* help, const char* type,
+                          const std::optional<double>& value) {
+    if (value) out.Add({name, help}, type, "", NumberText(*value));
+  };
+  add("process_cpu_seconds_total", "Total user and system CPU time spent in seconds.", "counter",
+      process.cpuSeconds);
+  add("process_resident_memory_bytes", "Resident memory size in bytes.", "gauge",
+      process.residentBytes);
+  add("process_virtual_memory_bytes", "Virtual memory size in bytes.", "gauge",
+      process.virtualBytes);
+  add("process_open_fds", "Number of open file descriptors.", "gauge", process.openFds);
+  add("process_max_fds", "Maximum number of open file descriptors.", "gauge", process.maxFds);
+  add("process_start_time_seconds", "Start time of the process since unix epoch in seconds.",
+      "gauge", process.startTimeSeconds);
+}
 
 }  // namespace
 
 std::string LabelValue(const std::string& value) {
   std::string escaped;
   for (const char c : value) {
-    if (c == '\\') escaped += "\\\\";
-    else if (c == '"') escaped += "\\\"";
-    else if (c == '\n') escaped += "\\n";
-    else escaped += c;
+    if (c == '\\')
+      escaped += "\\\\";
+    else if (c == '"')
+      escaped += "\\\"";
+    else if (c == '\n')
+      escaped += "\\n";
+    else
+      escaped += c;
   }
   return escaped;
 }
 
-std::string MetricsText(const ExportSnapshot& snapshot, SteadyClock::time_point now) {
-  const std::string port = "port=\"" + LabelValue(snapshot.port) + "\"";
-  const std::string instrument = port + ",address=\"" + std::to_string(snapshot.address) +
-                                 "\",kind=\"" +
-                                 LabelValue(std::string(1, static_cast<char>(snapshot.kind))) + "\"";
+std::string MetricsText(const std::vector<lines::LineState>& lines, SteadyClock::time_point now,
+                        const ProcessStats& process, std::string_view version) {
   Exposition out;
-  if (snapshot.record) {
-    for (const Reading& reading : snapshot.record->readings) {
-      if (!reading.value) continue;
-      std::string labels = instrument;
-      if (const auto phase = PhaseOf(reading, snapshot.kind); !phase.empty())
-        labels += ",phase=\"" + std::string(phase) + "\"";
-      if (reading.field == Field::Min) labels += ",limit=\"min\"";
-      if (reading.field == Field::Max) labels += ",limit=\"max\"";
-      out.Add(FamilyOf(reading), "gauge", "{" + labels + "}", NumberText(*reading.value));
-    }
-    if (snapshot.record->status)
-      out.Add({"k5861_status_register", "Status register of the instrument (16 bits)."}, "gauge",
-              "{" + instrument + "}", std::to_string(*snapshot.record->status));
+  out.Add({"k5861_build_info", "The exporter's version (value 1)."}, "gauge",
+          "{" + Label("version", std::string(version)) + "}", "1");
+  for (const lines::LineState& line : lines) {
+    const std::string labels = Label("line", line.name) + "," + Label("port", line.port);
+    out.Add({"k5861_port_open", "1 while the line's port is open, 0 while it is missing or lost."},
+            "gauge", "{" + labels + "}", line.portOpen ? "1" : "0");
+    out.Add(
+        {"k5861_port_opens_total", "Good opens of the line's port: the first and every reopen."},
+        "counter", "{" + labels + "}", Count(line.portOpens));
+    AddTraffic(out, line, "{" + labels + "}");
   }
-  if (snapshot.lastGoodReply)
-    out.Add({"k5861_last_good_reply_age_seconds", "Seconds since the last good reply of the poll."},
-            "gauge", "{" + instrument + "}",
-            NumberText(std::chrono::duration<double>(now - *snapshot.lastGoodReply).count()));
-  out.Add({"k5861_poll_cycles_total", "Completed poll cycles."}, "counter",
-          "{" + instrument + "}", Count(snapshot.cycles));
-  const TrafficCounts& t = snapshot.traffic;
-  const std::string portLabels = "{" + port + "}";
-  out.Add({"k5861_requests_total", "Requests written to the line."}, "counter", portLabels,
-          Count(t.requests));
-  out.Add({"k5861_good_replies_total", "Replies read whole with a good checksum."}, "counter",
-          portLabels, Count(t.goodReplies));
-  out.Add({"k5861_timeouts_total", "Replies that did not come."}, "counter", portLabels,
-          Count(t.timeOuts));
-  out.Add({"k5861_checksum_errors_total", "Replies with a wrong checksum."}, "counter",
-          portLabels, Count(t.badChecksums));
-  out.Add({"k5861_short_replies_total", "Replies that came short."}, "counter", portLabels,
-          Count(t.shortReplies));
-  out.Add({"k5861_port_lost_total", "Times the port failed (adapter pulled out, I/O error)."},
-          "counter", portLabels, Count(t.portLost));
+  for (const lines::LineState& line : lines) {
+    const std::string labels = Label("line", line.name) + "," + Label("port", line.port);
+    for (const lines::InstrumentState& instrument : line.instruments)
+      AddInstrument(out, instrument, labels, now);
+  }
+  AddProcess(out, process);
   return out.Text();
-}
-
-ExportState::ExportState(std::string port, std::uint8_t address, std::uint8_t kind) {
-  snapshot_.port = std::move(port);
-  snapshot_.address = address;
-  snapshot_.kind = kind;
-}
-
-void ExportState::SetKind(std::uint8_t kind) {
-  std::lock_guard lock(mutex_);
-  snapshot_.kind = kind;
-}
-
-void ExportState::Record(const CycleRecord& record) {
-  std::lock_guard lock(mutex_);
-  snapshot_.record = record;
-  ++snapshot_.cycles;
-}
-
-void ExportState::Traffic(const TrafficEvent& event) {
-  std::lock_guard lock(mutex_);
-  counters_.Count(event);
-  snapshot_.traffic = counters_.Total();
-  if (event.kind == TrafficEvent::Kind::Reply) snapshot_.lastGoodReply = SteadyClock::now();
-}
-
-ExportSnapshot ExportState::Snapshot() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_;
 }
 
 }  // namespace k5861::exporter

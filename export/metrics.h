@@ -1,60 +1,50 @@
-// The latest readings and the line's traffic in the Prometheus text exposition format (0.0.4):
-// one gauge family per quantity with labels port, address, kind and (three-phase kinds) phase,
-// counters of the traffic, and the age of the last good reply.
-//
-// ExportState is shared by the poll (which feeds it) and the HTTP server (which renders it):
-// every member locks, so the two never race.
+// The state of the exported lines in the Prometheus text exposition format (0.0.4), named by
+// Prometheus's conventions (base units, _total for counters, _info for identities):
+//   - per line (labels line, port): k5861_port_open, k5861_port_opens_total and the traffic
+//     counters (k5861_requests_total, k5861_good_replies_total, k5861_timeouts_total,
+//     k5861_checksum_errors_total, k5861_short_replies_total, k5861_port_lost_total);
+//   - per configured instrument (labels line, port, address): k5861_instrument_up (a silent
+//     address included), k5861_instrument_info (kind, model, firmware, text; once identified),
+//     k5861_poll_cycles_total, k5861_poll_cycle_duration_seconds, k5861_poll_failed_items,
+//     k5861_last_good_reply_age_seconds;
+//   - the readings, one gauge family per quantity (labels also kind, and phase or limit where
+//     they apply), each present only while its item's last exchange was good;
+//     k5861_transformer_multiplier{transformer}; k5861_status_register and k5861_status_bit{bit};
+//   - k5861_build_info{version} and the process metrics (process_cpu_seconds_total,
+//     process_resident_memory_bytes, process_virtual_memory_bytes, process_open_fds,
+//     process_max_fds, process_start_time_seconds).
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "link/exchange.h"
-#include "readings/cycle_record.h"
-#include "traffic/counters.h"
+#include "lines/line_state.h"
 
 namespace k5861::exporter {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Everything a scrape shows, copied out of ExportState.
-struct ExportSnapshot {
-  std::string port;
-  std::uint8_t address = 0;
-  std::uint8_t kind = 0;
-  std::optional<CycleRecord> record;  // the last completed cycle
-  std::uint64_t cycles = 0;           // completed cycles
-  TrafficCounts traffic;
-  std::optional<SteadyClock::time_point> lastGoodReply;
+// What the system tells of this process; a value it does not tell is absent.
+struct ProcessStats {
+  std::optional<double> cpuSeconds;  // user and system time
+  std::optional<double> residentBytes;
+  std::optional<double> virtualBytes;
+  std::optional<double> openFds;  // open file descriptors (handles on Windows)
+  std::optional<double> maxFds;
+  std::optional<double> startTimeSeconds;  // since the Unix epoch
 };
 
-// The exposition text of `snapshot` at `now`: a failed reading of the last cycle is left out
-// (absent, not zero); the age is left out before the first good reply.
-std::string MetricsText(const ExportSnapshot& snapshot, SteadyClock::time_point now);
+// Reads them now (process_stats_posix.cpp, process_stats_win32.cpp).
+ProcessStats ReadProcessStats();
+
+// The exposition text of `lines` at `now`.
+std::string MetricsText(const std::vector<lines::LineState>& lines, SteadyClock::time_point now,
+                        const ProcessStats& process, std::string_view version);
 
 // A label value with its backslashes, quotes and line breaks escaped.
 std::string LabelValue(const std::string& value);
-
-class ExportState {
- public:
-  ExportState(std::string port, std::uint8_t address, std::uint8_t kind = 0);
-
-  // The kind, once the instrument has named it.
-  void SetKind(std::uint8_t kind);
-
-  // From the poll: a completed cycle; a request or reply on the line.
-  void Record(const CycleRecord& record);
-  void Traffic(const TrafficEvent& event);
-
-  ExportSnapshot Snapshot() const;
-
- private:
-  mutable std::mutex mutex_;
-  ExportSnapshot snapshot_;
-  TrafficCounters counters_;
-};
 
 }  // namespace k5861::exporter

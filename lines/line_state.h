@@ -43,7 +43,8 @@ struct LineState {
   int baud = 2400;
   int unitOffset = 0;  // added to an address to make the line's Modbus unit ids
   bool portOpen = false;
-  std::string portError;  // why the port is closed, empty while it is open
+  std::string portError;        // why the port is closed, empty while it is open
+  std::uint64_t portOpens = 0;  // good opens of the port: the first, then every reopen
   TrafficCounts traffic;
   std::vector<InstrumentState> instruments;
 };

@@ -57,47 +57,91 @@ inline constexpr std::uint8_t kRecordCutAddress = 250;
 // Pause after every request that changes the instrument (no reply is read to those).
 inline constexpr std::chrono::milliseconds kWritePause{200};
 
+// What a command does.
+enum class CommandGroup : std::uint8_t {
+  LiveReading,     // a reading as the instrument measures it now
+  CutReading,      // a reading stored in the last cut
+  RecordCut,       // every instrument stores a cut
+  Identification,  // kind, version and one user text character
+  Setting,         // a stored setting is written
+  SettingRead,     // a stored parameter is read
+  Calibration,     // a calibration step
+  AdcSample,       // one raw ADC sample
+};
+
+// What d0..d2 of a request carry. A byte the command does not name is a leftover of the
+// previous request and means nothing to the instrument.
+enum class RequestData : std::uint8_t {
+  None,        // nothing: d0..d2 are leftovers
+  Phase,       // d0: the phase letter (three-phase kinds; single-channel kinds ignore it)
+  Value,       // d0, d1: the mantissa, low byte first; d2: the exponent
+  CutNumber,   // d0, d1: the cut number, low byte first
+  NewAddress,  // d0: the new address
+  BaudIndex,   // d0: the index of the new rate among the nine
+  TextChar,    // d0: the position 0..31; d1: the character in code page 866
+  Position,    // d0: the position of the user text character the reply carries
+  Channel,     // d0: the ADC input 1..7
+};
+
+// What a reply's bytes 5..7 hold. None: no reply is read (the command changes the instrument,
+// Link::SendCommand pauses kWritePause after it).
+enum class ReplyData : std::uint8_t {
+  None,
+  Value,   // a value, mantissa and exponent; bytes 3..4 the status word (the cut number of a cut read)
+  Info,    // byte 5: the user text character, 6: the kind letter, 7: the firmware version
+  Sample,  // bytes 5..6: the signed raw sample
+};
+
 struct CommandInfo {
   std::uint8_t code;
   std::string_view name;  // a short name for traffic views and logs
-  bool readsReply;        // false: no reply is read, Link::SendCommand pauses kWritePause
+  CommandGroup group;
+  RequestData request;
+  ReplyData reply;
+  char quantity = 0;           // a reading's quantity letter: 'F', 'I', 'U', 'P', 'Q'
+  std::uint8_t readBack = 0;   // a setting's read command, 0 where none reads it back
+
+  constexpr bool ReadsReply() const { return reply != ReplyData::None; }
 };
 
-inline constexpr std::array<CommandInfo, 33> kCommands{{
-    {kCmdReadFrequency, "ReadFrequency", true},
-    {kCmdReadCurrent, "ReadCurrent", true},
-    {kCmdReadVoltage, "ReadVoltage", true},
-    {kCmdReadActivePower, "ReadActivePower", true},
-    {kCmdReadReactivePower, "ReadReactivePower", true},
-    {kCmdReadCutFrequency, "ReadCutFrequency", true},
-    {kCmdReadCutCurrent, "ReadCutCurrent", true},
-    {kCmdReadCutVoltage, "ReadCutVoltage", true},
-    {kCmdReadCutActivePower, "ReadCutActivePower", true},
-    {kCmdReadCutReactivePower, "ReadCutReactivePower", true},
-    {kCmdRecordCut, "RecordCut", false},
-    {kCmdWriteAddress, "WriteAddress", false},
-    {kCmdWriteBaudRate, "WriteBaudRate", false},
-    {kCmdWriteTextChar, "WriteTextChar", false},
-    {kCmdReadInfo, "ReadInfo", true},
-    {kCmdWriteParam1, "WriteParam1", false},
-    {kCmdWriteParam2, "WriteParam2", false},
-    {kCmdWriteParam3, "WriteParam3", false},
-    {kCmdReadParam1, "ReadParam1", true},
-    {kCmdReadParam2, "ReadParam2", true},
-    {kCmdReadParam3, "ReadParam3", true},
-    {kCmdCalibrateUa, "CalibrateUa", false},
-    {kCmdCalibrateUaHigh, "CalibrateUaHigh", false},
-    {kCmdActivateCalibrationU, "ActivateCalibrationU", false},
-    {kCmdCalibrateIa, "CalibrateIa", false},
-    {kCmdCalibrateIaHigh, "CalibrateIaHigh", false},
-    {kCmdActivateCalibrationI, "ActivateCalibrationI", false},
-    {kCmdCalibrateUb, "CalibrateUb", false},
-    {kCmdCalibrateIb, "CalibrateIb", false},
-    {kCmdCalibrateUc, "CalibrateUc", false},
-    {kCmdCalibrateIc, "CalibrateIc", false},
-    {kCmdCalibrateF, "CalibrateF", false},
-    {kCmdReadAdcSample, "ReadAdcSample", true},
-}};
+// Each command once; the table's length is that of the list, so an entry left out is missing,
+// never a zero command.
+inline constexpr auto kCommands = std::to_array<CommandInfo>({
+    {kCmdReadFrequency, "ReadFrequency", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'F'},
+    {kCmdReadCurrent, "ReadCurrent", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'I'},
+    {kCmdReadVoltage, "ReadVoltage", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'U'},
+    {kCmdReadActivePower, "ReadActivePower", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'P'},
+    {kCmdReadReactivePower, "ReadReactivePower", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'Q'},
+    {kCmdReadCutFrequency, "ReadCutFrequency", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'F'},
+    {kCmdReadCutCurrent, "ReadCutCurrent", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'I'},
+    {kCmdReadCutVoltage, "ReadCutVoltage", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'U'},
+    {kCmdReadCutActivePower, "ReadCutActivePower", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'P'},
+    {kCmdReadCutReactivePower, "ReadCutReactivePower", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'Q'},
+    {kCmdRecordCut, "RecordCut", CommandGroup::RecordCut, RequestData::CutNumber, ReplyData::None},
+    {kCmdWriteAddress, "WriteAddress", CommandGroup::Setting, RequestData::NewAddress, ReplyData::None},
+    {kCmdWriteBaudRate, "WriteBaudRate", CommandGroup::Setting, RequestData::BaudIndex, ReplyData::None},
+    {kCmdWriteTextChar, "WriteTextChar", CommandGroup::Setting, RequestData::TextChar, ReplyData::None},
+    {kCmdReadInfo, "ReadInfo", CommandGroup::Identification, RequestData::Position, ReplyData::Info},
+    {kCmdWriteParam1, "WriteParam1", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0, kCmdReadParam1},
+    {kCmdWriteParam2, "WriteParam2", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0, kCmdReadParam2},
+    {kCmdWriteParam3, "WriteParam3", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0, kCmdReadParam3},
+    {kCmdReadParam1, "ReadParam1", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
+    {kCmdReadParam2, "ReadParam2", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
+    {kCmdReadParam3, "ReadParam3", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
+    {kCmdCalibrateUa, "CalibrateUa", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateUaHigh, "CalibrateUaHigh", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdActivateCalibrationU, "ActivateCalibrationU", CommandGroup::Calibration, RequestData::None, ReplyData::None},
+    {kCmdCalibrateIa, "CalibrateIa", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateIaHigh, "CalibrateIaHigh", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdActivateCalibrationI, "ActivateCalibrationI", CommandGroup::Calibration, RequestData::None, ReplyData::None},
+    {kCmdCalibrateUb, "CalibrateUb", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateIb, "CalibrateIb", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateUc, "CalibrateUc", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateIc, "CalibrateIc", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateF, "CalibrateF", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdReadAdcSample, "ReadAdcSample", CommandGroup::AdcSample, RequestData::Channel, ReplyData::Sample},
+});
+static_assert(kCommands.size() == 33, "every command the program sends, once");
 
 constexpr const CommandInfo* FindCommand(std::uint8_t code) {
   for (const auto& c : kCommands)
@@ -113,22 +157,44 @@ constexpr bool CommandCodesUnique() {
   }
   return true;
 }
-constexpr bool HasCommand(std::uint8_t code) {
-  for (const auto& c : kCommands)
-    if (c.code == code) return true;
-  return false;
+// A reading names its quantity, and every live reading has its cut twin 0x20 above it with
+// the same quantity.
+constexpr bool ReadingsPairUp() {
+  for (const auto& c : kCommands) {
+    const bool reading = c.group == CommandGroup::LiveReading || c.group == CommandGroup::CutReading;
+    if (reading != (c.quantity != 0)) return false;
+    if (c.group != CommandGroup::LiveReading) continue;
+    const CommandInfo* cut = FindCommand(static_cast<std::uint8_t>(c.code + kCutCommandOffset));
+    if (cut == nullptr || cut->group != CommandGroup::CutReading || cut->quantity != c.quantity)
+      return false;
+  }
+  return true;
 }
-constexpr bool CutCodesPairWithLiveCodes() {
-  constexpr std::uint8_t live[] = {kCmdReadFrequency, kCmdReadCurrent, kCmdReadVoltage,
-                                   kCmdReadActivePower, kCmdReadReactivePower};
-  for (auto code : live)
-    if (!HasCommand(static_cast<std::uint8_t>(code + kCutCommandOffset))) return false;
+// A setting read back names a read of the same parameter, which reads a value.
+constexpr bool ReadBacksAreReads() {
+  for (const auto& c : kCommands) {
+    if (c.readBack == 0) continue;
+    const CommandInfo* read = FindCommand(c.readBack);
+    if (c.group != CommandGroup::Setting || read == nullptr ||
+        read->group != CommandGroup::SettingRead || read->reply != ReplyData::Value)
+      return false;
+  }
+  return true;
+}
+// Only what the instrument answers has a reply to read.
+constexpr bool RepliesMatchGroups() {
+  for (const auto& c : kCommands) {
+    const bool silent = c.group == CommandGroup::Setting || c.group == CommandGroup::Calibration ||
+                        c.group == CommandGroup::RecordCut;
+    if (silent == c.ReadsReply()) return false;
+  }
   return true;
 }
 }  // namespace detail
 
 static_assert(detail::CommandCodesUnique(), "command codes must be unique");
-static_assert(detail::CutCodesPairWithLiveCodes(), "every live reading has its cut twin");
-static_assert(kCmdReadParam1 - kCmdWriteParam1 == 0x10 && kCmdReadParam3 - kCmdWriteParam3 == 0x10);
+static_assert(detail::ReadingsPairUp(), "every live reading has its cut twin");
+static_assert(detail::ReadBacksAreReads(), "a setting is read back by a read of its parameter");
+static_assert(detail::RepliesMatchGroups(), "only reads have replies");
 
 }  // namespace k5861

@@ -125,10 +125,26 @@ bool Link::Transact(std::uint8_t address, std::uint8_t command) {
   return FinishReply(first);
 }
 
+bool Link::Probe(std::uint8_t address, std::uint8_t command, int quietMs) {
+  if (hooks_.pumpMessages) hooks_.pumpMessages();
+  if (!portOpen_) return Fail(ReplyFailure::PortLost);
+  if (!SendRequest(address, command)) return Fail(ReplyFailure::PortLost);
+  if (!PortHandle->WaitForInput(quietMs)) {
+    // A port that failed is gone for good (every failure of the wait is a hang-up); an older
+    // error of a port that still works does not make this silence a lost port.
+    if (PortHandle->LastError().kind == SerialErrorKind::HangUp) {
+      lastError_ = PortHandle->LastError();
+      return Fail(ReplyFailure::PortLost);
+    }
+    return Fail(ReplyFailure::TimedOut);
+  }
+  return ReadReply();
+}
+
 bool Link::SendCommand(std::uint8_t address, std::uint8_t command) {
   const bool written = SendRequest(address, command);
   const CommandInfo* info = FindCommand(command);
-  if (info != nullptr && !info->readsReply) WritePause();
+  if (info != nullptr && !info->ReadsReply()) WritePause();
   return written;
 }
 

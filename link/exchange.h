@@ -111,6 +111,11 @@ class Link {
   // read is followed, after round(20000/baud) ms, by one more. False at once when the port is
   // closed, without writing.
   bool Transact(std::uint8_t address, std::uint8_t command);
+  // A question that does not wait out silence: pumps messages, then (port open) sends, and
+  // waits at most `quietMs` from the write for the reply's first byte. When one comes the reply
+  // is read as ReadReply reads it (true when it is good); when the line stays quiet it is a
+  // time-out at once. False without writing when the port is closed.
+  bool Probe(std::uint8_t address, std::uint8_t command, int quietMs);
   // SendRequest, then, for a command the command table marks as unanswered (the writes, the
   // calibrations, the cut trigger), WritePause. True when the write call succeeded.
   bool SendCommand(std::uint8_t address, std::uint8_t command);

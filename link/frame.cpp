@@ -79,6 +79,25 @@ double DecodeValue(const ReplyBytes& frame) {
   return std::ldexp(static_cast<double>(m), e);
 }
 
+double RequestValue(const RequestBytes& frame) {
+  const auto m = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(frame[kReqD0] | (frame[kReqD1] << 8)));
+  const int e = static_cast<std::int8_t>(frame[kReqD2]);
+  return std::ldexp(static_cast<double>(m), e);
+}
+
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ' ';
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
 std::uint16_t StatusWord(const ReplyBytes& frame) {
   return static_cast<std::uint16_t>(frame[kRepStatusLow] | (frame[kRepStatusHigh] << 8));
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace k5861 {
 
@@ -82,6 +83,13 @@ bool EncodeValue(double x, RequestBytes& frame);
 
 // m * 2^e from reply bytes 5, 6 (mantissa, low first) and 7 (exponent). Exact in a double.
 double DecodeValue(const ReplyBytes& frame);
+
+// m * 2^e from request bytes d0, d1 (mantissa, low first) and d2 (exponent): the value a
+// request carries. Exact in a double.
+double RequestValue(const RequestBytes& frame);
+
+// `count` bytes as two upper-case hexadecimal digits each, one space between: "10 00 49".
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
 
 // Status word from reply bytes 3 (low) and 4 (high).
 std::uint16_t StatusWord(const ReplyBytes& frame);

@@ -64,4 +64,19 @@ SerialTimeouts TimeoutsForBaud(int baud) {
   return t;
 }
 
+std::optional<std::chrono::steady_clock::time_point> ReadDeadline(
+    const SerialTimeouts& timeouts, std::chrono::steady_clock::time_point start, int count, int got,
+    std::chrono::steady_clock::time_point lastByte) {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeouts.readTotalMultiplier > 0 || timeouts.readTotalConstant > 0)
+    deadline = start + std::chrono::milliseconds(
+                           static_cast<long long>(timeouts.readTotalMultiplier) * count +
+                           timeouts.readTotalConstant);
+  if (got > 0 && timeouts.readInterval > 0) {
+    const auto interval = lastByte + std::chrono::milliseconds(timeouts.readInterval);
+    if (!deadline || interval < *deadline) deadline = interval;
+  }
+  return deadline;
+}
+
 }  // namespace k5861

@@ -8,9 +8,11 @@
 // LastError(); after a hang-up every later call fails at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,16 @@ struct SerialTimeouts {
 // interval c, read 20 * n + c, write 9 * n + c.
 SerialTimeouts TimeoutsForBaud(int baud);
 
+// When a read under `timeouts` ends, as the Win32 driver rules it: a read of `count` bytes that
+// began at `start` and has `got` of them, the last one in at `lastByte`, ends at the nearer of the
+// total deadline (start + readTotalMultiplier * count + readTotalConstant ms, when either is set)
+// and, once a byte is in, the interval deadline (lastByte + readInterval ms, when set). None: no
+// time-out is in force, and the read waits for all `count` bytes. Every port that keeps the
+// rules itself (the POSIX port, the simulated line) asks this one function.
+std::optional<std::chrono::steady_clock::time_point> ReadDeadline(
+    const SerialTimeouts& timeouts, std::chrono::steady_clock::time_point start, int count, int got,
+    std::chrono::steady_clock::time_point lastByte);
+
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -41,6 +53,13 @@ class SerialPort {
   // Drops whatever the receive side holds (bytes nobody asked for: the tail of a reply that
   // came too late, noise, a chatty instrument), so that the next read starts on a new reply.
   virtual void DiscardInput() = 0;
+  // Waits at most `ms` for a byte to become readable, without reading it. True when one is
+  // there (or the port cannot tell: then the caller's Read decides under the time-outs); false
+  // when the line stayed quiet or the port is gone (then LastError() is a hang-up).
+  virtual bool WaitForInput(int ms) {
+    (void)ms;
+    return true;
+  }
   // The reason of the last failed call; kind None while every call has succeeded.
   virtual SerialError LastError() const = 0;
 };

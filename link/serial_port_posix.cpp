@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -139,26 +140,40 @@ class PosixSerialPort final : public SerialPort {
 
   SerialError LastError() const override { return lastError_; }
 
+  bool WaitForInput(int ms) override {
+    if (gone_) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+      pollfd pfd{fd_, POLLIN, 0};
+      const int ready = poll(&pfd, 1, MsUntil(deadline));
+      if (ready < 0 && errno == EINTR) continue;  // as in Read: the deadline is absolute
+      int failure = 0;
+      if (ready < 0)
+        failure = errno;
+      else if (ready == 0)
+        return false;
+      else if (pfd.revents & POLLNVAL)
+        failure = EBADF;
+      else if (pfd.revents & POLLIN)
+        return true;  // a hang-up with it shows in the read
+      else if (pfd.revents & (POLLHUP | POLLERR))
+        failure = EIO;
+      else
+        continue;
+      Fail(0, failure);
+      return false;
+    }
+  }
+
   int Read(std::uint8_t* buffer, int count) override {
     if (gone_) return -1;
     if (count <= 0) return 0;
     const auto start = Clock::now();
-    const bool hasTotal = timeouts_.readTotalMultiplier > 0 || timeouts_.readTotalConstant > 0;
-    const auto totalDeadline =
-        start + std::chrono::milliseconds(static_cast<long long>(timeouts_.readTotalMultiplier) * count +
-                                          timeouts_.readTotalConstant);
-    const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
     int got = 0;
     Clock::time_point lastByte{};
     while (got < count) {
-      // The nearest deadline in force: the total one, and after the first byte the interval one.
-      // With neither configured the read waits for all bytes, as the Windows driver does.
-      std::optional<Clock::time_point> deadline;
-      if (hasTotal) deadline = totalDeadline;
-      if (got > 0 && timeouts_.readInterval > 0) {
-        const auto intervalDeadline = lastByte + interval;
-        if (!deadline || intervalDeadline < *deadline) deadline = intervalDeadline;
-      }
+      // With no time-out in force the read waits for all bytes, as the Windows driver does.
+      const auto deadline = ReadDeadline(timeouts_, start, count, got, lastByte);
       const int waitMs = deadline ? MsUntil(*deadline) : -1;
       if (deadline && waitMs == 0) break;
 

@@ -39,6 +39,13 @@ for program in $programs; do
   dpkg -L k5861 | grep -qx "/usr/share/man/man1/$name.1.gz" || fail "$name has no man page"
   echo "ok: $out; --help; man page"
 done
+for unit in $(dpkg -L k5861 | grep '/systemd/system/.*\.service$'); do
+  out=$(systemd-analyze verify "$unit" 2>&1) || fail "$unit does not verify: $out"
+  [ -z "$out" ] || fail "systemd-analyze verify $unit: $out"
+  systemctl is-enabled "$(basename "$unit" | sed 's/@/@check/')" 2>/dev/null | grep -qx enabled &&
+    fail "$unit is enabled by the package"
+  echo "ok: $unit verifies; not enabled"
+done
 for desktop in $(dpkg -L k5861 | grep '^/usr/share/applications/.*\.desktop$'); do
   desktop-file-validate "$desktop"
   echo "ok: $desktop"

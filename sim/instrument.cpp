@@ -25,36 +25,16 @@ std::optional<ReadingKey> KeyFor(char kind, char quantity, std::uint8_t d0) {
   return std::nullopt;
 }
 
-// Quantity letter of a live-reading command (a cut command is mapped to its live twin first).
-std::optional<char> QuantityOf(std::uint8_t liveCommand) {
-  switch (liveCommand) {
-    case kCmdReadFrequency:
-    case kCmdReadCurrent:
-    case kCmdReadVoltage:
-    case kCmdReadActivePower:
-    case kCmdReadReactivePower:
-      return static_cast<char>(liveCommand);
-    default:
-      return std::nullopt;
-  }
-}
-
-bool IsCutRead(std::uint8_t command) {
-  return command >= kCutCommandOffset &&
-         QuantityOf(static_cast<std::uint8_t>(command - kCutCommandOffset)).has_value();
+// The quantity letter of a reading command of `group`, or nothing for any other command.
+std::optional<char> QuantityOf(std::uint8_t command, CommandGroup group) {
+  const CommandInfo* info = FindCommand(command);
+  if (info == nullptr || info->group != group) return std::nullopt;
+  return info->quantity;
 }
 
 bool IsCalibration(std::uint8_t command) {
   const CommandInfo* info = FindCommand(command);
-  return info != nullptr && command >= kCmdCalibrateUa && command <= kCmdCalibrateF;
-}
-
-// m * 2^e from request bytes d0, d1 (mantissa, low first) and d2 (exponent).
-double RequestValue(const RequestBytes& request) {
-  const auto m = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(request[kReqD0] | (request[kReqD1] << 8)));
-  const auto e = static_cast<std::int8_t>(request[kReqD2]);
-  return std::ldexp(static_cast<double>(m), e);
+  return info != nullptr && info->group == CommandGroup::Calibration;
 }
 
 // A slow wander of a few tenths of a percent, different for every reading so that the phases
@@ -273,7 +253,7 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
   }
   if (!known) return std::nullopt;
 
-  if (const auto quantity = QuantityOf(command)) {
+  if (const auto quantity = QuantityOf(command, CommandGroup::LiveReading)) {
     const auto key = KeyFor(kind, *quantity, d0);
     if (!key) return std::nullopt;
     const auto it = readings.find(*key);
@@ -281,9 +261,8 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
     const double value = drift ? Drifted(it->second, *key, elapsedSeconds) : it->second;
     return MakeValueReply(address, command, status, value);
   }
-  if (IsCutRead(command)) {
-    const auto quantity = static_cast<char>(command - kCutCommandOffset);
-    const auto key = KeyFor(kind, quantity, d0);
+  if (const auto quantity = QuantityOf(command, CommandGroup::CutReading)) {
+    const auto key = KeyFor(kind, *quantity, d0);
     if (!key) return std::nullopt;
     const auto it = cutReadings.find(*key);
     if (it == cutReadings.end()) return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "link/baud.h"
 #include "link/commands.h"
+#include "link/frame.h"
 
 namespace k5861::sim {
 
@@ -17,16 +18,6 @@ namespace {
 constexpr auto kIncompleteGrace = std::chrono::milliseconds(100);
 // A vanishing port lives this long past the end of the reply it cut short.
 constexpr auto kVanishGrace = std::chrono::milliseconds(20);
-
-std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
-  std::string out;
-  char buf[4];
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
-    out += buf;
-  }
-  return out;
-}
 
 bool Matches(const FaultRule& rule, int address, int command) {
   return (rule.address < 0 || rule.address == address) &&
@@ -162,7 +153,7 @@ void LineEngine::Log(TrafficEntry entry) {
       char head[64];
       std::snprintf(head, sizeof head, "[%10.4f] %5d %s ", t, entry.baud,
                     entry.direction == TrafficEntry::Direction::Request ? "->" : "<-");
-      line = head + HexBytes(entry.bytes) + "\n";
+      line = head + HexBytes(entry.bytes.data(), entry.bytes.size()) + "\n";
     }
     state_->traffic.push_back(std::move(entry));
   }

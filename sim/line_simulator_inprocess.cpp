@@ -21,6 +21,7 @@ class ExclusivePort final : public SerialPort {
   int Read(std::uint8_t* buffer, int count) override { return port_->Read(buffer, count); }
   int Write(const std::uint8_t* data, int count) override { return port_->Write(data, count); }
   void DiscardInput() override { port_->DiscardInput(); }
+  bool WaitForInput(int ms) override { return port_->WaitForInput(ms); }
   SerialError LastError() const override { return port_->LastError(); }
 
  private:

@@ -35,16 +35,24 @@ class SimulatedPort final : public SerialPort {
 
   SerialError LastError() const override { return lastError_; }
 
+  bool WaitForInput(int ms) override {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+      const auto now = Clock::now();
+      if (Gone(now)) return false;
+      if (!incoming_.empty() && incoming_.front().due <= now) return true;
+      if (now >= deadline) return false;
+      auto wake = deadline;
+      if (!incoming_.empty() && incoming_.front().due < wake) wake = incoming_.front().due;
+      if (vanishAt_ && *vanishAt_ < wake) wake = *vanishAt_;
+      std::this_thread::sleep_until(wake);
+    }
+  }
+
   int Read(std::uint8_t* buffer, int count) override {
     const auto begin = Clock::now();
     if (Gone(begin)) return -1;
     if (count <= 0) return 0;
-    const bool hasTotal = timeouts_.readTotalMultiplier > 0 || timeouts_.readTotalConstant > 0;
-    const auto totalDeadline =
-        begin + std::chrono::milliseconds(static_cast<long long>(timeouts_.readTotalMultiplier) *
-                                              count +
-                                          timeouts_.readTotalConstant);
-    const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
     int got = 0;
     Clock::time_point lastByte{};
     for (;;) {
@@ -57,13 +65,7 @@ class SimulatedPort final : public SerialPort {
         incoming_.pop_front();
       }
       if (got == count) return got;
-      // The nearest deadline in force: the total one, and after the first byte the interval one.
-      std::optional<Clock::time_point> deadline;
-      if (hasTotal) deadline = totalDeadline;
-      if (got > 0 && timeouts_.readInterval > 0) {
-        const auto intervalDeadline = lastByte + interval;
-        if (!deadline || intervalDeadline < *deadline) deadline = intervalDeadline;
-      }
+      const auto deadline = ReadDeadline(timeouts_, begin, count, got, lastByte);
       if (deadline && now >= *deadline) return got;
       std::optional<Clock::time_point> wake = deadline;
       if (!incoming_.empty() && (!wake || incoming_.front().due < *wake))

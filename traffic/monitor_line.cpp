@@ -13,38 +13,6 @@
 namespace k5861 {
 namespace {
 
-// What a command carries in d0..d2 of its request, and what its reply holds.
-enum class RequestData { None, Phase, Value, CutNumber, NewAddress, BaudIndex, TextChar, Position, Channel };
-enum class ReplyData { Value, Info, Sample };
-
-RequestData RequestDataOf(std::uint8_t command) {
-  switch (command) {
-    case kCmdReadFrequency: case kCmdReadCurrent: case kCmdReadVoltage:
-    case kCmdReadActivePower: case kCmdReadReactivePower:
-    case kCmdReadCutFrequency: case kCmdReadCutCurrent: case kCmdReadCutVoltage:
-    case kCmdReadCutActivePower: case kCmdReadCutReactivePower:
-      return RequestData::Phase;
-    case kCmdWriteParam1: case kCmdWriteParam2: case kCmdWriteParam3:
-    case kCmdCalibrateUa: case kCmdCalibrateUaHigh: case kCmdCalibrateIa:
-    case kCmdCalibrateIaHigh: case kCmdCalibrateUb: case kCmdCalibrateIb:
-    case kCmdCalibrateUc: case kCmdCalibrateIc: case kCmdCalibrateF:
-      return RequestData::Value;
-    case kCmdRecordCut: return RequestData::CutNumber;
-    case kCmdWriteAddress: return RequestData::NewAddress;
-    case kCmdWriteBaudRate: return RequestData::BaudIndex;
-    case kCmdWriteTextChar: return RequestData::TextChar;
-    case kCmdReadInfo: return RequestData::Position;
-    case kCmdReadAdcSample: return RequestData::Channel;
-    default: return RequestData::None;
-  }
-}
-
-ReplyData ReplyDataOf(std::uint8_t command) {
-  if (command == kCmdReadInfo) return ReplyData::Info;
-  if (command == kCmdReadAdcSample) return ReplyData::Sample;
-  return ReplyData::Value;
-}
-
 std::string Hex(unsigned value, int digits) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
@@ -68,14 +36,6 @@ std::string PhaseText(std::uint8_t d0) {
   }
 }
 
-// m * 2^e from d0, d1 (mantissa, low first) and d2 (exponent) of a request.
-double RequestValue(const RequestBytes& request) {
-  const auto mantissa =
-      static_cast<std::int16_t>(request[kReqD0] | (request[kReqD1] << 8));
-  const auto exponent = static_cast<std::int8_t>(request[kReqD2]);
-  return std::ldexp(static_cast<double>(mantissa), exponent);
-}
-
 // "addr 3, 0x49 ReadCurrent"
 std::string Addressed(const RequestBytes& request) {
   const std::uint8_t command = request[kReqCommand];
@@ -86,7 +46,8 @@ std::string Addressed(const RequestBytes& request) {
 
 std::string RequestDetails(const RequestBytes& request) {
   const std::uint8_t d0 = request[kReqD0], d1 = request[kReqD1];
-  switch (RequestDataOf(request[kReqCommand])) {
+  const CommandInfo* info = FindCommand(request[kReqCommand]);
+  switch (info != nullptr ? info->request : RequestData::None) {
     case RequestData::Phase: return PhaseText(d0);
     case RequestData::Value: return "value " + NumberText(RequestValue(request));
     case RequestData::CutNumber: return "cut " + std::to_string(d0 | (d1 << 8));
@@ -104,7 +65,9 @@ std::string RequestDetails(const RequestBytes& request) {
 }
 
 std::string ReplyDetails(const ReplyBytes& reply, std::uint8_t command) {
-  switch (ReplyDataOf(command)) {
+  // A reply to a command the table does not know is shown as a value.
+  const CommandInfo* info = FindCommand(command);
+  switch (info != nullptr ? info->reply : ReplyData::Value) {
     case ReplyData::Info: {
       const std::uint8_t kind = reply[kRepMantissaHigh];
       const std::string kindText = kind >= 0x21 && kind < 0x7F
@@ -114,7 +77,8 @@ std::string ReplyDetails(const ReplyBytes& reply, std::uint8_t command) {
              ", version " + std::to_string(reply[kRepExponent]);
     }
     case ReplyData::Sample: return "sample " + std::to_string(ReplyMantissa(reply));
-    case ReplyData::Value: break;
+    case ReplyData::Value:
+    case ReplyData::None: break;
   }
   return "value " + NumberText(DecodeValue(reply)) + ", status " + Hex(StatusWord(reply), 4);
 }
@@ -153,11 +117,7 @@ std::string MonitorLine(const TrafficRecord& record) {
   std::string line = time;
   line += record.kind == TrafficEvent::Kind::Request ? "  TX  " : "  RX  ";
 
-  std::string hex;
-  for (int i = 0; i < record.count; ++i) {
-    if (i > 0) hex += ' ';
-    hex += Hex(record.bytes[static_cast<std::size_t>(i)], 2);
-  }
+  std::string hex = HexBytes(record.bytes.data(), record.count);
   // Columns line up up to a whole reply; a longer failed read pushes the rest right.
   constexpr std::size_t kHexWidth = 3 * kReplySize - 1;
   hex.resize(std::max(hex.size(), kHexWidth), ' ');

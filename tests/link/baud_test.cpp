@@ -47,6 +47,39 @@ TEST(Baud, TimesAtEveryRate) {
   }
 }
 
+// The read's end under each combination of time-outs, at fixed time points (ms after the start).
+TEST(Baud, ReadDeadlineTakesTheNearerOfTotalAndInterval) {
+  using std::chrono::milliseconds;
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  struct Case {
+    const char* name;
+    SerialTimeouts timeouts;
+    int count, got, lastByteMs;
+    int expectedMs;  // -1: no deadline
+  };
+  const Case cases[] = {
+      {"2400 baud, nothing in: the total, 20 * 10 + 42", TimeoutsForBaud(2400), 10, 0, 0, 242},
+      {"2400 baud, a byte at 100: the interval, 100 + 42", TimeoutsForBaud(2400), 10, 1, 100, 142},
+      {"2400 baud, a byte at 230: the total comes first", TimeoutsForBaud(2400), 10, 1, 230, 242},
+      {"the total scales with the bytes asked for", TimeoutsForBaud(19200), 4, 0, 0, 85},
+      {"interval only, nothing in: no deadline", {.readInterval = 50}, 10, 0, 0, -1},
+      {"interval only, a byte at 7", {.readInterval = 50}, 10, 3, 7, 57},
+      {"total constant only", {.readTotalConstant = 300}, 10, 2, 290, 300},
+      {"no time-outs: wait for every byte", {}, 10, 5, 90, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto deadline =
+        ReadDeadline(c.timeouts, start, c.count, c.got, start + milliseconds(c.lastByteMs));
+    if (c.expectedMs < 0) {
+      EXPECT_FALSE(deadline.has_value());
+    } else {
+      ASSERT_TRUE(deadline.has_value());
+      EXPECT_EQ(*deadline - start, milliseconds(c.expectedMs));
+    }
+  }
+}
+
 TEST(Baud, RoundingTiesGoToEven) {
   struct Row {
     int k, baud, expected;

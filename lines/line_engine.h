@@ -1,0 +1,88 @@
+// The line engine: every configured line polled by a thread of its own, through the link and the
+// poll steps the window and `k5861-cli poll` use, with what each line and instrument stands at
+// kept as LineState for whoever renders it (the exporter, the Modbus gateway).
+//
+// A line's thread:
+//   - opens the port; when it cannot, or when the port is lost (adapter pulled out, hang-up), it
+//     tries again every reopen interval by the link's reconnect rules: the same path, else where
+//     its /dev/serial/by-id name leads, else the port with the same USB serial number; it never
+//     gives up and never ends the program;
+//   - with "all", first identifies every address of the scan range at the line's rate and keeps
+//     those that answer; later, one address it does not poll is tried again now and then;
+//   - then polls the instruments in turn, one whole cycle each: identification (again after
+//     every open, and whenever the instrument had been given up), then the requests, order, d0
+//     leftovers and pacing of `k5861-cli poll` (one half-exchange a tick, round(110000 / baud)
+//     ms apart; fast: back to back);
+//   - clears a reading the moment its item fails; gives an instrument up for this turn after
+//     kSilentReadsToGiveUp reads in a row without one byte, so a silent instrument costs the
+//     others only those time-outs (then one identification a turn until it answers).
+//
+// Stop() ends every thread after the exchange in progress (its waits end at once) and joins
+// them; the ports are closed. Snapshot() copies the states under the engine's lock.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lines/line_state.h"
+#include "lines/lines_config.h"
+#include "link/serial_port.h"
+
+namespace k5861::lines {
+
+// Reads in a row that bring not one byte before an instrument is given up for its turn.
+inline constexpr int kSilentReadsToGiveUp = 3;
+
+struct EngineOptions {
+  // Between two attempts to open a port that is missing or lost.
+  std::chrono::milliseconds reopenInterval{500};
+  // "all": at most one address outside the polled ones is tried again this often.
+  std::chrono::milliseconds recheckInterval{5000};
+  // Opens a port; the default is OpenSerialPort. Tests may put a fake here.
+  std::function<std::unique_ptr<SerialPort>(const std::string&, int, const SerialTimeouts&,
+                                            SerialError*)>
+      openPort;
+};
+
+class LineEngine {
+ public:
+  explicit LineEngine(std::vector<LineConfig> lines, EngineOptions options = {});
+  ~LineEngine();  // stops
+  LineEngine(const LineEngine&) = delete;
+  LineEngine& operator=(const LineEngine&) = delete;
+
+  // Starts one thread a line; nothing is sent before this. A second call does nothing.
+  void Start();
+  // Ends every line's thread after its exchange in progress and waits for them; idempotent.
+  void Stop();
+
+  // Every line as it stands now, in the order configured.
+  std::vector<LineState> Snapshot() const;
+
+ private:
+  class Worker;
+  friend class Worker;
+
+  // Waits up to `duration` (or until `deadline`); false as soon as Stop() is called.
+  bool WaitFor(std::chrono::steady_clock::duration duration);
+  bool WaitUntil(SteadyClock::time_point deadline);
+  bool Stopping() const;
+  // Runs `change` on the state of line `index` under the lock.
+  void Update(std::size_t index, const std::function<void(LineState&)>& change);
+
+  std::vector<LineConfig> configs_;
+  EngineOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  bool started_ = false;
+  std::vector<LineState> states_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace k5861::lines

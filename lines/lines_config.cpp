@@ -1,0 +1,224 @@
+#include "lines/lines_config.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "link/baud.h"
+
+namespace k5861::lines {
+namespace {
+
+// A whole number of `text` (decimal digits only), or nullopt.
+std::optional<long> WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stol(text);
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// A configuration error at `node`: "PATH:LINE: KEY: REASON".
+struct ConfigError {
+  std::string text;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string path) : path_(std::move(path)) {}
+
+  [[noreturn]] void Fail(const toml::source_region& where, const std::string& key,
+                         const std::string& reason) const {
+    throw ConfigError{path_ + ":" + std::to_string(where.begin.line) + ": " + key + ": " + reason};
+  }
+
+  std::string String(const toml::node& node, const std::string& key) const {
+    const auto* value = node.as_string();
+    if (value == nullptr) Fail(node.source(), key, "a text in quotes is expected");
+    return value->get();
+  }
+  long Integer(const toml::node& node, const std::string& key, long low, long high) const {
+    const auto* value = node.as_integer();
+    if (value == nullptr) Fail(node.source(), key, "a whole number is expected");
+    if (value->get() < low || value->get() > high)
+      Fail(node.source(), key,
+           std::to_string(value->get()) + " is outside " + std::to_string(low) + ".." +
+               std::to_string(high));
+    return static_cast<long>(value->get());
+  }
+  bool Boolean(const toml::node& node, const std::string& key) const {
+    const auto* value = node.as_boolean();
+    if (value == nullptr) Fail(node.source(), key, "true or false is expected");
+    return value->get();
+  }
+
+  LineConfig Line(const toml::table& table, const std::string& where) const {
+    LineConfig line;
+    bool hasPort = false;
+    for (auto&& [name, node] : table) {
+      const std::string key = where + "." + std::string(name.str());
+      const toml::source_region& at = name.source();
+      if (name == "name") {
+        line.name = String(node, key);
+      } else if (name == "port") {
+        line.port = String(node, key);
+        if (line.port.empty()) Fail(node.source(), key, "the port is empty");
+        hasPort = true;
+      } else if (name == "baud") {
+        line.baud = static_cast<int>(Integer(node, key, 1, 1000000));
+        if (BaudIndexOf(line.baud) < 0)
+          Fail(node.source(), key,
+               std::to_string(line.baud) + " is none of the nine rates (110 ... 19200)");
+      } else if (name == "addresses") {
+        Addresses(node, key, line);
+      } else if (name == "scan_from") {
+        line.scanFirst = static_cast<int>(Integer(node, key, 0, 255));
+      } else if (name == "scan_to") {
+        line.scanLast = static_cast<int>(Integer(node, key, 0, 255));
+      } else if (name == "fast") {
+        line.fast = Boolean(node, key);
+      } else if (name == "unit_offset") {
+        line.unitOffset = static_cast<int>(Integer(node, key, 0, 255));
+      } else if (name == "listen") {
+        line.listen = String(node, key);
+      } else {
+        Fail(at, key,
+             "unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, fast, "
+             "unit_offset, listen)");
+      }
+    }
+    if (!hasPort) Fail(table.source(), where + ".port", "every line needs its port");
+    if (line.scanFirst > line.scanLast)
+      Fail(table.source(), where + ".scan_from",
+           std::to_string(line.scanFirst) + " is above scan_to " + std::to_string(line.scanLast));
+    if (!line.allAddresses && line.instruments.empty())
+      Fail(table.source(), where + ".addresses", "the line has no addresses (a list or \"all\")");
+    return line;
+  }
+
+  void Addresses(const toml::node& node, const std::string& key, LineConfig& line) const {
+    if (const auto* text = node.as_string()) {
+      if (text->get() != "all")
+        Fail(node.source(), key, "\"" + text->get() + "\" is neither \"all\" nor a list");
+      line.allAddresses = true;
+      return;
+    }
+    const auto* list = node.as_array();
+    if (list == nullptr) Fail(node.source(), key, "a list of addresses or \"all\" is expected");
+    std::set<long> seen;
+    for (const toml::node& item : *list) {
+      const long address = Integer(item, key, 0, 255);
+      if (!seen.insert(address).second)
+        Fail(item.source(), key, "address " + std::to_string(address) + " is given twice");
+      line.instruments.push_back({static_cast<std::uint8_t>(address)});
+    }
+  }
+
+  LinesConfig Config(const toml::table& root) const {
+    LinesConfig config;
+    for (auto&& [name, node] : root) {
+      const std::string key(name.str());
+      if (name == "listen") {
+        config.listen = String(node, key);
+      } else if (name == "line") {
+        const auto* lines = node.as_array();
+        if (lines == nullptr || !lines->is_array_of_tables())
+          Fail(node.source(), key, "lines are tables: [[line]]");
+        for (std::size_t i = 0; i < lines->size(); ++i)
+          config.lines.push_back(
+              Line(*lines->get(i)->as_table(), "line[" + std::to_string(i + 1) + "]"));
+      } else {
+        Fail(name.source(), key, "unknown key (the file takes listen and [[line]] tables)");
+      }
+    }
+    if (config.lines.empty())
+      throw ConfigError{path_ + ": no line: add a [[line]] table with its port and addresses"};
+    // One thread a port: the same port twice would make two threads fight over it.
+    std::set<std::string> ports, names;
+    for (std::size_t i = 0; i < config.lines.size(); ++i) {
+      const LineConfig& line = config.lines[i];
+      const auto& table = *root["line"].as_array()->get(i)->as_table();
+      const std::string where = "line[" + std::to_string(i + 1) + "]";
+      if (!ports.insert(line.port).second)
+        Fail(table.source(), where + ".port", "port " + line.port + " is given to two lines");
+      if (!names.insert(line.DisplayName()).second)
+        Fail(table.source(), where + ".name", "two lines are named " + line.DisplayName());
+    }
+    return config;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::optional<AddressSelection> ParseAddressList(const std::string& text, std::string* error) {
+  AddressSelection selection;
+  const std::string all = Trimmed(text);
+  if (all == "all") {
+    selection.all = true;
+    return selection;
+  }
+  std::istringstream list(text);
+  std::string item;
+  std::set<long> seen;
+  bool any = false;
+  while (std::getline(list, item, ',')) {
+    any = true;
+    const std::string number = Trimmed(item);
+    const auto address = WholeNumber(number);
+    if (!address || *address > 255) {
+      if (error)
+        *error = "'" + number + "' is no address (0..255, a list such as 3,40,200, or all)";
+      return std::nullopt;
+    }
+    if (!seen.insert(*address).second) {
+      if (error) *error = "address " + number + " is given twice";
+      return std::nullopt;
+    }
+    selection.addresses.push_back(static_cast<std::uint8_t>(*address));
+  }
+  if (!any || text.back() == ',') {
+    if (error) *error = "'" + text + "' names no address (0..255, a list such as 3,40,200, or all)";
+    return std::nullopt;
+  }
+  return selection;
+}
+
+std::optional<LinesConfig> ParseLinesConfig(const std::string& text, const std::string& path,
+                                            std::string* error) {
+  try {
+    const toml::table root = toml::parse(text, path);
+    return Reader(path).Config(root);
+  } catch (const toml::parse_error& failure) {
+    if (error)
+      *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
+               std::string(failure.description());
+  } catch (const ConfigError& failure) {
+    if (error) *error = failure.text;
+  }
+  return std::nullopt;
+}
+
+std::optional<LinesConfig> LoadLinesConfig(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    if (error) *error = path + ": cannot be read";
+    return std::nullopt;
+  }
+  return ParseLinesConfig(text.str(), path, error);
+}
+
+}  // namespace k5861::lines

@@ -1,0 +1,72 @@
+// What the exporter (and the Modbus gateway) is told to watch: lines, each a port at one rate
+// with its instruments; from the common options of k5861-cli or from a configuration file.
+//
+// The file is TOML:
+//
+//   listen = "127.0.0.1:9105"        # optional: where the exporter serves /metrics
+//
+//   [[line]]
+//   name = "hall-1"                  # optional; the port when left out
+//   port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
+//   baud = 19200                     # one of the nine rates; default 2400
+//   addresses = [3, 40, 200]         # or "all": what a scan at the rate finds
+//   fast = false                     # true: each exchange back to back (default: paced)
+//   unit_offset = 0                  # optional: added to an address for the Modbus unit id
+//   listen = "0.0.0.0:1502"          # optional: the line's own listening address
+//
+// Every error names the file, the line in it and the key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace k5861::lines {
+
+struct InstrumentConfig {
+  std::uint8_t address = 0;
+};
+
+struct LineConfig {
+  std::string name;  // empty: the port
+  std::string port;  // a device path (or COMn); a /dev/serial/by-id name follows its adapter
+  int baud = 2400;
+  // "all": the addresses a scan from scanFirst to scanLast at the rate finds at start, re-checked
+  // now and then; otherwise exactly `instruments`, in this order.
+  bool allAddresses = false;
+  int scanFirst = 0;
+  int scanLast = 255;
+  std::vector<InstrumentConfig> instruments;
+  bool fast = false;
+  int unitOffset = 0;
+  std::optional<std::string> listen;
+
+  // The name shown for the line: `name`, or the port when it has none.
+  const std::string& DisplayName() const { return name.empty() ? port : name; }
+};
+
+struct LinesConfig {
+  std::optional<std::string> listen;  // the exporter's HOST:PORT
+  std::vector<LineConfig> lines;
+};
+
+// The addresses of "--address 3,40,200" or "all".
+struct AddressSelection {
+  bool all = false;
+  std::vector<std::uint8_t> addresses;  // in the order given, no address twice
+};
+
+// Parses an address list: "all", or whole numbers 0..255 separated by commas. nullopt, with the
+// reason in `error`, for anything else (an empty item, a number out of range, one given twice).
+std::optional<AddressSelection> ParseAddressList(const std::string& text, std::string* error);
+
+// Parses the configuration `text` read from `path` (the path only names it in messages).
+// nullopt, with "PATH:LINE: key: reason" in `error`, when it is no valid configuration.
+std::optional<LinesConfig> ParseLinesConfig(const std::string& text, const std::string& path,
+                                            std::string* error);
+
+// Reads and parses the file at `path`; a file that cannot be read is an error too.
+std::optional<LinesConfig> LoadLinesConfig(const std::string& path, std::string* error);
+
+}  // namespace k5861::lines

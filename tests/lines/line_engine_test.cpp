@@ -1,0 +1,338 @@
+// The line engine against the line simulator: the requests of `k5861-cli poll` per instrument,
+// instruments in turn, a silent one given up without stalling the others, a reading cleared the
+// moment its item fails, a missing or lost port reopened, "all" found by a scan.
+#include "lines/line_engine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "cli/poller.h"
+#include "link/commands.h"
+#include "service/identify.h"
+#include "sim/line_simulator.h"
+#include "support/sim_line.h"
+
+namespace k5861::lines {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kFastIndex = 8;  // 19200 baud
+
+LineConfig Line(const std::string& port, std::vector<std::uint8_t> addresses, bool fast = true) {
+  LineConfig line;
+  line.port = port;
+  line.baud = 19200;
+  line.fast = fast;
+  for (const std::uint8_t address : addresses) line.instruments.push_back({address});
+  return line;
+}
+
+// Asks `engine` until `condition` holds of its snapshot, at most `limit`; the last snapshot.
+std::vector<LineState> WaitFor(const LineEngine& engine,
+                               const std::function<bool(const std::vector<LineState>&)>& condition,
+                               std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<LineState> snapshot = engine.Snapshot();
+  while (!condition(snapshot) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+    snapshot = engine.Snapshot();
+  }
+  return snapshot;
+}
+
+const Reading* Find(const InstrumentState& instrument, const std::string& name) {
+  for (const Reading& reading : instrument.readings)
+    if (reading.name == name) return &reading;
+  return nullptr;
+}
+
+// An instrument whose readings are exact binary fractions (they pass the wire unchanged).
+sim::Instrument Known(char kind, std::uint8_t address, double base) {
+  auto instrument = sim::Instrument::Make(kind, address, 3);
+  for (auto& [key, value] : instrument.readings) value = base;
+  instrument.params = {40.0, 0.5, 1000.0};
+  instrument.status = 0x0102;
+  instrument.SetUserText("Щит " + std::to_string(address));
+  return instrument;
+}
+
+TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "paced");
+    // The reference: identification and one cycle of `k5861-cli poll`'s poller.
+    sim::LineSimulator reference;
+    ASSERT_TRUE(test::StartSimLine(reference, {Known('U', 5, 2.5)}, kFastIndex));
+    std::vector<std::string> expected;
+    {
+      LinkHooks hooks;
+      const std::string path = reference.DevicePath();
+      hooks.portName = [path] { return path; };
+      hooks.baudRate = [] { return 19200; };
+      Link link(std::move(hooks));
+      link.OpenPort();
+      ASSERT_TRUE(service::Identify(link, 5));
+      int cycles = 0;
+      cli::Poller poller(link, 5, 'U', 19200, fast, [&cycles](const CycleRecord&) { ++cycles; });
+      poller.Run([&cycles] { return cycles >= 2; });
+      expected = test::RequestTexts(reference);
+    }
+    sim::LineSimulator line;
+    ASSERT_TRUE(test::StartSimLine(line, {Known('U', 5, 2.5)}, kFastIndex));
+    LineEngine engine({Line(line.DevicePath(), {5}, fast)});
+    engine.Start();
+    WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 2; });
+    engine.Stop();
+    std::vector<std::string> wire = test::RequestTexts(line);
+    ASSERT_GE(wire.size(), expected.size());
+    wire.resize(expected.size());
+    // Two cycles: the second starts with the d0 the user text left (1F).
+    EXPECT_EQ(wire, expected);
+  }
+}
+
+TEST(LineEngine, InstrumentsOfALineArePolledInTurnWithTheirValues) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(test::StartSimLine(
+      line, {Known('P', 1, 1.5), Known('U', 2, 230.5), Known('F', 3, 50.25)}, kFastIndex));
+  LineEngine engine({Line(line.DevicePath(), {1, 2, 3})});
+  engine.Start();
+  const auto snapshot = WaitFor(engine, [](const auto& s) {
+    for (const InstrumentState& instrument : s[0].instruments)
+      if (instrument.cycles < 2) return false;
+    return true;
+  });
+  engine.Stop();
+  const LineState& state = snapshot.at(0);
+  EXPECT_TRUE(state.portOpen);
+  EXPECT_EQ(state.portOpens, 1u);
+  EXPECT_EQ(state.traffic.timeOuts, 0u);
+  struct Expect {
+    char kind;
+    std::string model, reading;
+    double value;
+  };
+  const Expect expects[] = {{'P', "TW5861", "Pa", 1.5},
+                            {'U', "MV5861/TV5861", "U", 230.5},
+                            {'F', "MH5861/TH5861", "F", 50.25}};
+  ASSERT_EQ(state.instruments.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const InstrumentState& instrument = state.instruments[i];
+    SCOPED_TRACE(expects[i].kind);
+    EXPECT_EQ(instrument.address, i + 1);
+    EXPECT_EQ(instrument.kind, expects[i].kind);
+    EXPECT_EQ(instrument.version, 3);
+    EXPECT_EQ(instrument.model, expects[i].model);
+    EXPECT_TRUE(instrument.up);
+    EXPECT_EQ(instrument.status, 0x0102);
+    EXPECT_EQ(instrument.userText, "Щит " + std::to_string(i + 1));
+    EXPECT_TRUE(instrument.failedLastCycle.empty());
+    ASSERT_TRUE(instrument.lastCycleDuration);
+    EXPECT_GT(instrument.lastCycleDuration->count(), 0);
+    const Reading* reading = Find(instrument, expects[i].reading);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->value, expects[i].value);
+    if (expects[i].kind == 'F') continue;  // the frequency meter has no ratio
+    const Reading* ratio = Find(instrument, "Kн");
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->value, 40.0);
+  }
+  // Cycle by cycle: the requests go to 1, 2, 3, 1, 2, 3 in runs.
+  std::vector<std::string> runs;
+  for (const std::string& request : test::RequestTexts(line))
+    if (runs.empty() || runs.back() != request.substr(0, 2)) runs.push_back(request.substr(0, 2));
+  ASSERT_GE(runs.size(), 6u);
+  runs.resize(6);
+  EXPECT_EQ(runs, (std::vector<std::string>{"01", "02", "03", "01", "02", "03"}));
+}
+
+TEST(LineEngine, ASilentInstrumentIsDownWithoutStallingTheOthersAndComesBack) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(test::StartSimLine(line, {Known('U', 1, 230.5), Known('I', 2, 4.5)}, kFastIndex));
+  LineEngine engine({Line(line.DevicePath(), {1, 2, 9})});  // nobody answers at 9
+  engine.Start();
+  auto snapshot = WaitFor(engine, [](const auto& s) {
+    return s[0].instruments[0].cycles >= 1 && s[0].instruments[1].cycles >= 1;
+  });
+  ASSERT_TRUE(snapshot[0].instruments[1].up);
+  EXPECT_FALSE(snapshot[0].instruments[2].up);
+  EXPECT_EQ(snapshot[0].instruments[2].kind, 0);
+
+  // The ammeter falls silent in the middle of its polling.
+  line.AddFault({sim::Fault::Silent, 2, -1, 0, -1});
+  const std::size_t faultFrom = test::RequestTexts(line).size();
+  const std::uint64_t before = snapshot[0].instruments[0].cycles;
+  snapshot = WaitFor(engine, [before](const auto& s) {
+    return !s[0].instruments[1].up && s[0].instruments[0].cycles >= before + 3;
+  });
+  const InstrumentState& silent = snapshot[0].instruments[1];
+  EXPECT_FALSE(silent.up);
+  EXPECT_EQ(silent.kind, 'I');  // who it was stays known
+  for (const Reading& reading : silent.readings) EXPECT_FALSE(reading.value) << reading.name;
+  EXPECT_FALSE(silent.status);
+  EXPECT_TRUE(snapshot[0].instruments[0].up);
+  EXPECT_GE(snapshot[0].instruments[0].cycles, before + 3);
+  // Once given up, a silent address costs one identification a round: between two cycles of
+  // the voltmeter there are at most kSilentReadsToGiveUp requests to the ammeter and one to 9.
+  // (Counted from the first voltmeter request after the fault: the ammeter's cycle in progress
+  // then began with good replies.)
+  const std::vector<std::string> wire = test::RequestTexts(line);
+  int toTwo = 0, most = 0;
+  bool counting = false;
+  for (std::size_t i = faultFrom; i < wire.size(); ++i) {
+    if (wire[i].rfind("01 ", 0) == 0) {
+      counting = true;
+      toTwo = 0;
+    }
+    if (counting && wire[i].rfind("02 ", 0) == 0) most = std::max(most, ++toTwo);
+  }
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, kSilentReadsToGiveUp);
+
+  line.ClearFaults();
+  snapshot = WaitFor(engine, [](const auto& s) {
+    const InstrumentState& back = s[0].instruments[1];
+    return back.up && back.readings.at(0).value.has_value();
+  });
+  engine.Stop();
+  EXPECT_TRUE(snapshot[0].instruments[1].up);
+  EXPECT_EQ(snapshot[0].instruments[1].readings.at(0).value, 4.5);
+}
+
+TEST(LineEngine, AReadingIsClearedTheMomentItsItemFailsNotACycleLater) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(test::StartSimLine(line, {Known('U', 4, 230.5)}, kFastIndex));
+  LineEngine engine({Line(line.DevicePath(), {4})});
+  engine.Start();
+  WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 1; });
+  // The voltage ratio (0x91) fails from now on; 34 exchanges (setpoints, user text) follow it
+  // in the cycle.
+  line.AddFault({sim::Fault::BadChecksum, 4, kCmdReadParam1, 0, -1});
+  const auto snapshot = WaitFor(engine, [](const auto& s) {
+    const Reading* ratio = Find(s[0].instruments[0], "Kн");
+    return ratio != nullptr && !ratio->value;
+  });
+  engine.Stop();
+  const InstrumentState& instrument = snapshot[0].instruments[0];
+  ASSERT_FALSE(Find(instrument, "Kн")->value);
+  // The cycle in which it failed has not completed yet: the last completed one had it good.
+  EXPECT_TRUE(instrument.failedLastCycle.empty());
+  EXPECT_EQ(Find(instrument, "U")->value, 230.5);
+  EXPECT_TRUE(instrument.up);
+}
+
+// A port path that can go away and come back: a symbolic link to the simulator's device.
+class PortLink {
+ public:
+  PortLink()
+      : path_(fs::temp_directory_path() / ("k5861-engine-" + std::to_string(getpid()) + ".port")) {
+    fs::remove(path_);
+  }
+  ~PortLink() { fs::remove(path_); }
+  void PointTo(const std::string& device) {
+    fs::remove(path_);
+    fs::create_symlink(device, path_);
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(LineEngine, AMissingPortIsWaitedForAndALostOneReopened) {
+  PortLink port;
+  EngineOptions options;
+  options.reopenInterval = 50ms;
+  LineEngine engine({Line(port.Path(), {6})}, options);
+  engine.Start();
+  auto snapshot = WaitFor(engine, [](const auto& s) { return s[0].portError != "not opened yet"; });
+  EXPECT_FALSE(snapshot[0].portOpen);
+  EXPECT_FALSE(snapshot[0].portError.empty());
+  EXPECT_EQ(snapshot[0].portOpens, 0u);
+
+  auto first = std::make_unique<sim::LineSimulator>();
+  ASSERT_TRUE(test::StartSimLine(*first, {Known('U', 6, 230.5)}, kFastIndex));
+  port.PointTo(first->DevicePath());
+  snapshot = WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 1; });
+  ASSERT_TRUE(snapshot[0].portOpen);
+  EXPECT_EQ(snapshot[0].portOpens, 1u);
+  const std::uint64_t requests = snapshot[0].traffic.requests;
+
+  first.reset();  // the line vanishes
+  snapshot = WaitFor(engine, [](const auto& s) { return !s[0].portOpen; });
+  EXPECT_FALSE(snapshot[0].portOpen);
+  EXPECT_FALSE(snapshot[0].portError.empty());
+  EXPECT_FALSE(snapshot[0].instruments[0].up);
+  EXPECT_FALSE(snapshot[0].instruments[0].readings.at(0).value);
+
+  sim::LineSimulator second;
+  ASSERT_TRUE(test::StartSimLine(second, {Known('U', 6, 231.5)}, kFastIndex));
+  port.PointTo(second.DevicePath());
+  snapshot = WaitFor(engine, [](const auto& s) {
+    return s[0].portOpens >= 2 && s[0].instruments[0].up &&
+           s[0].instruments[0].readings.at(0).value == 231.5;
+  });
+  engine.Stop();
+  EXPECT_EQ(snapshot[0].portOpens, 2u);
+  EXPECT_TRUE(snapshot[0].instruments[0].up);
+  EXPECT_GT(snapshot[0].traffic.requests, requests);
+  // A lost port counts: the write or read that met the hang-up.
+  EXPECT_GE(snapshot[0].traffic.portLost + snapshot[0].traffic.timeOuts, 1u);
+}
+
+TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(test::StartSimLine(line, {Known('U', 2, 230.5), Known('F', 5, 50.25)}, kFastIndex));
+  LineConfig config = Line(line.DevicePath(), {});
+  config.allAddresses = true;
+  config.scanFirst = 0;
+  config.scanLast = 7;
+  EngineOptions options;
+  options.recheckInterval = 0ms;
+  LineEngine engine({config}, options);
+  engine.Start();
+  auto snapshot = WaitFor(engine, [](const auto& s) {
+    return s[0].instruments.size() == 2 && s[0].instruments[1].cycles >= 1;
+  });
+  ASSERT_EQ(snapshot[0].instruments.size(), 2u);
+  EXPECT_EQ(snapshot[0].instruments[0].address, 2);
+  EXPECT_EQ(snapshot[0].instruments[1].address, 5);
+  EXPECT_EQ(snapshot[0].instruments[1].kind, 'F');
+
+  auto late = Known('I', 7, 4.5);
+  late.baudIndex = kFastIndex;
+  line.AddInstrument(late);
+  snapshot = WaitFor(engine, [](const auto& s) {
+    return s[0].instruments.size() == 3 && s[0].instruments[2].cycles >= 1;
+  });
+  engine.Stop();
+  ASSERT_EQ(snapshot[0].instruments.size(), 3u);
+  EXPECT_EQ(snapshot[0].instruments[2].address, 7);
+  EXPECT_TRUE(snapshot[0].instruments[2].up);
+}
+
+TEST(LineEngine, StopEndsLinesThatWaitOnTimeOutsAndOpens) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(test::StartSimLine(line, {}, kFastIndex));
+  LineConfig slow = Line(line.DevicePath(), {1, 2, 3}, false);
+  slow.baud = 300;
+  EngineOptions options;
+  options.reopenInterval = 1h;  // the missing port's wait must end on Stop, not by itself
+  LineEngine engine({slow, Line("/nonexistent/k5861-port", {1})}, options);
+  engine.Start();
+  WaitFor(engine,
+          [](const auto& s) { return s[0].traffic.requests >= 1 && !s[1].portError.empty(); });
+  engine.Stop();
+  const auto snapshot = engine.Snapshot();
+  EXPECT_FALSE(snapshot[1].portOpen);
+  for (const InstrumentState& instrument : snapshot[0].instruments) EXPECT_FALSE(instrument.up);
+}
+
+}  // namespace
+}  // namespace k5861::lines

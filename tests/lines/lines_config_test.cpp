@@ -1,0 +1,156 @@
+// The lines configuration: the address list of --address, and the TOML file with every error
+// naming the file, the line in it and the key.
+#include "lines/lines_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace k5861::lines {
+namespace {
+
+TEST(AddressList, ListsAndAllAreTakenInOrder) {
+  struct Case {
+    std::string text;
+    bool all;
+    std::vector<std::uint8_t> addresses;
+  };
+  const Case cases[] = {
+      {"3", false, {3}},
+      {"3,40,200", false, {3, 40, 200}},
+      {" 200 , 0 ,255", false, {200, 0, 255}},
+      {"all", true, {}},
+      {" all ", true, {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto selection = ParseAddressList(c.text, &error);
+    ASSERT_TRUE(selection) << c.text << ": " << error;
+    EXPECT_EQ(selection->all, c.all) << c.text;
+    EXPECT_EQ(selection->addresses, c.addresses) << c.text;
+  }
+}
+
+TEST(AddressList, BadListsAreRefusedWithTheReason) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "names no address"},         {"3,,4", "'' is no address"},
+      {"3,", "names no address"},       {"256", "'256' is no address"},
+      {"-1", "'-1' is no address"},     {"3,x", "'x' is no address"},
+      {"3,40,3", "given twice"},        {"all,3", "'all' is no address"},
+      {"0x10", "'0x10' is no address"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseAddressList(c.text, &error)) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+  }
+}
+
+TEST(LinesConfigFile, EveryKeyIsRead) {
+  const std::string text = R"(# two lines
+listen = "0.0.0.0:9200"
+
+[[line]]
+name = "hall-1"
+port = "/dev/ttyUSB0"
+baud = 19200
+addresses = [3, 40, 200]
+fast = true
+unit_offset = 10
+listen = "127.0.0.1:1502"
+
+[[line]]
+port = "/dev/ttyUSB1"
+addresses = "all"
+scan_from = 1
+scan_to = 20
+)";
+  std::string error;
+  const auto config = ParseLinesConfig(text, "plant.toml", &error);
+  ASSERT_TRUE(config) << error;
+  EXPECT_EQ(config->listen, "0.0.0.0:9200");
+  ASSERT_EQ(config->lines.size(), 2u);
+  const LineConfig& first = config->lines[0];
+  EXPECT_EQ(first.DisplayName(), "hall-1");
+  EXPECT_EQ(first.port, "/dev/ttyUSB0");
+  EXPECT_EQ(first.baud, 19200);
+  EXPECT_FALSE(first.allAddresses);
+  ASSERT_EQ(first.instruments.size(), 3u);
+  EXPECT_EQ(first.instruments[2].address, 200);
+  EXPECT_TRUE(first.fast);
+  EXPECT_EQ(first.unitOffset, 10);
+  EXPECT_EQ(first.listen, "127.0.0.1:1502");
+  const LineConfig& second = config->lines[1];
+  EXPECT_EQ(second.DisplayName(), "/dev/ttyUSB1");  // no name: the port
+  EXPECT_EQ(second.baud, 2400);
+  EXPECT_TRUE(second.allAddresses);
+  EXPECT_EQ(second.scanFirst, 1);
+  EXPECT_EQ(second.scanLast, 20);
+  EXPECT_FALSE(second.fast);
+  EXPECT_FALSE(second.listen);
+}
+
+TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
+  const std::string good = "[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1]\n";
+  struct Case {
+    std::string text;
+    std::string message;  // what the error starts with, after "f.toml:"
+  };
+  const Case cases[] = {
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1]\nbaud = 9601\n",
+       "4: line[1].baud: 9601 is none of the nine rates"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1, 256]\n",
+       "3: line[1].addresses: 256 is outside 0..255"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [7, 7]\n",
+       "3: line[1].addresses: address 7 is given twice"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = \"some\"\n",
+       "3: line[1].addresses: \"some\" is neither \"all\" nor a list"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\n", "1: line[1].addresses: the line has no addresses"},
+      {"[[line]]\naddresses = [1]\n", "1: line[1].port: every line needs its port"},
+      {"[[line]]\nport = 5\naddresses = [1]\n", "2: line[1].port: a text in quotes"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1]\nspeed = 9600\n",
+       "4: line[1].speed: unknown key"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1]\nfast = 1\n",
+       "4: line[1].fast: true or false"},
+      {good + good, "4: line[2].port: port /dev/ttyUSB0 is given to two lines"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = \"all\"\nscan_from = 9\nscan_to = 2\n",
+       "1: line[1].scan_from: 9 is above scan_to 2"},
+      {"lisen = \"x\"\n" + good, "1: lisen: unknown key"},
+      {"line = 3\n", "1: line: lines are tables"},
+      {"", "no line"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\nbaud = 2400\n", "2: "},  // TOML syntax: unclosed text
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseLinesConfig(c.text, "f.toml", &error)) << c.text;
+    EXPECT_EQ(
+        error.rfind("f.toml:" + (c.message == "no line" ? " " : std::string()) + c.message, 0), 0u)
+        << c.text << "\n-> " << error;
+  }
+}
+
+TEST(LinesConfigFile, AFileThatCannotBeReadIsNamed) {
+  const auto missing = std::filesystem::temp_directory_path() / "k5861-no-such-lines.toml";
+  std::string error;
+  EXPECT_FALSE(LoadLinesConfig(missing.string(), &error));
+  EXPECT_EQ(error, missing.string() + ": cannot be read");
+
+  const auto path = std::filesystem::temp_directory_path() / "k5861-lines-config-test.toml";
+  {
+    std::ofstream out(path);
+    out << "[[line]]\nport = \"COM3\"\naddresses = [0]\n";
+  }
+  const auto config = LoadLinesConfig(path.string(), &error);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(config) << error;
+  EXPECT_EQ(config->lines.at(0).port, "COM3");
+}
+
+}  // namespace
+}  // namespace k5861::lines
