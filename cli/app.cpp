@@ -6,6 +6,8 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/language.h"
+#include "cli/output.h"
 #include "link/baud.h"
 #include "version/version.h"
 
@@ -38,19 +40,10 @@ std::vector<CommandInfo> RegisteredCommands() {
   return commands;
 }
 
-int RunCli(const std::vector<std::string>& args, Streams streams) {
-  CLI::App app{"Talks to the digital panel instruments of a serial line without a window: lists "
-               "the ports, identifies, searches the line, polls, serves readings for monitoring, "
-               "and runs the service operations.\n\n"
-               "Exit codes: 0 done; 1 the instrument did not answer; 2 bad usage or a value that "
-               "cannot be sent (nothing sent); 3 a value read back differs from the one written; "
-               "4 the port could not be opened.",
-               kProgramName};
-  app.set_version_flag("--version", std::string(kProgramName) + " " + K5861_VERSION);
-  app.require_subcommand(1, 1);
-  app.fallthrough();
+namespace {
 
-  CommonOptions options;
+// The options every subcommand takes, before the subcommand's name.
+void AddCommonOptions(CLI::App& app, CommonOptions& options) {
   app.add_option("--port", options.port,
                  "Serial port: a device path (/dev/ttyUSB0), a name in /dev/serial/by-id, or COMn")
       ->type_name("PATH");
@@ -65,6 +58,73 @@ int RunCli(const std::vector<std::string>& args, Streams streams) {
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "jsonl"}));
   app.add_flag("--quiet", options.quiet, "No progress or notes on stderr (errors still)");
+  app.add_flag("--trace", options.trace,
+               "Every request and reply on stderr as the traffic monitor shows it: time, TX/RX, "
+               "bytes, meaning, failure");
+  app.add_flag("--force", options.force,
+               "Write past the plausibility checks (min above max, a ratio of 0 or below, "
+               "address 250, an address or rate already taken)");
+  app.add_flag("--raw-text", options.rawText,
+               "The user text as its 32 stored characters, trailing spaces included");
+  app.add_option("--lang", options.lang,
+                 "Language of messages, kind names and headers: ru or en (default: the "
+                 "locale's)")
+      ->type_name("LANG")
+      ->check(CLI::IsMember({"ru", "en"}));
+}
+
+// The common options as a subcommand's help lists them, from their definitions in `app`.
+std::string CommonOptionsText(const CLI::App& app) {
+  std::string text = "Common options (before or after the subcommand):\n";
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name(false, true);
+    if (name.empty() || name.find("--help") != std::string::npos || name == "--version") continue;
+    std::string left = "  " + name;
+    if (!option->get_type_name().empty() && option->get_expected_max() > 0)
+      left += " " + option->get_type_name();
+    if (left.size() < 20) left.append(20 - left.size(), ' ');
+    text += left + " " + option->get_description() + "\n";
+  }
+  return text;
+}
+
+std::string ExitCodesText() {
+  std::string text = "Exit codes:\n";
+  for (const auto& [code, meaning] : kExitCodeTable)
+    text += std::string("  ") + code + "  " + meaning + "\n";
+  return text;
+}
+
+// The first argument that is neither an option nor an option's value: the subcommand's name
+// as the user typed it (empty when there is none).
+std::string FirstWord(const CLI::App& app, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("-", 0) != 0) return arg;
+    if (arg.find('=') != std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(arg);
+    if (option != nullptr && option->get_expected_max() > 0) ++i;  // its value
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, Streams streams) {
+  CLI::App app{
+      "Talks to the digital panel instruments of a serial line without a window: lists "
+      "the ports, identifies, searches the line, polls, serves readings for monitoring, "
+      "and runs the service operations.",
+      kProgramName};
+  app.set_version_flag("--version", std::string(kProgramName) + " " + K5861_VERSION);
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  bool helpAll = false;
+  app.add_flag("--help-all", helpAll, "Help of the program and of every subcommand");
+
+  CommonOptions options;
+  AddCommonOptions(app, options);
+  const std::string commonText = CommonOptionsText(app);
 
   // Every subcommand gets its own object, so that options bind to fresh members on every run.
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
@@ -72,34 +132,73 @@ int RunCli(const std::vector<std::string>& args, Streams streams) {
     CLI::App* sub = app.add_subcommand(info.name, info.summary);
     auto command = info.make();
     command->AddOptions(*sub);
+    const std::string own = sub->get_footer();
+    sub->footer((own.empty() ? "" : own + "\n\n") + commonText);
     commands.emplace_back(sub, std::move(command));
   }
 
+  // Set after the subcommands, which would take it over otherwise.
+  app.footer(ExitCodesText());
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  const auto finish = [&streams](const std::string& out, const std::string& err, int code) {
+    streams.out << out;
+    streams.err << err;
+    try {
+      FlushOutput(streams.out);
+    } catch (const OutputClosed&) {
+    } catch (const CliError& error) {
+      streams.err << kProgramName << ": " << error.what() << '\n';
+      code = error.Code();
+    }
+    streams.err.flush();
+    return code;
+  };
+  const auto noSubcommand = [&] {
+    const std::string word = FirstWord(app, args);
+    return finish(
+        "",
+        std::string(kProgramName) + ": " +
+            (word.empty() ? "a subcommand is required" : "unknown subcommand '" + word + "'") +
+            " (" + kProgramName + " --help lists them)\n",
+        kExitUsage);
+  };
+  const auto chosen = [&] {
+    for (auto& [sub, command] : commands)
+      if (sub->parsed()) return true;
+    return false;
+  };
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
+    // A word where the subcommand belongs is named, not reported as a stray argument.
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !chosen())
+      return noSubcommand();
     std::ostringstream out, err;
     const int code = app.exit(error, out, err);
-    streams.out << out.str();
-    streams.err << err.str();
-    streams.out.flush();
-    return code == 0 ? kExitDone : kExitUsage;
+    return finish(out.str(), err.str(), code == 0 ? kExitDone : kExitUsage);
   }
+  if (helpAll) {
+    std::string text = app.help();
+    for (auto& [sub, command] : commands) text += "\n" + sub->help();
+    return finish(text, "", kExitDone);
+  }
+  if (!chosen()) return noSubcommand();
 
+  UseLanguage(ChooseLanguage(options.lang));
   Session session(options, streams);
   try {
     for (auto& [sub, command] : commands)
-      if (sub->parsed()) return command->Run(session);
+      if (sub->parsed()) {
+        const int code = command->Run(session);
+        FlushOutput(streams.out);
+        return code;
+      }
     return kExitUsage;
   } catch (const OutputClosed&) {
     return kExitDone;
   } catch (const CliError& error) {
-    const std::string message = error.what();
-    if (error.Code() == kExitPortFailed)
-      streams.err << message << '\n';
-    else
-      streams.err << kProgramName << ": " << message << '\n';
+    streams.err << kProgramName << ": " << error.what() << '\n';
     streams.err.flush();
     return error.Code();
   }

@@ -27,8 +27,7 @@ class StdoutSink : public service::SampleSink {
       return true;
     }
     out_ << sample << '\n';
-    out_.flush();
-    if (!out_) throw OutputClosed{};
+    FlushOutput(out_);
     return true;
   }
   std::string Error() const override { return {}; }
@@ -54,8 +53,9 @@ class AdcCommand : public Command {
                    "Write the samples to FILE (created or emptied) instead of stdout: one a line "
                    "as the capture dialog's file, or CSV with --format csv")
         ->type_name("FILE");
-    app.footer("Without --format: one sample a line. With --format csv (or table, jsonl on "
-               "stdout): the index from 0 and the value.");
+    app.footer(
+        "Without --format: one sample a line. With --format csv (or table, jsonl on "
+        "stdout): the index from 0 and the value.");
   }
 
   int Run(Session& session) override {
@@ -67,36 +67,38 @@ class AdcCommand : public Command {
       // Before anything is sent: a file that cannot be written stops the capture here.
       if (!file.Open(out_, format == "csv" ? service::SampleFileFormat::Csv
                                            : service::SampleFileFormat::Lines))
-        throw CliError(kExitUsage, out_ + ": " + file.Error() + "; nothing sent");
+        throw CliError(kExitOutputFailed, out_ + ": " + file.Error() + "; nothing sent");
     }
 
     const service::Identity identity = IdentifyInstrument(session);
     const KindInfo* kind = FindKind(identity.kind);
-    if (kind == nullptr || !kind->adcCapture)
-      throw RefusedForKind("the " + KindWord(identity.kind) + " has no ADC capture");
+    if (kind == nullptr) throw UnknownKind(session, identity.kind);
+    // Refused after the identification only: nothing is captured.
+    if (!kind->adcCapture)
+      throw CliError(kExitUsage, "the " + KindWord(identity.kind) + " has no ADC capture");
     if (!kind->adcChannelChoice && channel_ != service::kFirstAdcChannel)
-      throw RefusedForKind("the " + KindWord(identity.kind) + " is sampled on input 1 only");
+      throw CliError(kExitUsage, "the " + KindWord(identity.kind) + " is sampled on input 1 only");
 
     std::optional<StdoutSink> console;
     if (out_.empty()) console.emplace(session, !format.empty());
     service::SampleSink& sink = console ? static_cast<service::SampleSink&>(*console) : file;
     // A bar only while the samples go to a file: on stdout they are the progress.
     ProgressControl progress(session, "adc", !out_.empty());
-    const service::CaptureResult result = service::CaptureAdc(
-        session.OpenLink(), session.Address(), channel_, count_, sink, progress);
+    const service::CaptureResult result = service::CaptureAdc(session.OpenLink(), session.Address(),
+                                                              channel_, count_, sink, progress);
     progress.Clear();
     const bool closed = out_.empty() || file.Close();
     if (result.sinkFailed || !closed)
-      throw CliError(kExitUsage, out_ + ": " + file.Error() + "; the file holds the first " +
-                                     std::to_string(result.samples) + " samples");
+      throw CliError(kExitOutputFailed, out_ + ": " + file.Error() + "; the file holds the first " +
+                                            std::to_string(result.samples) + " samples");
     if (!out_.empty() && !session.Quiet())
       session.Err() << result.samples << " samples written to " << out_ << '\n';
     if (result.stopped && !session.Quiet())
       session.Err() << "stopped after " << result.samples << " of " << count_ << " samples\n";
     if (result.exchangeFailed) {
       if (result.samples == 0) throw NoAnswer(session);
-      throw CliError(kExitNoAnswer, "no answer after " + std::to_string(result.samples) +
-                                        " of " + std::to_string(count_) + " samples");
+      throw CliError(kExitNoAnswer, "no answer after " + std::to_string(result.samples) + " of " +
+                                        std::to_string(count_) + " samples");
     }
     return kExitDone;
   }
@@ -107,9 +109,8 @@ class AdcCommand : public Command {
   std::string out_;
 };
 
-const bool kRegistered = RegisterCommand(
-    {"adc", "Reads raw ADC samples of one input", 90,
-     [] { return std::make_unique<AdcCommand>(); }});
+const bool kRegistered = RegisterCommand({"adc", "Reads raw ADC samples of one input", 90,
+                                          [] { return std::make_unique<AdcCommand>(); }});
 
 }  // namespace
 }  // namespace k5861::cli

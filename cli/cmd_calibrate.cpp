@@ -1,12 +1,13 @@
 // k5861-cli calibrate: the calibration dialog's rows. Tells the instrument at address 0 the true
 // value of what is applied to it; refuses without --yes.
 #include <cstdio>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/instrument_text.h"
 #include "cli/service_steps.h"
 #include "link/frame.h"
 #include "link/kinds.h"
@@ -29,9 +30,9 @@ class CalibrateCommand : public Command {
                             "The applied value: the current (the voltage of a voltmeter, the "
                             "frequency of a frequency meter)")
                  ->type_name("X");
-    voltage_ = app.add_option("--voltage", voltageX_,
-                              "The applied voltage of a wattmeter or varmeter")
-                   ->type_name("X");
+    voltage_ =
+        app.add_option("--voltage", voltageX_, "The applied voltage of a wattmeter or varmeter")
+            ->type_name("X");
     for (auto [flag, member, help] : {
              std::tuple{"--ia", &choice_.ia, "Wattmeter, varmeter: calibrate Ia (with --value)"},
              std::tuple{"--ib", &choice_.ib, "... Ib (with --value)"},
@@ -54,23 +55,22 @@ class CalibrateCommand : public Command {
 
   int Run(Session& session) override {
     if (!yes_)
-      throw CliError(kExitUsage, "the instrument would be recalibrated: add --yes to go on; "
-                                 "nothing sent");
+      throw CliError(kExitUsage,
+                     "the instrument would be recalibrated: add --yes to go on; "
+                     "nothing sent");
     if (session.Address() != 0)
       throw CliError(kExitUsage, "calibration talks to address 0 only; nothing sent");
-    for (auto [given, x, name] : {std::tuple{value_->count() > 0, valueX_, "--value"},
-                                  std::tuple{voltage_->count() > 0, voltageX_, "--voltage"}})
-      if (given && !ValueEncodable(x))
-        throw CliError(kExitUsage, std::string(name) + " " + NumberText(x) +
-                                       ": the instrument cannot hold this value; nothing sent");
+    // From here on the values are the ones the wire carries, and so is what is printed.
+    if (value_->count() > 0) valueX_ = ValueToSend("--value", valueX_);
+    if (voltage_->count() > 0) voltageX_ = ValueToSend("--voltage", voltageX_);
 
     const service::Identity identity = IdentifyInstrument(session);
-    const std::vector<service::CalibrationStep> steps = Steps(identity);
+    const std::vector<service::CalibrationStep> steps = Steps(session, identity);
 
     Link& link = session.OpenLink();
     service::SendCalibration(link, session.Address(), steps);
     auto writer = session.Writer();
-    writer->Begin({{"command", 7}, {"value", 10}});
+    writer->Begin({{"command"}, {"value"}});
     for (const service::CalibrationStep& step : steps)
       writer->Row({CommandText(step.command), step.value ? Cell{*step.value} : Cell{}});
     return kExitDone;
@@ -79,11 +79,12 @@ class CalibrateCommand : public Command {
  private:
   // The rows the options choose for this instrument, values filled in; refuses options the
   // kind does not have and rows whose value was not given.
-  std::vector<service::CalibrationStep> Steps(const service::Identity& identity) const {
+  std::vector<service::CalibrationStep> Steps(const Session& session,
+                                              const service::Identity& identity) const {
     const KindInfo* kind = FindKind(identity.kind);
-    if (kind == nullptr) throw RefusedForKind("the " + KindWord(identity.kind) + " is unknown");
-    const std::string who = "the " + KindWord(identity.kind) + " (version " +
-                            std::to_string(identity.version) + ")";
+    if (kind == nullptr) throw UnknownKind(session, identity.kind);
+    const std::string who =
+        "the " + KindWord(identity.kind) + " (version " + std::to_string(identity.version) + ")";
     const bool exclusive = service::FirstRowExclusive(identity.kind, identity.version);
     const auto refuseGiven = [&](const std::vector<CLI::Option*>& options) {
       for (const CLI::Option* option : options)
@@ -113,7 +114,8 @@ class CalibrateCommand : public Command {
         usesFirst = true;
       } else if (step.input == service::CalibrationInput::Second) {
         if (!choice.secondChanged)
-          throw RefusedForKind(CommandText(step.command) + " needs the applied voltage (--voltage)");
+          throw RefusedForKind(CommandText(step.command) +
+                               " needs the applied voltage (--voltage)");
         step.value = voltageX_;
         usesSecond = true;
       }
@@ -128,7 +130,8 @@ class CalibrateCommand : public Command {
   }
 
   static std::string Usage(const KindInfo& kind, bool exclusive) {
-    if (kind.threePhase) return "give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage";
+    if (kind.threePhase)
+      return "give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage";
     if (exclusive) return "give --upper or --lower with --value, or --activate";
     return "give --value";
   }
@@ -145,9 +148,9 @@ class CalibrateCommand : public Command {
   bool yes_ = false;
 };
 
-const bool kRegistered = RegisterCommand(
-    {"calibrate", "Calibrates the instrument at address 0 (needs --yes)", 100,
-     [] { return std::make_unique<CalibrateCommand>(); }});
+const bool kRegistered =
+    RegisterCommand({"calibrate", "Calibrates the instrument at address 0 (needs --yes)", 100,
+                     [] { return std::make_unique<CalibrateCommand>(); }});
 
 }  // namespace
 }  // namespace k5861::cli

@@ -14,6 +14,7 @@
 #include "link/commands.h"
 #include "link/kinds.h"
 #include "polling/poll_steps.h"
+#include "readings/csv.h"
 #include "readings/cycle_record.h"
 #include "service/cuts.h"
 
@@ -67,8 +68,7 @@ class CutsCommand : public Command {
   // The cut walk as the cuts dialog runs it: the measurement group with the cut commands, one
   // half-exchange per tick of the window's poll timer.
   int Read(Session& session, std::uint8_t kind) {
-    if (!IsKnownKind(kind))
-      throw RefusedForKind("the " + KindWord(kind) + " is unknown");
+    RequireKnownKind(session, kind);
     Link& link = session.OpenLink();
     PollState state;
     CutView view(session.Address());
@@ -81,11 +81,12 @@ class CutsCommand : public Command {
     std::vector<Cell> cells{view.cutNumber ? Cell{std::int64_t{*view.cutNumber}} : Cell{}};
     std::string failed;
     for (const Reading& reading : view.readings) {
-      columns.push_back({reading.name, 16});
+      const std::string name = FileColumnName(reading.name);
+      columns.push_back({name, 0, ColumnType::Number});
       cells.push_back(reading.value ? Cell{*reading.value} : Cell{});
-      if (!reading.value) failed += (failed.empty() ? "" : " ") + reading.name;
+      if (!reading.value) failed += (failed.empty() ? "" : " ") + name;
     }
-    columns.push_back({"failed", 6});
+    columns.push_back({"failed", 6, ColumnType::List});
     cells.push_back(failed);
     auto writer = session.Writer();
     writer->Begin(columns);
@@ -100,9 +101,9 @@ class CutsCommand : public Command {
   int number_ = 0;
 };
 
-const bool kRegistered = RegisterCommand(
-    {"cuts", "Reads the stored cut, or records one on every instrument", 80,
-     [] { return std::make_unique<CutsCommand>(); }});
+const bool kRegistered =
+    RegisterCommand({"cuts", "Reads the stored cut, or records one on every instrument", 80,
+                     [] { return std::make_unique<CutsCommand>(); }});
 
 }  // namespace
 }  // namespace k5861::cli

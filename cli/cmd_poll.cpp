@@ -1,27 +1,76 @@
 // k5861-cli poll: the readings of the instrument, one row per completed cycle.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/poller.h"
-#include "readings/csv.h"
 #include "cli/service_steps.h"
+#include "readings/csv.h"
 
 namespace k5861::cli {
 namespace {
 
+// The longest time a poll option takes: a year, far below where a double or the clock would
+// lose its way.
+constexpr double kMaxSeconds = 366.0 * 24 * 3600;
+
+CLI::Validator Seconds() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double seconds = 0;
+        try {
+          std::size_t used = 0;
+          seconds = std::stod(text, &used);
+          if (used != text.size()) return "'" + text + "' is not a number of seconds";
+        } catch (const std::exception&) {
+          return "'" + text + "' is not a number of seconds";
+        }
+        if (!std::isfinite(seconds)) return "'" + text + "' is no time: give seconds above 0";
+        if (seconds <= 0) return "'" + text + "': give seconds above 0";
+        if (seconds > kMaxSeconds) return "'" + text + "': at most a year (31622400 s)";
+        return {};
+      },
+      "S");
+}
+
+CLI::Validator WholeAtLeastOne() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        long long n = 0;
+        try {
+          std::size_t used = 0;
+          n = std::stoll(text, &used);
+          if (used != text.size()) return "'" + text + "' is not a whole number";
+        } catch (const std::exception&) {
+          return "'" + text + "' is not a whole number (1 or more)";
+        }
+        if (n < 1) return "'" + text + "': give 1 or more";
+        return {};
+      },
+      "N");
+}
+
 class PollCommand : public Command {
  public:
   void AddOptions(CLI::App& app) override {
-    auto* count = app.add_option("--count", count_, "Stop after N cycles")
+    auto* count = app.add_option("--count", count_, "Stop after N cycles (1 or more)")
                       ->type_name("N")
-                      ->check(CLI::PositiveNumber);
-    auto* duration = app.add_option("--duration", duration_, "Stop after S seconds")
+                      ->check(WholeAtLeastOne());
+    auto* duration = app.add_option("--duration", duration_, "Stop after S seconds (above 0)")
                          ->type_name("S")
-                         ->check(CLI::PositiveNumber);
+                         ->check(Seconds());
     count->excludes(duration);
+    app.add_option("--interval", interval_,
+                   "One cycle every S seconds (above 0; a cycle longer than that is followed "
+                   "at once)")
+        ->type_name("S")
+        ->check(Seconds());
     app.add_flag("--fast", fast_,
                  "Each exchange back to back, at line speed (default: paced as the window)");
   }
@@ -35,19 +84,30 @@ class PollCommand : public Command {
     auto writer = session.Writer();
     writer->Begin(RecordColumns(kind));
     long cycles = 0;
-    Poller poller(link, address, kind, session.Baud(), fast_, [&](const CycleRecord& record) {
-      writer->Row(RecordRow(record));
-      ++cycles;
-    });
     using Clock = std::chrono::steady_clock;
     const std::optional<Clock::time_point> deadline =
         duration_ ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(*duration_)))
                   : std::nullopt;
-    poller.Run([&] {
+    const auto done = [&] {
       return InterruptRequested() || link.PortLost() || (count_ && cycles >= *count_) ||
              (deadline && Clock::now() >= *deadline);
+    };
+    // With --interval the rows come S seconds apart: after the k-th cycle the poll rests until
+    // k intervals after the first one ended (no rest when a cycle took longer).
+    std::optional<Clock::time_point> firstEnd;
+    Poller poller(link, address, kind, session.Baud(), fast_, [&](const CycleRecord& record) {
+      writer->Row(RecordRow(record, session.Options().rawText));
+      ++cycles;
+      if (!interval_) return;
+      if (!firstEnd) firstEnd = Clock::now();
+      const auto slot = *firstEnd + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(*interval_ * cycles));
+      while (!done() && Clock::now() < slot)
+        std::this_thread::sleep_until(
+            std::min(slot, Clock::now() + std::chrono::milliseconds(100)));
     });
+    poller.Run(done);
     ThrowIfPortLost(link);
     return kExitDone;
   }
@@ -55,6 +115,7 @@ class PollCommand : public Command {
  private:
   std::optional<long> count_;
   std::optional<double> duration_;
+  std::optional<double> interval_;
   bool fast_ = false;
 };
 

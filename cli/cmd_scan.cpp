@@ -2,6 +2,9 @@
 //
 // The search is the search dialog's (identification address after address, the same exchange and
 // waits); the scan only goes on past the first instrument with --all, and over several rates.
+// With --quick it is the survey of the service layer: a silent address costs the request's line
+// time and the reply wait, not the exchange's read time-outs; every answer is still confirmed by
+// the search's exchange before it is listed.
 #include <algorithm>
 #include <sstream>
 
@@ -11,6 +14,7 @@
 #include "cli/progress.h"
 #include "link/baud.h"
 #include "service/identify.h"
+#include "service/survey.h"
 
 namespace k5861::cli {
 namespace {
@@ -20,9 +24,7 @@ class ScanControl : public service::OperationControl {
  public:
   ScanControl(ProgressDisplay& display, int from, int before, int total)
       : display_(display), from_(from), before_(before), total_(total) {}
-  void Progress(int address, int) override {
-    display_.Update(before_ + address - from_, total_);
-  }
+  void Progress(int address, int) override { display_.Update(before_ + address - from_, total_); }
   bool StopRequested() override { return InterruptRequested(); }
 
  private:
@@ -39,13 +41,25 @@ class ScanCommand : public Command {
                    "Rates to scan: a list such as 2400,9600, or all (default: the --baud rate)")
         ->type_name("LIST");
     app.add_flag("--all", all_, "Every instrument that answers, not only the first");
+    CLI::Option* quick =
+        app.add_flag("--quick", quick_,
+                     "Move on from a silent address as soon as the line stays quiet (every "
+                     "answer is confirmed by the search's exchange)");
+    app.add_option("--reply-wait", replyWaitMs_,
+                   "With --quick: ms to listen after the request's line time for the reply to "
+                   "begin (instrument turnaround, USB adapter latency; default " +
+                       std::to_string(service::kDefaultReplyWaitMs) + ")")
+        ->type_name("MS")
+        ->check(CLI::Range(0, service::kMaxReplyWaitMs))
+        ->needs(quick);
   }
 
   int Run(Session& session) override {
     if (from_ > to_)
-      throw CliError(kExitUsage, "--from " + std::to_string(from_) + " is above --to " +
-                                     std::to_string(to_));
+      throw CliError(kExitUsage,
+                     "--from " + std::to_string(from_) + " is above --to " + std::to_string(to_));
     const std::vector<int> rates = Rates(session.Baud());
+    if (quick_) return RunQuick(session, rates);
     const int perRate = to_ - from_ + 1;
     const int total = perRate * static_cast<int>(rates.size());
     auto writer = session.Writer();
@@ -78,6 +92,57 @@ class ScanCommand : public Command {
   }
 
  private:
+  // The address and rate of the survey: the session's link, reopened at each rate.
+  class SessionRate : public service::LineSettings {
+   public:
+    explicit SessionRate(Session& session) : session_(session) {}
+    std::uint8_t Address() const override { return session_.Address(); }
+    void SetAddress(std::uint8_t) override {}  // the survey never moves the session
+    void SetBaudIndex(int index) override {
+      session_.OpenLink(kBaudRates[static_cast<std::size_t>(index)]);
+    }
+
+   private:
+    Session& session_;
+  };
+
+  // Forwards the survey's progress to the display, and stops on Ctrl+C.
+  class SurveyControl : public service::OperationControl {
+   public:
+    explicit SurveyControl(ProgressDisplay& display) : display_(display) {}
+    void Progress(int done, int total) override { display_.Update(done, total); }
+    bool StopRequested() override { return InterruptRequested(); }
+
+   private:
+    ProgressDisplay& display_;
+  };
+
+  int RunQuick(Session& session, const std::vector<int>& rates) {
+    service::SurveyPlan plan;
+    plan.first = from_;
+    plan.last = to_;
+    plan.bauds = rates;
+    plan.all = all_;
+    plan.replyWaitMs = replyWaitMs_;
+    auto writer = session.Writer();
+    ProgressDisplay display(session, "scan");
+    SessionRate line(session);
+    Link& link = session.OpenLink(rates.front());
+    SurveyControl control(display);
+    bool begun = false;
+    const service::SurveyResult result =
+        service::SurveyLine(link, line, plan, control, [&](const service::SurveyHit& hit) {
+          display.Clear();
+          if (!begun) writer->Begin(IdentityColumns());
+          begun = true;
+          writer->Row(IdentityRow(hit.address, hit.baud, hit.reply));
+        });
+    display.Clear();
+    ThrowIfPortLost(link);
+    if (result.hits.empty()) throw CliError(kExitNoAnswer, "no instrument answered");
+    return kExitDone;
+  }
+
   std::vector<int> Rates(int baud) const {
     if (bauds_.empty()) return {baud};
     if (bauds_ == "all") return {kBaudRates.begin(), kBaudRates.end()};
@@ -105,6 +170,8 @@ class ScanCommand : public Command {
   int to_ = service::kLastAddress;
   std::string bauds_;
   bool all_ = false;
+  bool quick_ = false;
+  int replyWaitMs_ = service::kDefaultReplyWaitMs;
 };
 
 const bool kRegistered = RegisterCommand(

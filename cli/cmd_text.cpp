@@ -33,7 +33,8 @@ class TextCommand : public Command {
     app.require_subcommand(1, 1);
     read_ = app.add_subcommand("read", "Reads the user text (32 characters)");
     write_ = app.add_subcommand(
-        "write", "Writes TEXT as the user text: padded with spaces to 32 characters, then read back");
+        "write",
+        "Writes TEXT as the user text: padded with spaces to 32 characters, then read back");
     write_->add_option("TEXT", text_, "At most 32 characters of code page 866 (Cyrillic, Latin)")
         ->required();
   }
@@ -60,21 +61,22 @@ class TextCommand : public Command {
     IdentifyInstrument(session);
     ProgressControl progress(session, "text");
     service::WriteUserText(session.OpenLink(), session.Address(), text_, progress);
-    expected_ = text_ + std::string(static_cast<std::size_t>(kUserTextLength) -
-                                        CharacterCount(text_), ' ');
+    expected_ =
+        text_ + std::string(static_cast<std::size_t>(kUserTextLength) - CharacterCount(text_), ' ');
   }
 
   // Reads the text and prints it; after a write, compares it with `expected`.
   int Read(Session& session, const std::string* expected) {
     std::vector<int> missing;
-    const std::optional<std::string> text = ReadUserText(session.OpenLink(), session.Address(), &missing);
+    const std::optional<std::string> text =
+        ReadUserText(session.OpenLink(), session.Address(), &missing);
     if (!text) {
       if (missing.size() == static_cast<std::size_t>(kUserTextLength)) throw NoAnswer(session);
       throw CliError(kExitNoAnswer, "no answer for the characters at " + PositionList(missing));
     }
     auto writer = session.Writer();
-    writer->Begin({{"text", kUserTextLength}});
-    writer->Row({*text});
+    writer->Begin({{"text", 0}});
+    writer->Row({UserTextCell(*text, session.Options().rawText)});
     if (expected != nullptr && *text != *expected)
       throw CliError(kExitMismatch, "read back differs: the instrument holds \"" + *text + "\"");
     return kExitDone;
@@ -86,9 +88,8 @@ class TextCommand : public Command {
   std::string expected_;
 };
 
-const bool kRegistered = RegisterCommand(
-    {"text", "Reads or writes the instrument's user text", 70,
-     [] { return std::make_unique<TextCommand>(); }});
+const bool kRegistered = RegisterCommand({"text", "Reads or writes the instrument's user text", 70,
+                                          [] { return std::make_unique<TextCommand>(); }});
 
 }  // namespace
 }  // namespace k5861::cli

@@ -92,22 +92,19 @@ class WriteCommand : public Command {
     bool any = change.newAddress || change.baudIndex;
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
       if (valueOptions_[i]->count() == 0) continue;
-      if (!ValueEncodable(values_[i]))
-        throw CliError(kExitUsage, std::string("--") + kValueOptions[i].name + " " +
-                                       NumberText(values_[i]) +
-                                       ": the instrument cannot hold this value; nothing sent");
-      *members[i] = values_[i];
+      // Written, compared and printed as the wire carries it.
+      *members[i] = ValueToSend(std::string("--") + kValueOptions[i].name, values_[i]);
       any = true;
     }
     if (!any)
-      throw CliError(kExitUsage,
-                     "nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn");
+      throw CliError(
+          kExitUsage,
+          "nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn");
+    if (!session.Options().force) RefusePlainMistakes(change);
 
     const service::Identity identity = IdentifyInstrument(session);
     const KindInfo* kind = FindKind(identity.kind);
-    if (kind == nullptr)
-      throw RefusedForKind("the instrument at address " + std::to_string(session.Address()) +
-                           " is of an unknown kind, " + KindText(identity.kind));
+    if (kind == nullptr) throw UnknownKind(session, identity.kind);
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
       if (*members[i] && service::SettingCommand(identity.kind, kValueOptions[i].field) == 0)
         throw RefusedForKind("the " + KindWord(identity.kind) + " has no " +
@@ -115,6 +112,7 @@ class WriteCommand : public Command {
     if (change.baudIndex && kind->baudNeedsVersion && identity.version == 0)
       throw RefusedForKind("the " + KindWord(identity.kind) +
                            " of version 0 keeps its rate (--new-baud)");
+    if (!session.Options().force) RefuseTakenPlaces(session, change);
 
     Link& link = session.OpenLink();
     CliLine line(session);
@@ -122,7 +120,7 @@ class WriteCommand : public Command {
 
     std::vector<Check> checks = ReadBack(session, line.Address(), identity.kind, change);
     auto writer = session.Writer();
-    writer->Begin({{"field", 7}, {"written", 12}, {"read", 12}, {"same", 4}});
+    writer->Begin({{"field"}, {"written"}, {"read"}, {"same"}});
     for (const Check& check : checks)
       writer->Row({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
                    std::string(check.same ? "yes" : "no")});
@@ -135,6 +133,46 @@ class WriteCommand : public Command {
   }
 
  private:
+  // Values no instrument should be given, refused before anything is sent (--force sends them).
+  static void RefusePlainMistakes(const service::SettingsChange& change) {
+    const auto refuse = [](const std::string& why) {
+      throw CliError(kExitUsage, why + "; nothing sent (--force writes it anyway)");
+    };
+    if (change.max && change.min && *change.min > *change.max)
+      refuse("--min " + NumberText(*change.min) + " is above --max " + NumberText(*change.max));
+    for (const auto& [value, name] : {std::pair{&change.kt, "--kt"}, std::pair{&change.kn, "--kn"}})
+      if (*value && **value <= 0)
+        refuse(std::string(name) + " " + NumberText(**value) + ": a transformer ratio is above 0");
+    if (change.newAddress && *change.newAddress == kRecordCutAddress)
+      refuse("--new-address " + std::to_string(kRecordCutAddress) +
+             " is where every instrument takes the cut record");
+  }
+
+  // One identification at each place the instrument is moved through (the new address at the
+  // old rate, then at the new rate; the old address at the new rate): one that answers there
+  // is another instrument, and the move would leave two on one place.
+  static void RefuseTakenPlaces(Session& session, const service::SettingsChange& change) {
+    const int oldBaud = session.Baud();
+    const std::uint8_t oldAddress = session.Address();
+    const std::uint8_t address = change.newAddress.value_or(oldAddress);
+    const int baud =
+        change.baudIndex ? kBaudRates[static_cast<std::size_t>(*change.baudIndex)] : oldBaud;
+    std::vector<std::pair<std::uint8_t, int>> places;
+    if (address != oldAddress) places.emplace_back(address, oldBaud);
+    if (baud != oldBaud) places.emplace_back(address, baud);
+    for (const auto& [where, rate] : places) {
+      Link& link = session.OpenLink(rate);
+      if (service::Identify(link, where)) {
+        session.OpenLink(oldBaud);
+        throw CliError(kExitUsage, "address " + std::to_string(where) + " at " +
+                                       std::to_string(rate) + " baud answers already (" +
+                                       KindText(service::IdentityOf(link.ReplyFrame).kind) +
+                                       "); nothing written (--force moves it there anyway)");
+      }
+    }
+    session.OpenLink(oldBaud);
+  }
+
   // Reads back what `change` wrote to the instrument, now at `address` and the session's rate.
   static std::vector<Check> ReadBack(Session& session, std::uint8_t address, std::uint8_t kind,
                                      const service::SettingsChange& change) {
@@ -179,9 +217,9 @@ class WriteCommand : public Command {
   double values_[4] = {};
 };
 
-const bool kRegistered = RegisterCommand(
-    {"write", "Writes a new address, rate, setpoints or ratios and reads them back", 60,
-     [] { return std::make_unique<WriteCommand>(); }});
+const bool kRegistered =
+    RegisterCommand({"write", "Writes a new address, rate, setpoints or ratios and reads them back",
+                     60, [] { return std::make_unique<WriteCommand>(); }});
 
 }  // namespace
 }  // namespace k5861::cli

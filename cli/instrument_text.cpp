@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "link/kinds.h"
+#include "link/texts.h"
 #include "readings/csv.h"
 #include "service/identify.h"
 
@@ -19,20 +20,22 @@ std::string KindText(std::uint8_t kind) {
 std::string KindName(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);
   if (info == nullptr) return {};
-  std::string_view text = info->statusText;  // "Ваттметр TW5861, версия "
+  // "Ваттметр TW5861, версия " in the run's language, up to its comma.
+  std::string text = SayText(info->statusText);
   const auto comma = text.rfind(',');
-  if (comma != std::string_view::npos) text = text.substr(0, comma);
-  return std::string(text);
+  if (comma != std::string::npos) text.resize(comma);
+  return text;
 }
 
 std::vector<Column> IdentityColumns() {
-  return {{"address", 7}, {"baud", 5}, {"kind", 4}, {"name", 24}, {"version", 7}, {"status", 6}};
+  return {{"address"}, {"baud"}, {"kind"}, {"name"}, {"version"}, {"status"}};
 }
 
 std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply) {
   const service::Identity identity = service::IdentityOf(reply);
-  return {std::int64_t{address}, std::int64_t{baud}, KindText(identity.kind),
-          KindName(identity.kind), std::int64_t{identity.version}, StatusCell(StatusWord(reply))};
+  return {std::int64_t{address},          std::int64_t{baud},
+          KindText(identity.kind),        KindName(identity.kind),
+          std::int64_t{identity.version}, StatusCell(StatusWord(reply))};
 }
 
 std::vector<Column> RecordColumns(std::uint8_t kind) {
@@ -40,41 +43,52 @@ std::vector<Column> RecordColumns(std::uint8_t kind) {
   const std::vector<std::string> names = RecordHeader(kind);
   const std::size_t readings = names.size() - 6;  // time, address, kind ... text, status, failed
   for (std::size_t i = 0; i < names.size(); ++i) {
-    Column column{names[i], 9, ColumnType::Number};
-    if (i == 0) column = {names[i], 24, ColumnType::Text};
-    if (i == 1) column.width = 7;
-    if (i == 2) column = {names[i], 4, ColumnType::Text};
-    if (i == 3 + readings) column = {names[i], kUserTextLength, ColumnType::OptionalText};
-    if (i == 4 + readings) column = {names[i], 6, ColumnType::OptionalText};
-    if (i == 5 + readings) column = {names[i], 0, ColumnType::Text};
+    // The table sizes each column to its header and content.
+    Column column{names[i], 0, ColumnType::Number};
+    if (i == 0 || i == 2) column.type = ColumnType::Text;
+    if (i == 3 + readings || i == 4 + readings) column.type = ColumnType::OptionalText;
+    if (i == 5 + readings) column = {names[i], 0, ColumnType::List};
     columns.push_back(column);
   }
   return columns;
 }
 
-std::vector<Cell> RecordRow(const CycleRecord& record) {
+std::string UserTextCell(std::string text, bool raw) {
+  if (!raw)
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::vector<Cell> RecordRow(const CycleRecord& record, bool rawText) {
+  std::vector<std::string> cells = RecordCells(record);
+  // time, address, kind, the readings, text, status, failed
+  std::string& text = cells[cells.size() - 3];
+  text = UserTextCell(std::move(text), rawText);
   std::vector<Cell> row;
-  for (std::string& cell : RecordCells(record)) row.emplace_back(std::move(cell));
+  for (std::string& cell : cells) row.emplace_back(std::move(cell));
   return row;
 }
 
 void RequireKnownKind(const Session& session, std::uint8_t kind) {
   if (IsKnownKind(kind)) return;
-  throw CliError(kExitNoAnswer, "the instrument at address " +
-                                    std::to_string(session.Options().address) + " names itself " +
-                                    KindText(kind) + ", a kind this program does not poll");
+  throw UnknownKind(session, kind);
+}
+
+CliError UnknownKind(const Session& session, std::uint8_t kind) {
+  return CliError(kExitUnknownKind,
+                  "the instrument at address " + std::to_string(session.Options().address) +
+                      " names itself " + KindText(kind) + ", a kind this program does not know");
 }
 
 void ThrowIfPortLost(const Link& link) {
   if (link.PortLost())
-    throw CliError(kExitNoAnswer, "the port was lost: " + SerialErrorReason(link.LastError()));
+    throw CliError(kExitPortFailed, "the port was lost: " + SerialErrorReason(link.LastError()));
 }
 
 CliError NoAnswer(const Session& session) {
-  return CliError(kExitNoAnswer, "no answer from address " +
-                                     std::to_string(session.Options().address) + " at " +
-                                     std::to_string(session.Baud()) +
-                                     " baud (k5861-cli scan searches the line)");
+  return CliError(kExitNoAnswer,
+                  "no answer from address " + std::to_string(session.Options().address) + " at " +
+                      std::to_string(session.Baud()) + " baud (k5861-cli scan searches the line)");
 }
 
 }  // namespace k5861::cli

@@ -25,10 +25,15 @@ std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& 
 // The columns of a poll cycle's record of kind `kind` (the readings log's columns), and the row
 // of `record` (its cells as the log writes them).
 std::vector<Column> RecordColumns(std::uint8_t kind);
-std::vector<Cell> RecordRow(const CycleRecord& record);
-// Throws CliError(kExitNoAnswer) when `kind` is none of the kinds this program polls.
+// The user text is trimmed of its padding (the trailing spaces) unless `rawText`.
+std::vector<Cell> RecordRow(const CycleRecord& record, bool rawText = false);
+// The user text as the outputs show it: without its trailing spaces, or all 32 characters raw.
+std::string UserTextCell(std::string text, bool raw);
+// Throws UnknownKind when `kind` is none of the kinds this program polls.
 void RequireKnownKind(const Session& session, std::uint8_t kind);
-// Throws CliError(kExitNoAnswer) with the reason when the link's port was lost (hang-up).
+// The error of an instrument at the session's address that names an unknown kind (exit 5).
+CliError UnknownKind(const Session& session, std::uint8_t kind);
+// Throws CliError(kExitPortFailed) with the reason when the link's port was lost (hang-up).
 void ThrowIfPortLost(const Link& link);
 // The error of an instrument that did not answer at the session's address and rate.
 CliError NoAnswer(const Session& session);

@@ -1,7 +1,9 @@
 #include "cli/output.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/exit_codes.h"
 #include "readings/csv.h"
@@ -24,40 +26,55 @@ std::string PlainText(const Cell& cell) {
   return {};
 }
 
-void Flush(std::ostream& out) {
-  out.flush();
-  if (!out) throw OutputClosed{};
-}
+void Flush(std::ostream& out) { FlushOutput(out); }
 
+// Columns as wide as their content: the header waits for the first row and is sized to it;
+// a later cell wider than its column widens the column from that row on, so that no value
+// runs into its neighbour.
 class TableWriter : public RowWriter {
  public:
   explicit TableWriter(std::ostream& out) : out_(out) {}
   void Begin(std::vector<Column> columns) override {
-    columns_ = std::move(columns);
-    std::vector<Cell> names;
-    for (const auto& column : columns_) names.emplace_back(column.name);
-    Row(names);
+    widths_.clear();
+    names_.clear();
+    for (const auto& column : columns) {
+      widths_.push_back(std::max(column.width, DisplayWidth(column.name)));
+      names_.push_back(column.name);
+    }
+    headerDue_ = true;
   }
   void Row(const std::vector<Cell>& cells) override {
-    std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::string text = PlainText(cells[i]);
-      line += text;
-      if (i + 1 == cells.size()) break;
-      const int width = i < columns_.size()
-                            ? std::max(columns_[i].width, DisplayWidth(columns_[i].name))
-                            : 0;
-      line.append(static_cast<std::size_t>(std::max(0, width - DisplayWidth(text))), ' ');
-      line += "  ";
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out_ << line << '\n';
+    std::vector<std::string> texts;
+    for (const Cell& cell : cells) texts.push_back(PlainText(cell));
+    if (widths_.size() < texts.size()) widths_.resize(texts.size(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      widths_[i] = std::max(widths_[i], DisplayWidth(texts[i]));
+    std::string lines;
+    if (headerDue_) lines = Line(names_);
+    headerDue_ = false;
+    lines += Line(texts);
+    out_ << lines;
     Flush(out_);
   }
 
  private:
+  std::string Line(const std::vector<std::string>& texts) const {
+    std::string line;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      line += texts[i];
+      if (i + 1 == texts.size()) break;
+      const int width = i < widths_.size() ? widths_[i] : 0;
+      line.append(static_cast<std::size_t>(std::max(0, width - DisplayWidth(texts[i]))), ' ');
+      line += "  ";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + '\n';
+  }
+
   std::ostream& out_;
-  std::vector<Column> columns_;
+  std::vector<int> widths_;
+  std::vector<std::string> names_;
+  bool headerDue_ = false;
 };
 
 class CsvWriter : public RowWriter {
@@ -86,11 +103,21 @@ std::string JsonString(const std::string& text) {
   std::string json = "\"";
   for (const unsigned char c : text) {
     switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escape[8];
@@ -105,8 +132,20 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string JsonValue(const Cell& cell, ColumnType type) {
-  if (std::holds_alternative<std::monostate>(cell)) return "null";
+  if (std::holds_alternative<std::monostate>(cell)) return type == ColumnType::List ? "[]" : "null";
   if (const auto* text = std::get_if<std::string>(&cell)) {
+    if (type == ColumnType::List) {
+      std::string list = "[";
+      std::size_t start = 0;
+      while (start < text->size()) {
+        std::size_t end = text->find(' ', start);
+        if (end == std::string::npos) end = text->size();
+        if (end > start)
+          list += (list.size() > 1 ? "," : "") + JsonString(text->substr(start, end - start));
+        start = end + 1;
+      }
+      return list + "]";
+    }
     if (type != ColumnType::Text && text->empty()) return "null";
     if (type == ColumnType::Number)
       return *text == "inf" || *text == "-inf" || *text == "nan" ? "null" : *text;
@@ -145,6 +184,21 @@ class JsonlWriter : public RowWriter {
 
 }  // namespace
 
+void FlushOutput(std::ostream& out) {
+  // The stream keeps no reason; the failed write(2) under it left one in errno: in the write
+  // just before (a full buffer is written out then), or in the flush.
+  if (out) {
+    errno = 0;
+    out.flush();
+    if (out) return;
+  }
+  const int code = errno;
+  if (code == EPIPE) throw OutputClosed{};
+  throw CliError(kExitOutputFailed,
+                 std::string("cannot write the output: ") +
+                     (code != 0 ? std::strerror(code) : "the stream refused it"));
+}
+
 std::optional<Format> ParseFormat(const std::string& name) {
   if (name == "table") return Format::Table;
   if (name == "csv") return Format::Csv;
@@ -154,9 +208,12 @@ std::optional<Format> ParseFormat(const std::string& name) {
 
 std::unique_ptr<RowWriter> MakeRowWriter(Format format, std::ostream& out) {
   switch (format) {
-    case Format::Table: return std::make_unique<TableWriter>(out);
-    case Format::Csv: return std::make_unique<CsvWriter>(out);
-    case Format::Jsonl: return std::make_unique<JsonlWriter>(out);
+    case Format::Table:
+      return std::make_unique<TableWriter>(out);
+    case Format::Csv:
+      return std::make_unique<CsvWriter>(out);
+    case Format::Jsonl:
+      return std::make_unique<JsonlWriter>(out);
   }
   return std::make_unique<CsvWriter>(out);
 }

@@ -2,7 +2,8 @@
 // CSV for a spreadsheet or a script, one JSON object per line for log collectors.
 //
 // Every row is flushed as it is written, so that a pipe sees it at once; when the reader has gone
-// (EPIPE), Row throws OutputClosed.
+// (EPIPE), Row throws OutputClosed, and on any other failure (a full disk, /dev/full, an I/O
+// error) CliError(kExitOutputFailed) with the system's reason.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,15 @@ std::optional<Format> ParseFormat(const std::string& name);
 
 // What a column holds, for JSON: a text cell of a Number column is written as the number it
 // spells, and an empty one (a failed reading) as null; an empty cell of an OptionalText column
-// (a user text that was not read) is null too.
-enum class ColumnType { Text, Number, OptionalText };
+// (a user text that was not read) is null too. A List cell holds names separated by spaces: a
+// JSON array of them ([] when empty), the text as it is in CSV and the table.
+enum class ColumnType { Text, Number, OptionalText, List };
 
 struct Column {
   std::string name;
-  int width = 0;  // the table's column width (at least the name's); ignored by the other formats
+  // The table's least column width (the name's, the first row's and every wider cell's after
+  // it widen it); ignored by the other formats.
+  int width = 0;
   ColumnType type = ColumnType::Text;
 };
 
@@ -45,5 +49,9 @@ class RowWriter {
 };
 
 std::unique_ptr<RowWriter> MakeRowWriter(Format format, std::ostream& out);
+
+// Flushes `out` (stdout) and checks it: OutputClosed when the reader has gone (EPIPE),
+// CliError(kExitOutputFailed) naming the reason when the write failed otherwise.
+void FlushOutput(std::ostream& out);
 
 }  // namespace k5861::cli

@@ -5,6 +5,7 @@
 #include "link/cp866.h"
 #include "link/frame.h"
 #include "link/kinds.h"
+#include "readings/csv.h"
 
 namespace k5861::cli {
 
@@ -16,13 +17,38 @@ service::Identity IdentifyInstrument(Session& session) {
 
 std::string KindWord(std::uint8_t kind) {
   switch (kind) {
-    case 'I': return "ammeter";
-    case 'U': return "voltmeter";
-    case 'F': return "frequency meter";
-    case 'P': return "wattmeter";
-    case 'Q': return "varmeter";
-    default: return "instrument of kind " + KindText(kind);
+    case 'I':
+      return "ammeter";
+    case 'U':
+      return "voltmeter";
+    case 'F':
+      return "frequency meter";
+    case 'P':
+      return "wattmeter";
+    case 'Q':
+      return "varmeter";
+    default:
+      return "instrument of kind " + KindText(kind);
   }
+}
+
+double ValueToSend(const std::string& option, double x) {
+  const std::string what = option + " " + NumberText(x) + ": ";
+  switch (CheckValueToSend(x)) {
+    case SendRefusal::None:
+      break;
+    case SendRefusal::NotFinite:
+      throw CliError(kExitUsage, what + "not a number the instrument can hold; nothing sent");
+    case SendRefusal::OutOfRange:
+      throw CliError(kExitUsage, what +
+                                     "too large for the wire (at most 32767 x 2^127); "
+                                     "nothing sent");
+    case SendRefusal::BecomesZero:
+      throw CliError(kExitUsage, what +
+                                     "too small: the wire would carry 0 (the finest step is "
+                                     "2^-128); nothing sent");
+  }
+  return *WireValue(x);
 }
 
 CliError RefusedForKind(const std::string& message) {

@@ -24,6 +24,11 @@ service::Identity IdentifyInstrument(Session& session);
 // The kind's English name for a message: "voltmeter"; "instrument of kind X" for another.
 std::string KindWord(std::uint8_t kind);
 
+// `x` as the wire carries it (the encoding rounds it to its step). Refuses with exit 2, naming
+// `option` and the value as typed (`text`), a value that is not finite, lies outside the wire's
+// range, or is not zero yet would arrive as zero.
+double ValueToSend(const std::string& option, double x);
+
 // A usage error (exit 2) found once the instrument is known: only the identification went out.
 CliError RefusedForKind(const std::string& message);
 

@@ -1,10 +1,13 @@
 #include "cli/session.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 
 #include "cli/exit_codes.h"
 #include "link/baud.h"
 #include "link/precise_timing.h"
+#include "traffic/monitor_line.h"
 
 namespace k5861::cli {
 
@@ -17,7 +20,18 @@ void ClearInterrupt() { interrupted = false; }
 void NoteInterrupt(int) { interrupted = true; }
 
 Session::Session(CommonOptions options, Streams streams)
-    : options_(std::move(options)), streams_(streams), baud_(options_.baud) {}
+    : options_(std::move(options)), streams_(streams), baud_(options_.baud) {
+  if (!options_.trace) return;
+  // One line a request or reply on stderr, timed from the start of the run, as the monitor
+  // writes it; a reply is decoded against the request it answers.
+  auto recorder = std::make_shared<TrafficRecorder>();
+  const auto start = std::chrono::steady_clock::now();
+  tracer_ = [this, recorder, start](const TrafficEvent& event) {
+    const auto record = recorder->Record(event, std::chrono::steady_clock::now() - start);
+    streams_.err << MonitorLine(record) << '\n';
+    streams_.err.flush();
+  };
+}
 
 Session::~Session() = default;
 
@@ -32,7 +46,16 @@ std::string Session::PortPath() const { return ResolvePortName(options_.port); }
 
 void Session::ObserveTraffic(std::function<void(const TrafficEvent&)> observer) {
   observer_ = std::move(observer);
-  if (link_) link_->Hooks().traffic = observer_;
+  if (link_) link_->Hooks().traffic = Observer();
+}
+
+std::function<void(const TrafficEvent&)> Session::Observer() const {
+  if (!tracer_) return observer_;
+  if (!observer_) return tracer_;
+  return [observer = observer_, tracer = tracer_](const TrafficEvent& event) {
+    observer(event);
+    tracer(event);
+  };
 }
 
 Link& Session::OpenLink(int baud) {
@@ -47,7 +70,7 @@ Link& Session::OpenLink(int baud) {
     const std::string path = PortPath();
     hooks.portName = [path] { return path; };
     hooks.baudRate = [this] { return baud_; };
-    hooks.traffic = observer_;
+    hooks.traffic = Observer();
     link_ = std::make_unique<Link>(std::move(hooks));
   }
   // Every wait of the link (the poll's ticks, the exchange's waits, the time-outs) ends as close

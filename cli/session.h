@@ -20,6 +20,10 @@ struct CommonOptions {
   int address = 0;       // 0..255
   std::string format;    // "table", "csv", "jsonl"; empty: table on a terminal, csv otherwise
   bool quiet = false;    // no progress, no notes on stderr (errors still go there)
+  bool trace = false;    // every request and reply on stderr, as the traffic monitor shows it
+  bool force = false;    // writes go on past the plausibility checks
+  bool rawText = false;  // the user text as its 32 stored characters, padding included
+  std::string lang;      // "ru", "en"; empty: from the locale
 };
 
 // Where the program writes, and whether a person is watching.
@@ -61,11 +65,15 @@ class Session {
   std::string PortPath() const;
 
  private:
+  // What the link tells of its traffic: the subcommand's observer and the trace.
+  std::function<void(const TrafficEvent&)> Observer() const;
+
   CommonOptions options_;
   Streams streams_;
   int baud_ = 0;
   std::unique_ptr<Link> link_;
   std::function<void(const TrafficEvent&)> observer_;
+  std::function<void(const TrafficEvent&)> tracer_;
 };
 
 // Set by Ctrl+C (SIGINT) and SIGTERM once the program has asked for it: long subcommands

@@ -161,6 +161,9 @@ class LineEngine::Worker {
   // After every step: a hung-up port is closed and every instrument is down until it is back.
   bool CheckPortLost() {
     if (!link_->PortLost()) return false;
+    // A request that met the hang-up still has its reply to lose: read it, so that the loss is
+    // counted where every lost port is (the failed read).
+    if (current_ != nullptr && current_->poll.AwaitingReply) link_->ReadReply();
     const std::string reason = SerialErrorReason(link_->LastError());
     link_->ClosePort();
     engine_.Update(index_, [&](LineState& line) {

@@ -157,6 +157,13 @@ constexpr bool CommandCodesUnique() {
   }
   return true;
 }
+// The index of `code` in the table, -1 when it is not there. (The checks below compare
+// indices, not pointers: a compiler instrumenting pointer comparisons cannot fold those.)
+constexpr int CommandIndex(std::uint8_t code) {
+  for (std::size_t i = 0; i < kCommands.size(); ++i)
+    if (kCommands[i].code == code) return static_cast<int>(i);
+  return -1;
+}
 // A reading names its quantity, and every live reading has its cut twin 0x20 above it with
 // the same quantity.
 constexpr bool ReadingsPairUp() {
@@ -164,8 +171,9 @@ constexpr bool ReadingsPairUp() {
     const bool reading = c.group == CommandGroup::LiveReading || c.group == CommandGroup::CutReading;
     if (reading != (c.quantity != 0)) return false;
     if (c.group != CommandGroup::LiveReading) continue;
-    const CommandInfo* cut = FindCommand(static_cast<std::uint8_t>(c.code + kCutCommandOffset));
-    if (cut == nullptr || cut->group != CommandGroup::CutReading || cut->quantity != c.quantity)
+    const int cut = CommandIndex(static_cast<std::uint8_t>(c.code + kCutCommandOffset));
+    if (cut < 0 || kCommands[cut].group != CommandGroup::CutReading ||
+        kCommands[cut].quantity != c.quantity)
       return false;
   }
   return true;
@@ -174,9 +182,10 @@ constexpr bool ReadingsPairUp() {
 constexpr bool ReadBacksAreReads() {
   for (const auto& c : kCommands) {
     if (c.readBack == 0) continue;
-    const CommandInfo* read = FindCommand(c.readBack);
-    if (c.group != CommandGroup::Setting || read == nullptr ||
-        read->group != CommandGroup::SettingRead || read->reply != ReplyData::Value)
+    const int read = CommandIndex(c.readBack);
+    if (c.group != CommandGroup::Setting || read < 0 ||
+        kCommands[read].group != CommandGroup::SettingRead ||
+        kCommands[read].reply != ReplyData::Value)
       return false;
   }
   return true;

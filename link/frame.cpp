@@ -63,6 +63,20 @@ std::optional<EncodedValue> EncodeMantissaExponent(double x) {
 
 bool ValueEncodable(double x) { return EncodeMantissaExponent(x).has_value(); }
 
+SendRefusal CheckValueToSend(double x) {
+  if (!std::isfinite(x)) return SendRefusal::NotFinite;
+  const auto encoded = EncodeMantissaExponent(x);
+  if (!encoded) return SendRefusal::OutOfRange;
+  if (x != 0.0 && encoded->mantissa == 0) return SendRefusal::BecomesZero;
+  return SendRefusal::None;
+}
+
+std::optional<double> WireValue(double x) {
+  const auto encoded = EncodeMantissaExponent(x);
+  if (!encoded) return std::nullopt;
+  return std::ldexp(static_cast<double>(encoded->mantissa), encoded->exponent);
+}
+
 bool EncodeValue(double x, RequestBytes& frame) {
   const auto encoded = EncodeMantissaExponent(x);
   if (!encoded) return false;

@@ -77,6 +77,20 @@ std::optional<EncodedValue> EncodeMantissaExponent(double x);
 // True when EncodeValue(x, ...) can represent x.
 bool ValueEncodable(double x);
 
+// Why a value a person gave cannot be sent as it was meant (the codec itself sends a value too
+// small for the finest grid as zero).
+enum class SendRefusal {
+  None,
+  NotFinite,   // NaN or infinite
+  OutOfRange,  // its exponent would exceed 127
+  BecomesZero, // not zero, yet it encodes as 00 00 00
+};
+SendRefusal CheckValueToSend(double x);
+
+// x as the wire carries it: the value of its encoding (m * 2^e); nullopt when x cannot be
+// encoded at all.
+std::optional<double> WireValue(double x);
+
 // Writes the encoding of x into d0 (mantissa low), d1 (mantissa high) and d2 (exponent).
 // Returns false, leaving the frame untouched, when x cannot be represented.
 bool EncodeValue(double x, RequestBytes& frame);

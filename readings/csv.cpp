@@ -56,9 +56,26 @@ std::string CsvLine(std::span<const std::string> fields) {
   return line;
 }
 
+std::string FileColumnName(std::string_view name) {
+  std::string ascii;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const std::string_view rest = name.substr(i);
+    if (rest.starts_with("н")) {
+      ascii += 'n';
+      i += std::string_view("н").size() - 1;
+    } else if (rest.starts_with("т")) {
+      ascii += 't';
+      i += std::string_view("т").size() - 1;
+    } else {
+      ascii += name[i];
+    }
+  }
+  return ascii;
+}
+
 std::vector<std::string> RecordHeader(std::uint8_t letter) {
   std::vector<std::string> header{"time", "address", "kind"};
-  for (std::string& name : ReadingNames(letter)) header.push_back(std::move(name));
+  for (const std::string& name : ReadingNames(letter)) header.push_back(FileColumnName(name));
   header.insert(header.end(), {std::string(kUserTextName), "status", "failed"});
   return header;
 }
@@ -73,7 +90,7 @@ std::vector<std::string> RecordCells(const CycleRecord& record) {
   std::string failed;
   for (const std::string& name : FailedNames(record)) {
     if (!failed.empty()) failed += ' ';
-    failed += name;
+    failed += FileColumnName(name);
   }
   cells.push_back(failed);
   return cells;

@@ -35,7 +35,12 @@ std::string CsvField(std::string_view field);
 // `fields` as one CSV line, "\n" at the end.
 std::string CsvLine(std::span<const std::string> fields);
 
-// The column names of the records of kind `letter`, and the cells of `record`, in that order.
+// A reading's name as files and pipes carry it: ASCII, the ratios' Cyrillic н and т (which look
+// like Latin letters and trap scripts and spreadsheets) spelled n and t: "Kн" → "Kn".
+std::string FileColumnName(std::string_view name);
+
+// The column names of the records of kind `letter`, and the cells of `record`, in that order
+// (names as FileColumnName gives them, in the header and in "failed").
 std::vector<std::string> RecordHeader(std::uint8_t letter);
 std::vector<std::string> RecordCells(const CycleRecord& record);
 

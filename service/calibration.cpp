@@ -94,7 +94,7 @@ bool FirstRowExclusive(std::uint8_t letter, std::uint8_t version) {
 bool SendCalibration(Link& link, std::uint8_t address, std::span<const CalibrationStep> steps,
                      OperationControl& control) {
   for (const CalibrationStep& step : steps)
-    if (step.value && !ValueEncodable(*step.value)) return false;
+    if (step.value && CheckValueToSend(*step.value) != SendRefusal::None) return false;
   const int total = static_cast<int>(steps.size());
   int sent = 0;
   for (const CalibrationStep& step : steps) {

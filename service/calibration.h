@@ -41,7 +41,8 @@ std::vector<CalibrationStep> CalibrationSteps(std::uint8_t letter, std::uint8_t 
 bool FirstRowExclusive(std::uint8_t letter, std::uint8_t version);
 
 // Sends `steps` to `address`, each followed by the write pause. A step's value, when it has
-// one, goes into d0..d2 first. False, with nothing sent, when a value cannot travel.
+// one, goes into d0..d2 first. False, with nothing sent, when a value cannot travel
+// (out of range, or not zero yet sent as zero).
 // StopRequested() is asked before each step, Progress(steps sent, all steps) told after it.
 bool SendCalibration(Link& link, std::uint8_t address, std::span<const CalibrationStep> steps,
                      OperationControl& control = NoControl());

@@ -33,7 +33,8 @@ std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::u
                                           {SettingField::Kt, change.kt},
                                           {SettingField::Kn, change.kn}}};
   for (const ValueWrite& write : values)
-    if (write.value && SettingCommand(letter, write.field) != 0 && !ValueEncodable(*write.value))
+    if (write.value && SettingCommand(letter, write.field) != 0 &&
+        CheckValueToSend(*write.value) != SendRefusal::None)
       return write.field;
 
   int total = (change.newAddress ? 1 : 0) + (change.baudIndex ? 1 : 0);

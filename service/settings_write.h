@@ -40,9 +40,10 @@ std::uint8_t SettingCommand(std::uint8_t letter, SettingField field);
 // (at the old one; then the session moves to the new address and the port is reopened), the
 // new rate (at the old rate; then the port is reopened at the new one), then the upper setpoint,
 // the lower one, the current ratio and the voltage ratio. Nothing is sent to an unknown kind.
-// Every value is checked first: the first one the wire cannot carry is returned and nothing is
-// sent at all. Progress(requests sent, requests in all) after each request; StopRequested() is
-// asked before each step (a hand-over is one step: it is never left half done).
+// Every value is checked first: the first one the wire cannot carry (out of range, or not zero
+// yet sent as zero) is returned and nothing is sent at all. Progress(requests sent, requests in
+// all) after each request; StopRequested() is asked before each step (a hand-over is one step:
+// it is never left half done).
 std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::uint8_t letter,
                                           const SettingsChange& change,
                                           OperationControl& control = NoControl());

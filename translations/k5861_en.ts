@@ -143,6 +143,13 @@
     </message>
 </context>
 <context>
+    <name>k5861::ValueRefusal</name>
+    <message>
+        <source>Значение &apos;%1&apos; слишком мало: прибор получил бы 0</source>
+        <translation>Value &apos;%1&apos; is too small: the instrument would receive 0</translation>
+    </message>
+</context>
+<context>
     <name>k5861::TFormCalibr</name>
     <message>
         <source>Калибровка прибора</source>

@@ -1,5 +1,6 @@
 #include "ui/service_dialog.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
@@ -86,7 +87,15 @@ ValueCheck CheckValueText(const QString& text) {
     check.error = QString::fromUtf8(error.what());
     return check;
   }
-  if (!ValueEncodable(value)) {
+  const SendRefusal refusal = CheckValueToSend(value);
+  if (refusal == SendRefusal::BecomesZero) {
+    // The wire's finest step is 2^-128: anything smaller would reach the instrument as zero.
+    check.error = QCoreApplication::translate("k5861::ValueRefusal",
+                                              "Значение '%1' слишком мало: прибор получил бы 0")
+                      .arg(text);
+    return check;
+  }
+  if (refusal != SendRefusal::None) {
     check.error = ServiceDialog::tr("Значение '%1' вне допустимого диапазона").arg(text);
     return check;
   }

@@ -1,5 +1,6 @@
 #include "cli_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -21,7 +22,10 @@ void CliTest::StartLine(const std::vector<sim::Instrument>& instruments) {
   ASSERT_TRUE(line.Start(&error)) << error;
 }
 
-CliResult CliTest::Run(const std::vector<std::string>& args) {
+CliResult CliTest::Run(std::vector<std::string> args) {
+  // English unless a test asks for a language: the machine's locale must not change the texts.
+  if (!args.empty() && std::find(args.begin(), args.end(), "--lang") == args.end())
+    args.insert(args.end(), {"--lang", "en"});
   std::ostringstream out, err;
   CliResult result;
   result.code = RunCli(args, {out, err, false, false});

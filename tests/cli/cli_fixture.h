@@ -24,8 +24,9 @@ class CliTest : public ::testing::Test {
  protected:
   // Starts the line with `instruments` (each keeps its own rate).
   void StartLine(const std::vector<sim::Instrument>& instruments);
-  // Runs k5861-cli with `args` (stdout and stderr are not terminals).
-  CliResult Run(const std::vector<std::string>& args);
+  // Runs k5861-cli with `args` (stdout and stderr are not terminals), in English unless `args`
+  // hold a --lang.
+  CliResult Run(std::vector<std::string> args);
   // Runs it with --port on the simulated line added.
   CliResult RunOnLine(std::vector<std::string> args);
   // Each request the line has seen as "address command d0 d1 d2" in hex.

@@ -1,12 +1,16 @@
 // The three output formats of k5861-cli: one header and two rows (a failed reading, a text that
 // needs quoting, Cyrillic) as each format writes them.
+#include "cli/output.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <sstream>
+#include <streambuf>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 
 namespace k5861::cli {
 namespace {
@@ -55,18 +59,69 @@ TEST(OutputTest, JsonEscapesControlCharactersAndWritesNonFiniteAsNull) {
   EXPECT_EQ(out.str(), "{\"a\":\"x\\\\y\\n\\u0001\",\"b\":null}\n");
 }
 
-TEST(OutputTest, AClosedReaderEndsTheWriter) {
-  std::ostringstream out;
-  out.setstate(std::ios::badbit);  // what a failed write to a closed pipe leaves
+// A stream whose every write fails the way the system failed it: errno set, nothing taken.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(int code) : code_(code) {}
+
+ protected:
+  int overflow(int) override {
+    errno = code_;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = code_;
+    return 0;
+  }
+  int sync() override {
+    errno = code_;
+    return -1;
+  }
+
+ private:
+  int code_;
+};
+
+TEST(OutputTest, AClosedReaderEndsQuietlyAndAnyOtherWriteFailureIsAnError) {
   for (const Format format : {Format::Table, Format::Csv, Format::Jsonl}) {
-    auto writer = MakeRowWriter(format, out);
+    SCOPED_TRACE(static_cast<int>(format));
+    FailingBuffer closed(EPIPE);
+    std::ostream pipe(&closed);
+    auto toPipe = MakeRowWriter(format, pipe);
     EXPECT_THROW(
         {
-          writer->Begin({{"a"}});
-          writer->Row({std::int64_t{1}});
+          toPipe->Begin({{"a"}});  // CSV writes its header here, the others with the first row
+          toPipe->Row({std::int64_t{1}});
         },
         OutputClosed);
+
+    FailingBuffer fullDisk(ENOSPC);
+    std::ostream full(&fullDisk);
+    auto toFull = MakeRowWriter(format, full);
+    try {
+      toFull->Begin({{"a"}});
+      toFull->Row({std::int64_t{1}});
+      ADD_FAILURE() << "a write that failed went unnoticed";
+    } catch (const CliError& error) {
+      EXPECT_EQ(error.Code(), kExitOutputFailed);
+      EXPECT_NE(std::string(error.what()).find(std::strerror(ENOSPC)), std::string::npos)
+          << error.what();
+    }
   }
+}
+
+TEST(OutputTest, TableColumnsAreAsWideAsTheirContent) {
+  std::ostringstream out;
+  auto writer = MakeRowWriter(Format::Table, out);
+  writer->Begin({{"Ia", 3}, {"Ib", 3}, {"failed", 0}});
+  writer->Row({1.6197509765625, 1.5, std::string("")});
+  writer->Row({1.5, 1.44000244140625, std::string("Ua")});  // wider than Ib's column so far
+  writer->Row({1.5, 1.5, std::string("")});
+  EXPECT_EQ(out.str(),
+            "Ia               Ib   failed\n"
+            "1.6197509765625  1.5\n"
+            "1.5              1.44000244140625  Ua\n"
+            "1.5              1.5\n");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/baud.h"
 #include "cli_fixture.h"
+#include "link/baud.h"
 #include "sim/line_simulator.h"
 #include "support/sim_line.h"
 
@@ -18,22 +18,23 @@ namespace {
 TEST(PipeTest, PollIntoHeadEndsCleanlyWhenHeadHasItsLines) {
   sim::LineSimulator line;
   ASSERT_TRUE(k5861::test::StartSimLine(line, {sim::Instrument::Make('U', 0, 1)}, 8));
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("k5861-cli-pipe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&line)));
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("k5861-cli-pipe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       std::to_string(reinterpret_cast<std::uintptr_t>(&line)));
   std::filesystem::create_directories(dir);
   const auto err = dir / "err", rc = dir / "rc";
   // No --count: only the closed pipe ends the poll.
-  const std::string command = "{ '" K5861_CLI_PATH "' poll --fast --baud 19200 --format csv --port '" +
-                              line.DevicePath() + "' 2>'" + err.string() + "'; echo $? >'" +
-                              rc.string() + "'; } | head -n 2";
+  const std::string command =
+      "{ '" K5861_CLI_PATH "' poll --fast --baud 19200 --format csv --port '" + line.DevicePath() +
+      "' 2>'" + err.string() + "'; echo $? >'" + rc.string() + "'; } | head -n 2";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(out.rfind("time,address,kind,U,Kн,Umin,Umax,text,status,failed\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("time,address,kind,U,Kn,Umin,Umax,text,status,failed\n", 0), 0u) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
   EXPECT_EQ(ReadText(rc), "0\n");
   EXPECT_EQ(ReadText(err), "");

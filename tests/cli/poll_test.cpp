@@ -66,29 +66,27 @@ std::vector<std::string> Lines(const std::string& text) {
 
 struct KindCase {
   char kind;
-  std::string header;   // the reading columns
-  std::string values;   // their cells
+  std::string header;     // the reading columns
+  std::string values;     // their cells
   std::size_t exchanges;  // requests of one cycle
 };
 
 TEST_F(CliTest, PollWritesEveryReadingOfEachKindAsNumbers) {
   const std::string threePhase = "Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q";
-  const std::string threePhaseValues =
-      "1.5,3,4.5,6,7.5,9,10.5,12,13.5,15,16.5,18,19.5,21";
+  const std::string threePhaseValues = "1.5,3,4.5,6,7.5,9,10.5,12,13.5,15,16.5,18,19.5,21";
   const KindCase cases[] = {
-      {'I', "I,Kт,Imin,Imax", "1.5,40,0.5,1000", 36},
-      {'U', "U,Kн,Umin,Umax", "1.5,40,0.5,1000", 36},
+      {'I', "I,Kt,Imin,Imax", "1.5,40,0.5,1000", 36},
+      {'U', "U,Kn,Umin,Umax", "1.5,40,0.5,1000", 36},
       {'F', "F,Fmin,Fmax", "1.5,0.5,1000", 35},
-      {'P', threePhase + ",Kн,Kт,Pmax", threePhaseValues + ",40,0.5,1000", 49},
-      {'Q', threePhase + ",Kн,Kт", threePhaseValues + ",40,0.5", 48},
+      {'P', threePhase + ",Kn,Kt,Pmax", threePhaseValues + ",40,0.5,1000", 49},
+      {'Q', threePhase + ",Kn,Kt", threePhaseValues + ",40,0.5", 48},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind));
     sim::LineSimulator kindLine;
     ASSERT_TRUE(k5861::test::StartSimLine(kindLine, {WithKnownValues(c.kind)}, kFastIndex));
-    const CliResult result =
-        Run({"poll", "--port", kindLine.DevicePath(), "--baud", "19200", "--address", "2",
-             "--count", "1", "--fast", "--format", "csv"});
+    const CliResult result = Run({"poll", "--port", kindLine.DevicePath(), "--baud", "19200",
+                                  "--address", "2", "--count", "1", "--fast", "--format", "csv"});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const auto lines = Lines(result.out);
@@ -116,8 +114,8 @@ TEST_F(CliTest, PollWritesEveryReadingOfEachKindAsNumbers) {
 // included; paced, no two requests come closer than the two ticks of an exchange.
 TEST_F(CliTest, FastPollSendsTheWindowsRequestsInTheWindowsOrder) {
   ASSERT_TRUE(k5861::test::StartSimLine(line, {WithKnownValues('P')}, kFastIndex));
-  const std::vector<std::string> poll{"poll", "--baud", "19200", "--address", "2", "--count",
-                                      "1", "--quiet"};
+  const std::vector<std::string> poll{"poll", "--baud",  "19200", "--address",
+                                      "2",    "--count", "1",     "--quiet"};
   ASSERT_EQ(RunOnLine(poll).code, 0);
   const auto pacedWire = Wire();
   const auto pacedLog = line.Requests();
@@ -140,25 +138,25 @@ TEST_F(CliTest, AFailedItemIsEmptyOrNullAndNamed) {
   ASSERT_TRUE(k5861::test::StartSimLine(line, {voltmeter}, kFastIndex));
   // The first ratio request goes unanswered; the second cycle is whole again.
   line.AddFault({sim::Fault::Silent, 2, kCmdReadParam1, 0, 1});
-  const CliResult result = RunOnLine({"poll", "--baud", "19200", "--address", "2", "--count",
-                                      "2", "--fast", "--format", "jsonl"});
+  const CliResult result = RunOnLine(
+      {"poll", "--baud", "19200", "--address", "2", "--count", "2", "--fast", "--format", "jsonl"});
   ASSERT_EQ(result.code, 0) << result.err;
   const auto lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 2u) << result.out;
-  const std::string tail = ",\"address\":2,\"kind\":\"U\",\"U\":1.5,\"Kн\":%s,\"Umin\":0.5,"
-                           "\"Umax\":1000,\"text\":\"Щит 3, ввод А: линия \\\"Север-2\\\"!!\","
-                           "\"status\":\"0x00AB\",\"failed\":\"%s\"}";
+  const std::string tail =
+      ",\"address\":2,\"kind\":\"U\",\"U\":1.5,\"Kn\":%s,\"Umin\":0.5,"
+      "\"Umax\":1000,\"text\":\"Щит 3, ввод А: линия \\\"Север-2\\\"!!\","
+      "\"status\":\"0x00AB\",\"failed\":%s}";
   char first[512], second[512];
-  std::snprintf(first, sizeof first, tail.c_str(), "null", "Kн");
-  std::snprintf(second, sizeof second, tail.c_str(), "40", "");
+  std::snprintf(first, sizeof first, tail.c_str(), "null", "[\"Kn\"]");
+  std::snprintf(second, sizeof second, tail.c_str(), "40", "[]");
   EXPECT_NE(lines[0].find(first), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(second), std::string::npos) << lines[1];
 }
 
 TEST_F(CliTest, PollOfASilentAddressSendsOnlyTheIdentification) {
   ASSERT_TRUE(k5861::test::StartSimLine(line, {WithKnownValues('U')}, kFastIndex));
-  const CliResult result =
-      RunOnLine({"poll", "--baud", "19200", "--address", "3", "--count", "1"});
+  const CliResult result = RunOnLine({"poll", "--baud", "19200", "--address", "3", "--count", "1"});
   EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(Wire(), std::vector<std::string>{"03 9E 00 00 00"});

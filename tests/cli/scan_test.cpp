@@ -1,6 +1,8 @@
 // k5861-cli scan against a line with instruments at several addresses and rates.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "cli_fixture.h"
 #include "link/baud.h"
 
@@ -10,8 +12,8 @@ namespace {
 class ScanTest : public CliTest {
  protected:
   void SetUp() override {
-    StartLine({At('P', 3, 19200, 2), At('F', 4, 9600, 1), At('I', 6, 19200, 4),
-               At('U', 5, 2400, 1)});
+    StartLine(
+        {At('P', 3, 19200, 2), At('F', 4, 9600, 1), At('I', 6, 19200, 4), At('U', 5, 2400, 1)});
   }
   static sim::Instrument At(char kind, std::uint8_t address, int baud, std::uint8_t version) {
     auto instrument = sim::Instrument::Make(kind, address, version);
@@ -36,13 +38,13 @@ TEST_F(ScanTest, AllFindsEveryInstrumentAtEachRate) {
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out,
             "address,baud,kind,name,version,status\n"
-            "4,9600,F,Частотомер MH5861/TH5861,1,0x0000\n"
-            "3,19200,P,Ваттметр TW5861,2,0x0000\n"
-            "6,19200,I,Амперметр MN5861/TN5861,4,0x0000\n");
+            "4,9600,F,Frequency meter MH5861/TH5861,1,0x0000\n"
+            "3,19200,P,Wattmeter TW5861,2,0x0000\n"
+            "6,19200,I,Ammeter MN5861/TN5861,4,0x0000\n");
   // Every address of the range once at each rate, in order.
   EXPECT_EQ(RatedWire(), (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 05 9E",
-                                                    "9600: 06 9E", "19200: 03 9E", "19200: 04 9E",
-                                                    "19200: 05 9E", "19200: 06 9E"}));
+                                                   "9600: 06 9E", "19200: 03 9E", "19200: 04 9E",
+                                                   "19200: 05 9E", "19200: 06 9E"}));
   // Progress on stderr as plain lines (not a terminal), ending with the whole count.
   EXPECT_NE(result.err.find("scan: 8 of 8, "), std::string::npos) << result.err;
 }
@@ -52,7 +54,7 @@ TEST_F(ScanTest, WithoutAllTheFirstAnswerEndsTheScanAndQuietSaysNothing) {
       RunOnLine({"scan", "--from", "2", "--bauds", "19200", "--quiet", "--format", "jsonl"});
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "{\"address\":3,\"baud\":19200,\"kind\":\"P\",\"name\":\"Ваттметр TW5861\","
+            "{\"address\":3,\"baud\":19200,\"kind\":\"P\",\"name\":\"Wattmeter TW5861\","
             "\"version\":2,\"status\":\"0x0000\"}\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(RatedWire(), (std::vector<std::string>{"19200: 02 9E", "19200: 03 9E"}));
@@ -74,6 +76,64 @@ TEST_F(ScanTest, NothingAnsweringEndsWithOneAndBadRangesWithTwo) {
     EXPECT_NE(result.err, "");
   }
   EXPECT_TRUE(line.Requests().empty());
+}
+
+TEST_F(ScanTest, QuickListsWhatTheSearchListsConfirmingEachAnswer) {
+  const std::vector<std::string> scan = {"scan",     "--from",  "2",          "--to",
+                                         "6",        "--bauds", "9600,19200", "--all",
+                                         "--format", "csv",     "--quiet"};
+  const CliResult designed = RunOnLine(scan);
+  ASSERT_EQ(designed.code, 0) << designed.err;
+  // Reply waits a busy machine's simulator keeps to (the default's margin is the survey
+  // test's): what the quick scan lists and sends must not depend on the wait.
+  for (const std::vector<std::string>& quick :
+       {std::vector<std::string>{"--quick", "--reply-wait", "150"},
+        std::vector<std::string>{"--quick", "--reply-wait", "300"}}) {
+    ASSERT_TRUE(line.WaitForRequests(line.Requests().size(), std::chrono::seconds(2)));
+    line.ClearTraffic();
+    std::vector<std::string> args = scan;
+    args.insert(args.end(), quick.begin(), quick.end());
+    const CliResult result = RunOnLine(args);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, designed.out);
+    EXPECT_EQ(result.err, "");
+    // Five addresses at each rate, and a second identification of each one that answered.
+    EXPECT_TRUE(line.WaitForRequests(13, std::chrono::seconds(2)));
+    EXPECT_EQ(RatedWire(),
+              (std::vector<std::string>{"9600: 02 9E", "9600: 03 9E", "9600: 04 9E", "9600: 04 9E",
+                                        "9600: 05 9E", "9600: 06 9E", "19200: 02 9E",
+                                        "19200: 03 9E", "19200: 03 9E", "19200: 04 9E",
+                                        "19200: 05 9E", "19200: 06 9E", "19200: 06 9E"}));
+  }
+}
+
+TEST_F(ScanTest, QuickOptionsAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : {Case{{"scan", "--reply-wait", "10"}, "--quick"},
+                        Case{{"scan", "--quick", "--reply-wait", "-1"}, "--reply-wait"},
+                        Case{{"scan", "--quick", "--reply-wait", "10001"}, "--reply-wait"},
+                        Case{{"scan", "--quick", "--reply-wait", "soon"}, "--reply-wait"}}) {
+    const CliResult result = RunOnLine(c.args);
+    EXPECT_EQ(result.code, 2) << c.args.back();
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(line.Requests().empty());
+}
+
+TEST_F(ScanTest, QuickWithoutAllStopsAtTheFirstAndSilenceIsExitOne) {
+  const CliResult first = RunOnLine(
+      {"scan", "--quick", "--from", "2", "--bauds", "2400,19200", "--quiet", "--format", "csv"});
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out,
+            "address,baud,kind,name,version,status\n5,2400,U,Voltmeter MV5861/TV5861,1,0x0000\n");
+  const CliResult silent =
+      RunOnLine({"scan", "--quick", "--from", "7", "--to", "9", "--bauds", "19200", "--quiet"});
+  EXPECT_EQ(silent.code, 1);
+  EXPECT_EQ(silent.out, "");
+  EXPECT_EQ(silent.err, "k5861-cli: no instrument answered\n");
 }
 
 }  // namespace

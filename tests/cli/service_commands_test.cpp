@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
-#include <utility>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_fixture.h"
@@ -31,7 +31,8 @@ sim::Instrument At19200(char kind, std::uint8_t address = 0, std::uint8_t versio
 }
 
 std::vector<std::string> Args(std::vector<std::string> args, std::uint8_t address = 0) {
-  args.insert(args.end(), {"--baud", "19200", "--address", std::to_string(address), "--format", "csv"});
+  args.insert(args.end(),
+              {"--baud", "19200", "--address", std::to_string(address), "--format", "csv"});
   return args;
 }
 
@@ -65,9 +66,9 @@ TEST_F(ServiceCommandsTest, WriteSendsTheDialogsSequenceAndReadsEachValueBack) {
   ASSERT_EQ(r.code, 0) << r.err;
   // Identification, the three writes (260 = 16640 * 2^-6, 170 = 21760 * 2^-7, 75 = 19200 * 2^-8),
   // then the reads of the same three, d0..d2 as the last write left them.
-  EXPECT_EQ(Wire(), (std::vector<std::string>{
-                        "01 9E 00 00 00", "01 83 00 41 FA", "01 82 00 55 F9", "01 81 00 4B F8",
-                        "01 93 00 4B F8", "01 92 00 4B F8", "01 91 00 4B F8"}));
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "01 83 00 41 FA", "01 82 00 55 F9",
+                                              "01 81 00 4B F8", "01 93 00 4B F8", "01 92 00 4B F8",
+                                              "01 91 00 4B F8"}));
   EXPECT_EQ(r.out, "field,written,read,same\nmax,260,260,yes\nmin,170,170,yes\nkn,75,75,yes\n");
   const auto params = line.Instruments()[0].params;
   EXPECT_EQ(params[0], 75.0);
@@ -80,15 +81,16 @@ TEST_F(ServiceCommandsTest, WriteAddressAndRateThenReadBackAtTheNewPlace) {
   const CliResult r =
       RunOnLine(Args({"write", "--new-address", "9", "--new-baud", "9600", "--kt", "8"}, 1));
   ASSERT_EQ(r.code, 0) << r.err;
-  // The address at the old address, the rate at the new address and the old rate, then the
-  // current ratio (0x82 on a wattmeter; 8 = 16384 * 2^-11) and the read-back, at the new
-  // address and rate.
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "01 80 09 00 00",
+  // Nobody answers at the new address, at the old rate and at the new one; then the address at
+  // the old address, the rate at the new address and the old rate, then the current ratio (0x82
+  // on a wattmeter; 8 = 16384 * 2^-11) and the read-back, at the new address and rate.
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "09 9E 00 00 00",
+                                              "09 9E 00 00 00", "01 80 09 00 00",
                                               "09 8D 07 00 00", "09 82 00 40 F5",
                                               "09 9E 00 40 F5", "09 92 00 40 F5"}));
   const auto requests = line.Requests();
-  ASSERT_EQ(requests.size(), 6u);
-  const int bauds[] = {19200, 19200, 19200, 9600, 9600, 9600};
+  ASSERT_EQ(requests.size(), 8u);
+  const int bauds[] = {19200, 19200, 9600, 19200, 19200, 9600, 9600, 9600};
   for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].baud, bauds[i]) << i;
   EXPECT_EQ(r.out,
             "field,written,read,same\naddress,9,answers,yes\nbaud,9600,answers,yes\nkt,8,8,yes\n");
@@ -127,14 +129,22 @@ TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
     std::string outStart;  // what stdout starts with
   };
   const Case cases[] = {
-      {"text read", 'Q', {"text", "read"}, textRead, "text\n\"Цех 3, ввод 1                   \"\n"},
+      {"text read",
+       'Q',
+       {"text", "read"},
+       textRead,
+       "text\n\"Цех 3, ввод 1\"\n"},  // without its padding
       {"text write", 'Q', {"text", "write", text}, textWrite, "text\n"},
-      {"cuts read", 'P', {"cuts", "read"}, cutsRead,
+      {"cuts read",
+       'P',
+       {"cuts", "read"},
+       cutsRead,
        "cut,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,failed\n1,1.469970703125,"},
       {"cuts record", 'U', {"cuts", "record", "7"}, {identify, Request(0xFA, 0x77, 7, 0, 0)}, ""},
       {"adc", 'P', {"adc", "--channel", "3", "--count", "4"}, adc, "index,value\n0,0\n1,1176\n"},
       // 5 = 20480 * 2^-12, 220 = 28160 * 2^-7.
-      {"calibrate", 'P',
+      {"calibrate",
+       'P',
        {"calibrate", "--yes", "--value", "5", "--voltage", "220", "--ia", "--uc"},
        {identify, Request(0, 0xA4, 0x00, 0x50, 0xF4), Request(0, 0xC1, 0x00, 0x6E, 0xF9)},
        "command,value\n0xA4,5\n0xC1,220\n"},
@@ -154,8 +164,8 @@ TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesT
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "samples.txt").string();
   const std::vector<std::int16_t> samples = line.Instruments()[0].adcSamples.at(1);
-  const CliResult r = RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", path,
-                                 "--baud", "19200"});
+  const CliResult r =
+      RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", path, "--baud", "19200"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadFile(path), std::to_string(samples[0]) + "\r\n" + std::to_string(samples[1]) +
                                 "\r\n" + std::to_string(samples[2]) + "\r\n");
@@ -170,9 +180,9 @@ TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesT
   const std::string unwritable = "/dev/full";  // a device is no place for samples
 #endif
   line.ClearTraffic();
-  const CliResult full = RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", unwritable,
-                                    "--baud", "19200"});
-  EXPECT_EQ(full.code, 2);
+  const CliResult full =
+      RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", unwritable, "--baud", "19200"});
+  EXPECT_EQ(full.code, 6);
   EXPECT_NE(full.err.find(unwritable + ": "), std::string::npos) << full.err;
   EXPECT_TRUE(line.Requests().empty());
 }
@@ -190,9 +200,9 @@ TEST_F(ServiceCommandsTest, WriteThatTheInstrumentIgnoredEndsWithExitThreeNaming
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto [r, wire] = RunAlone(At19200('U', 1), c.args,
-                                    sim::FaultRule{.fault = sim::Fault::IgnoreRequest,
-                                                   .command = c.ignoredCommand});
+    const auto [r, wire] =
+        RunAlone(At19200('U', 1), c.args,
+                 sim::FaultRule{.fault = sim::Fault::IgnoreRequest, .command = c.ignoredCommand});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.err.find("read back differs: " + c.named + "\n"), std::string::npos) << r.err;
   }
@@ -211,7 +221,6 @@ TEST_F(ServiceCommandsTest, BadValuesAreRefusedWithExitTwoAndNothingOnTheWire) {
       {"text", "write", tooLong},
       {"cuts", "record", "256"},
       {"adc", "--channel", "8", "--count", "3"},
-      {"adc", "--channel", "1", "--count", "3", "--out", "/no/such/folder/samples.txt"},
       {"calibrate", "--value", "5", "--ia"},
       {"calibrate", "--value", "5", "--ia", "--yes", "--address", "2"},
   };
@@ -229,22 +238,23 @@ TEST_F(ServiceCommandsTest, WhatTheKindLacksIsRefusedAfterTheIdentificationAlone
     std::vector<std::string> args;
     char kind;
     std::uint8_t version;
+    bool writes;  // a write says that nothing was written; a capture does not
   };
   const Case cases[] = {
-      {{"write", "--kt", "5"}, 'U', 1},                     // a voltmeter has no current ratio
-      {{"write", "--new-baud", "9600"}, 'I', 0},            // version 0 keeps its rate
-      {{"adc", "--channel", "1", "--count", "3"}, 'F', 1},  // a frequency meter has no capture
-      {{"adc", "--channel", "2", "--count", "3"}, 'U', 1},  // input 1 only
-      {{"calibrate", "--yes", "--ia", "--value", "5"}, 'I', 1},
-      {{"calibrate", "--yes", "--value", "5"}, 'I', 0},     // --upper, --lower or --activate
-      {{"calibrate", "--yes", "--upper"}, 'U', 0},          // the upper mark needs --value
-      {{"calibrate", "--yes", "--ia", "--ua", "--value", "5"}, 'P', 1},  // Ua needs --voltage
+      {{"write", "--kt", "5"}, 'U', 1, true},           // a voltmeter has no current ratio
+      {{"write", "--new-baud", "9600"}, 'I', 0, true},  // version 0 keeps its rate
+      {{"adc", "--channel", "1", "--count", "3"}, 'F', 1, false},  // a frequency meter: none
+      {{"adc", "--channel", "2", "--count", "3"}, 'U', 1, false},  // input 1 only
+      {{"calibrate", "--yes", "--ia", "--value", "5"}, 'I', 1, true},
+      {{"calibrate", "--yes", "--value", "5"}, 'I', 0, true},  // --upper, --lower or --activate
+      {{"calibrate", "--yes", "--upper"}, 'U', 0, true},       // the upper mark needs --value
+      {{"calibrate", "--yes", "--ia", "--ua", "--value", "5"}, 'P', 1, true},  // Ua: --voltage
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind) + ": " + c.args[1]);
     const auto [r, wire] = RunAlone(At19200(c.kind, 0, c.version), c.args);
     EXPECT_EQ(r.code, 2) << r.err;
-    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("nothing written") != std::string::npos, c.writes) << r.err;
     EXPECT_EQ(wire, std::vector<std::string>{"00 9E 00 00 00"});
   }
 }

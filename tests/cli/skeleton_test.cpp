@@ -24,7 +24,7 @@ TEST_F(CliTest, IdentifySendsOneIdentificationAndPrintsTheInstrument) {
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out,
             "address,baud,kind,name,version,status\n"
-            "5,19200,U,Вольтметр MV5861/TV5861,3,0x01AB\n");
+            "5,19200,U,Voltmeter MV5861/TV5861,3,0x01AB\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Wire(), std::vector<std::string>{"05 9E 00 00 00"});
 }
@@ -65,14 +65,20 @@ TEST_F(CliTest, BadUsageEndsWithTwoAndSendsNothing) {
   EXPECT_TRUE(Wire().empty());
 }
 
-TEST_F(CliTest, APortThatCannotBeOpenedEndsWithFourAndTheReason) {
+TEST_F(CliTest, APortThatCannotBeOpenedEndsWithFourAndTheReasonInTheRunsLanguage) {
   const std::string missing = "/dev/k5861-no-such-port";
-  const CliResult result = Run({"identify", "--port", missing});
-  EXPECT_EQ(result.code, 4);
-  EXPECT_EQ(result.out, "");
-  // The link's own message: the designed first line, then the path with the reason and a hint.
-  EXPECT_EQ(result.err.rfind(std::string(kPortOpenError) + "\n", 0), 0u) << result.err;
-  EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
+  struct Case {
+    const char* lang;
+    std::string first;  // the first line of the link's own message, with the program's name
+  };
+  for (const Case& c : {Case{"en", "k5861-cli: Cannot connect to the COM port\n"},
+                        Case{"ru", std::string("k5861-cli: ") + kPortOpenError + "\n"}}) {
+    const CliResult result = Run({"identify", "--port", missing, "--lang", c.lang});
+    EXPECT_EQ(result.code, 4);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind(c.first, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
+  }
 }
 
 TEST_F(CliTest, HelpAndVersionGoToStdoutAndEndWithZero) {

@@ -249,23 +249,37 @@ TEST_F(CalibrTest, No_OpensAndClosesThePortAndSendsNothing) {
 // A row whose value cannot be sent stops the calibration before the first request, and the
 // dialog stays open with the operator's input.
 TEST_F(CalibrTest, ValueThatCannotBeSent_SendsNothingAndKeepsTheDialog) {
+  struct Case {
+    const char* voltage;
+    QString message;
+  };
+  const std::vector<Case> cases{
+      {"", QStringLiteral("'' is not a valid floating point value.")},
+      // Not zero, yet below the wire's finest step: the instrument would be calibrated to 0.
+      {"1e-50", QStringLiteral("Значение '1e-50' слишком мало: прибор получил бы 0.")},
+  };
   StartLine({sim::Instrument::Make('P', 0)});
-  OpenCalibr('P', 0, [this](TFormCalibr& d) {
-    d.EditI->setText(QStringLiteral("5"));
-    d.CheckBoxIa->click();
-    d.CheckBoxUa->click();
-    d.ButtonOK->click();  // EditU is empty
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.focusWidget(), d.EditU);
-    EXPECT_EQ(d.EditI->text(), QStringLiteral("5"));
-    EXPECT_TRUE(d.CheckBoxIa->isChecked() && d.CheckBoxUa->isChecked());
-    EXPECT_TRUE(Stopped());
-    d.reject();
-  });
-  EXPECT_TRUE(Requests().empty());
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, QStringLiteral("'' is not a valid floating point value."));
-  EXPECT_EQ(boxes[1].icon, ui::BoxIcon::Error);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.voltage);
+    boxes.clear();
+    OpenCalibr('P', 0, [this, &c](TFormCalibr& d) {
+      d.EditI->setText(QStringLiteral("5"));
+      d.EditU->setText(QString::fromUtf8(c.voltage));
+      d.CheckBoxIa->click();
+      d.CheckBoxUa->click();
+      d.ButtonOK->click();
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.focusWidget(), d.EditU);
+      EXPECT_EQ(d.EditI->text(), QStringLiteral("5"));
+      EXPECT_TRUE(d.CheckBoxIa->isChecked() && d.CheckBoxUa->isChecked());
+      EXPECT_TRUE(Stopped());
+      d.reject();
+    });
+    EXPECT_TRUE(Requests().empty());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, c.message);
+    EXPECT_EQ(boxes[1].icon, ui::BoxIcon::Error);
+  }
 }
 
 TEST_F(CalibrTest, KeyFilterGuardsBothEdits) {

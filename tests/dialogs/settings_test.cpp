@@ -292,6 +292,8 @@ TEST_F(SettingsTest, ValueThatCannotBeSent_SendsNothingAndKeepsTheDialog) {
       {"", QStringLiteral("'' is not a valid floating point value.")},
       {"1-2", QStringLiteral("'1-2' is not a valid floating point value.")},
       {"1e300", QStringLiteral("Значение '1e300' вне допустимого диапазона.")},
+      // Not zero, yet below the wire's finest step: the instrument would be given 0.
+      {"1e-50", QStringLiteral("Значение '1e-50' слишком мало: прибор получил бы 0.")},
   };
   StartLine({sim::Instrument::Make('I', 0)});
   for (const Case& c : cases) {

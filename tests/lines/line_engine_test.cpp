@@ -282,8 +282,8 @@ TEST(LineEngine, AMissingPortIsWaitedForAndALostOneReopened) {
   EXPECT_EQ(snapshot[0].portOpens, 2u);
   EXPECT_TRUE(snapshot[0].instruments[0].up);
   EXPECT_GT(snapshot[0].traffic.requests, requests);
-  // A lost port counts: the write or read that met the hang-up.
-  EXPECT_GE(snapshot[0].traffic.portLost + snapshot[0].traffic.timeOuts, 1u);
+  // A lost port counts, whether the hang-up met a write or a read.
+  EXPECT_GE(snapshot[0].traffic.portLost, 1u);
 }
 
 TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {

@@ -190,6 +190,37 @@ TEST(Codec, TinyValuesUseTheFinestGrid) {
   }
 }
 
+TEST(Codec, ValuesToSendAreRefusedWhenTheWireWouldNotCarryThem) {
+  struct Row {
+    double x;
+    SendRefusal refusal;
+    double wire;  // WireValue(x) when it is not refused for range
+  };
+  const Row rows[] = {
+      {0.0, SendRefusal::None, 0.0},
+      {-0.0, SendRefusal::None, 0.0},
+      {1.5, SendRefusal::None, 1.5},
+      {0.1, SendRefusal::None, 13107.0 * std::ldexp(1.0, -17)},  // the nearest step
+      {1e-50, SendRefusal::BecomesZero, 0.0},                     // the "83 00 00 00"
+      {-std::ldexp(1.0, -130), SendRefusal::BecomesZero, 0.0},
+      {std::ldexp(3.0, -130), SendRefusal::None, std::ldexp(1.0, -128)},
+      {std::ldexp(1.0, 200), SendRefusal::OutOfRange, 0.0},
+      {std::numeric_limits<double>::quiet_NaN(), SendRefusal::NotFinite, 0.0},
+      {-std::numeric_limits<double>::infinity(), SendRefusal::NotFinite, 0.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.x);
+    EXPECT_EQ(CheckValueToSend(row.x), row.refusal);
+    const auto wire = WireValue(row.x);
+    if (row.refusal == SendRefusal::OutOfRange || row.refusal == SendRefusal::NotFinite) {
+      EXPECT_FALSE(wire.has_value());
+    } else {
+      ASSERT_TRUE(wire.has_value());
+      EXPECT_EQ(*wire, row.wire);
+    }
+  }
+}
+
 TEST(Codec, RoundTripStaysWithinHalfAStep) {
   std::mt19937_64 random(5861);
   std::uniform_real_distribution<double> log2Magnitude(-110.0, 140.0);

@@ -123,7 +123,9 @@ TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
   const QStringList lines = FileLines(path);
   ASSERT_EQ(lines.size(), static_cast<qsizetype>(records.size()) + 1);
   QStringList header{"time", "port", "rate", "address", "kind"};
-  for (const std::string& name : ReadingNames('P')) header << QString::fromStdString(name);
+  // The window's log names its columns in ASCII as the command line does ("Kn", not "Kн").
+  header << "Ia" << "Ib" << "Ic" << "Ua" << "Ub" << "Uc" << "Pa" << "Pb" << "Pc" << "P" << "Qa"
+         << "Qb" << "Qc" << "Q" << "Kn" << "Kt" << "Pmax";
   header << "text" << "status" << "failed";
   EXPECT_EQ(CsvFields(lines[0]), header);
   const QRegularExpression isoTime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");

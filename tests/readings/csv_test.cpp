@@ -53,6 +53,20 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
   EXPECT_EQ(CsvLine(line), "x,,\"a,b\"\n");
 }
 
+TEST(Csv, FileColumnNamesAreAscii) {
+  // Every kind's header is plain ASCII; only the ratios' Cyrillic letters change.
+  for (const char kind : {'I', 'U', 'F', 'P', 'Q'})
+    for (const std::string& name : RecordHeader(static_cast<std::uint8_t>(kind)))
+      for (const char c : name) EXPECT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << name;
+  struct Row {
+    const char* name;
+    const char* file;
+  };
+  for (const Row& row : {Row{"Kн", "Kn"}, Row{"Kт", "Kt"}, Row{"Ia", "Ia"}, Row{"Pmax", "Pmax"},
+                         Row{"", ""}})
+    EXPECT_EQ(FileColumnName(row.name), row.file);
+}
+
 TEST(Csv, HeaderAndRowOfAWattmeterRecord) {
   CycleRecord record;
   record.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797498911123));
@@ -67,11 +81,11 @@ TEST(Csv, HeaderAndRowOfAWattmeterRecord) {
   record.status = 0x00AB;
 
   EXPECT_EQ(CsvHeaderLine('P'),
-            "time,address,kind,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,Kн,Kт,Pmax,text,status,"
+            "time,address,kind,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,Kn,Kt,Pmax,text,status,"
             "failed\n");
   EXPECT_EQ(CsvRowLine(record),
             "2026-12-17T09:15:11.123Z,42,P,0,0.5,1,,2,2.5,3,3.5,4,4.5,5,5.5,6,6.5,7,,8,"
-            "\"Цех 3, \"\"А\"\"\",0x00AB,Ua Kт\n");
+            "\"Цех 3, \"\"А\"\"\",0x00AB,Ua Kt\n");
 
   record.userText.reset();
   record.status.reset();
@@ -79,7 +93,7 @@ TEST(Csv, HeaderAndRowOfAWattmeterRecord) {
   ASSERT_EQ(cells.size(), RecordHeader('P').size());
   EXPECT_EQ(cells[cells.size() - 3], "");
   EXPECT_EQ(cells[cells.size() - 2], "");
-  EXPECT_EQ(cells.back(), "Ua Kт text");
+  EXPECT_EQ(cells.back(), "Ua Kt text");
 }
 
 }  // namespace

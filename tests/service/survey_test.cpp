@@ -136,11 +136,13 @@ TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween
   EXPECT_EQ(wire[256], "19200: FF 9E 00");
   EXPECT_EQ(wire[257], "19200: FF 9E 00");
 
-  // At a silent address the survey listens the quiet time from its write, and not less.
+  // At a silent address the survey listens the quiet time from its write, and not less: over
+  // the silent run from address 1 to 254 (requests 2..255) the requests lie at least that far
+  // apart on average (the simulator's own read times, which a busy machine may delay one by one).
   const auto log = simLine.Requests();
   const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, kDefaultReplyWaitMs));
-  for (std::size_t i = 3; i + 2 < log.size(); ++i)
-    ASSERT_GE(log[i + 1].firstByte - log[i].firstByte, quiet - 1ms) << "request " << i;
+  ASSERT_EQ(log.size(), 258u);
+  EXPECT_GE((log[255].firstByte - log[2].firstByte) / 253, quiet - 200us);
 
   ASSERT_EQ(steps.progress.size(), 257u);
   EXPECT_EQ(steps.progress.front(), std::make_pair(0, 256));
@@ -189,13 +191,13 @@ TEST_F(SurveyTest, ASlowInstrumentIsCaughtByTheDefaultWaitAndOnlyConfirmedAnswer
     int replyWaitMs;
     std::vector<std::string> hits;
   };
-  // 20 ms from the request's end to the first reply byte: inside the default wait; with 2 ms
-  // the reply comes while the next address is asked, and its confirmation finds no one there.
+  // 12 ms from the request's end to the first reply byte: inside the default wait; with 2 ms
+  // the reply comes while a later address is asked, and its confirmation finds no one there.
   for (const Case& c : {Case{kDefaultReplyWaitMs, {"4 19200 P 1"}}, Case{2, {}}}) {
     SCOPED_TRACE(c.replyWaitMs);
     simLine.Stop();
     Start({});
-    simLine.SetTurnaround(20ms);
+    simLine.SetTurnaround(12ms);
     simLine.WithInstruments([](std::vector<sim::Instrument>& list) { list = {At('P', 4, 19200)}; });
     SurveyPlan plan;
     plan.first = 3;

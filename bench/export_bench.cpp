@@ -1,0 +1,248 @@
+// The exporter's figures against the line simulator (turnaround 1 ms):
+//   - line utilisation: three instruments polled --fast at 19200 baud by the line engine;
+//     exchanges a second over the physical maximum (18 characters of 10 bits each plus the
+//     turnaround per exchange);
+//   - k5861-cli export as a process, scraped once a second: CPU in % of a core with one line
+//     paced at 19200 baud (one wattmeter), resident memory with two such lines;
+//   - a soak: two lines exported for SOAK minutes, a fault injected every minute in turn (silent,
+//     bad checksum, trailing garbage, the line vanishing and returning), a scrape a second:
+//     resident memory at the end against the reference point (the tenth minute of an hour; a
+//     sixth of a shorter soak) and the slowest scrape.
+// Usage: k5861_export_bench [seconds per measurement] [soak minutes]   (default 20, 60)
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "lines/line_engine.h"
+#include "sim/line_simulator.h"
+
+namespace {
+
+using namespace k5861;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+std::unique_ptr<sim::LineSimulator> StartLine(const std::string& kinds, int address) {
+  auto line = std::make_unique<sim::LineSimulator>();
+  for (const char kind : kinds) {
+    auto instrument = sim::Instrument::Make(kind, static_cast<std::uint8_t>(address++));
+    instrument.baudIndex = 8;  // 19200
+    line->AddInstrument(instrument);
+  }
+  line->SetTurnaround(std::chrono::milliseconds(1));
+  std::string error;
+  if (!line->Start(&error)) {
+    std::fprintf(stderr, "the simulated line did not start: %s\n", error.c_str());
+    std::exit(1);
+  }
+  return line;
+}
+
+void Utilisation(int seconds) {
+  auto line = StartLine("PUF", 1);
+  lines::LineConfig config;
+  config.port = line->DevicePath();
+  config.baud = 19200;
+  config.fast = true;
+  config.instruments = {{1}, {2}, {3}};
+  lines::LineEngine engine({config});
+  engine.Start();
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // identified, cycles running
+  const auto begin = Clock::now();
+  const std::uint64_t before = engine.Snapshot()[0].traffic.requests;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const std::uint64_t requests = engine.Snapshot()[0].traffic.requests - before;
+  const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+  engine.Stop();
+  const double exchangeSeconds = 18 * 10 / 19200.0 + 0.001;
+  const double perSecond = static_cast<double>(requests) / wall;
+  std::printf(
+      "utilisation: 3 instruments --fast at 19200 baud, %.1f s: %.1f exchanges/s of %.1f "
+      "possible, ratio %.3f\n",
+      wall, perSecond, 1.0 / exchangeSeconds, perSecond * exchangeSeconds);
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ResidentMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// k5861-cli export of `ports` (one wattmeter at address 1 each, paced at 19200 baud).
+class Exporter {
+ public:
+  explicit Exporter(const std::vector<std::string>& ports)
+      : config_(fs::temp_directory_path() /
+                ("k5861-export-bench-" + std::to_string(getpid()) + ".toml")),
+        port_(FreePort()) {
+    std::ofstream out(config_);
+    out << "listen = \"127.0.0.1:" << port_ << "\"\n";
+    for (std::size_t i = 0; i < ports.size(); ++i)
+      out << "[[line]]\nname = \"line-" << i + 1 << "\"\nport = \"" << ports[i]
+          << "\"\nbaud = 19200\naddresses = [1]\n";
+    out.close();
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(K5861_CLI_PATH, K5861_CLI_PATH, "--quiet", "export", "--config", config_.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // identified and polling
+  }
+  ~Exporter() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    fs::remove(config_);
+  }
+  pid_t Pid() const { return pid_; }
+  // One scrape: its time in ms, or a negative number when it failed.
+  double Scrape() {
+    const auto begin = Clock::now();
+    const auto response = client_.Get("/metrics");
+    if (!response || response->status != 200) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  }
+
+ private:
+  fs::path config_;
+  int port_;
+  pid_t pid_ = -1;
+  httplib::Client client_{"127.0.0.1", port_};
+};
+
+void CpuAndMemory(int seconds) {
+  auto first = StartLine("P", 1);
+  {
+    Exporter exporter({first->DevicePath()});
+    const double cpuBegin = ProcessCpuSeconds(exporter.Pid());
+    const auto begin = Clock::now();
+    for (int i = 0; i < seconds; ++i) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      exporter.Scrape();
+    }
+    const double cpu = ProcessCpuSeconds(exporter.Pid()) - cpuBegin;
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    std::printf(
+        "one line paced at 19200 baud, %d s, a scrape a second: CPU %.3f %% of a core "
+        "(ratio to 1 %%: %.3f); resident %.1f MB\n",
+        seconds, 100.0 * cpu / wall, 100.0 * cpu / wall, ResidentMb(exporter.Pid()));
+  }
+  auto second = StartLine("P", 1);
+  Exporter exporter({first->DevicePath(), second->DevicePath()});
+  for (int i = 0; i < seconds; ++i) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    exporter.Scrape();
+  }
+  const double rss = ResidentMb(exporter.Pid());
+  std::printf("two lines paced at 19200 baud, %d s: resident %.1f MB (ratio to 15 MB: %.3f)\n",
+              seconds, rss, rss / 15.0);
+}
+
+void Soak(int minutes) {
+  auto stable = StartLine("PU", 1);
+  auto moving = StartLine("P", 1);
+  const fs::path link =
+      fs::temp_directory_path() / ("k5861-export-bench-" + std::to_string(getpid()) + ".port");
+  fs::remove(link);
+  fs::create_symlink(moving->DevicePath(), link);
+  Exporter exporter({stable->DevicePath(), link.string()});
+  const int total = minutes * 60;
+  const int reference = minutes >= 20 ? 600 : total / 6;
+  double referenceMb = 0, slowest = 0;
+  int failed = 0;
+  for (int second = 1; second <= total; ++second) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double ms = exporter.Scrape();
+    if (ms < 0) ++failed;
+    slowest = std::max(slowest, ms);
+    if (second == reference) referenceMb = ResidentMb(exporter.Pid());
+    if (second % 60 == 0) {
+      // The next fault, for a minute, in turn.
+      stable->ClearFaults();
+      switch ((second / 60) % 4) {
+        case 0:
+          stable->AddFault({sim::Fault::Silent, 2, -1, 0, -1});
+          break;
+        case 1:
+          stable->AddFault({sim::Fault::BadChecksum, 1, -1, 0, -1});
+          break;
+        case 2:
+          stable->AddFault({sim::Fault::TrailingGarbage, -1, -1, 0, -1, 6, 0, 3});
+          break;
+        case 3: {
+          moving.reset();  // the line vanishes ...
+          std::this_thread::sleep_for(std::chrono::seconds(2));
+          moving = StartLine("P", 1);  // ... and returns under the same name
+          fs::remove(link);
+          fs::create_symlink(moving->DevicePath(), link);
+          break;
+        }
+      }
+    }
+  }
+  const double endMb = ResidentMb(exporter.Pid());
+  fs::remove(link);
+  std::printf(
+      "soak %d min, a fault a minute, %d scrapes (%d failed): resident %.2f MB at %d s, "
+      "%.2f MB at the end (growth %.3f MB, ratio to 1 MB: %.3f); slowest scrape %.1f ms "
+      "(ratio to 100 ms: %.3f)\n",
+      minutes, total, failed, referenceMb, reference, endMb, endMb - referenceMb,
+      (endMb - referenceMb) / 1.0, slowest, slowest / 100.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int minutes = argc > 2 ? std::atoi(argv[2]) : 60;
+  if (seconds <= 0 || minutes < 0) {
+    std::fprintf(stderr, "usage: %s [seconds per measurement] [soak minutes, 0: none]\n", argv[0]);
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  Utilisation(seconds);
+  CpuAndMemory(seconds);
+  if (minutes > 0) Soak(minutes);
+  return 0;
+}

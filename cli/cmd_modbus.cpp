@@ -1,0 +1,171 @@
+// k5861-cli modbus: polls lines without end and serves every instrument as a Modbus TCP unit,
+// read-only; the register map is in modbus/register_map.h (and the README).
+//
+// The lines as for export: one from the common options (--address taking a list or "all"), or
+// several from a configuration file (--config), each instrument the unit whose id is its address
+// plus its line's unit_offset. Everything is checked, and the listening socket bound, before
+// anything is sent; from then on nothing on a line ends the program (a lost port is waited for,
+// a silent instrument answers 0x0B): only Ctrl+C or SIGTERM do, with exit 0.
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "lines/line_engine.h"
+#include "lines/lines_config.h"
+#include "modbus/server.h"
+#include "modbus/units.h"
+
+namespace k5861::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kDefaultListen = "127.0.0.1:1502";
+constexpr auto kInterruptCheck = 200ms;
+constexpr std::size_t kProblemsShown = 5;  // a line with "all" may have a hundred
+
+// The instruments each line may have, as line states, for the unit-id check before the start: a
+// line with "all" may find any address of its scan range.
+std::vector<lines::LineState> PossibleUnits(const std::vector<lines::LineConfig>& configs) {
+  std::vector<lines::LineState> states;
+  for (const auto& config : configs) {
+    lines::LineState state;
+    state.name = config.DisplayName();
+    state.unitOffset = config.unitOffset;
+    auto add = [&state](int address) {
+      lines::InstrumentState instrument;
+      instrument.address = static_cast<std::uint8_t>(address);
+      state.instruments.push_back(instrument);
+    };
+    if (config.allAddresses) {
+      for (int address = config.scanFirst; address <= config.scanLast; ++address) add(address);
+    } else {
+      for (const auto& instrument : config.instruments) add(instrument.address);
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+class ModbusCommand : public Command {
+ public:
+  void AddOptions(CLI::App& app) override {
+    app.add_option("--listen", listen_,
+                   std::string("HOST:PORT to serve Modbus TCP on (default ") + kDefaultListen +
+                       "; another host than the loopback only when given here; port 502 needs "
+                       "the right to bind it)")
+        ->type_name("HOST:PORT");
+    app.add_flag("--fast", fast_,
+                 "Poll each exchange back to back, at line speed (default: paced as the window)");
+    app.add_option("--address", addresses_,
+                   "The instruments of the line: an address, a list such as 3,40,200, or all "
+                   "(what a scan at the rate finds at start); default: the common --address")
+        ->type_name("LIST");
+    app.add_option("--config", config_,
+                   "A file of lines (TOML: [[line]] tables with port, baud, addresses, "
+                   "unit_offset), in place of --port, --baud and --address")
+        ->type_name("FILE");
+    app.add_option("--max-connections", maxConnections_,
+                   "Clients served at once (1.." + std::to_string(modbus::kMaxConnectionsLimit) +
+                       ", default 32); one more is closed at once")
+        ->type_name("N");
+    app.add_option("--idle-timeout", idleSeconds_,
+                   "Seconds a client may send no request before it is disconnected (default 60)")
+        ->type_name("S");
+  }
+
+  int Run(Session& session) override {
+    std::vector<lines::LineConfig> configs = Lines(session);
+    const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
+    if (!problems.empty()) {
+      std::string text = "the Modbus unit ids clash:";
+      for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
+        text += "\n  " + problems[i];
+      if (problems.size() > kProblemsShown)
+        text += "\n  and " + std::to_string(problems.size() - kProblemsShown) + " more";
+      throw CliError(kExitUsage, text);
+    }
+
+    std::string error;
+    const auto address = modbus::ParseListenAddress(listen_, &error);
+    if (!address) throw CliError(kExitUsage, "--listen: " + error);
+    if (maxConnections_ < 1 || maxConnections_ > modbus::kMaxConnectionsLimit)
+      throw CliError(kExitUsage,
+                     "--max-connections: 1.." + std::to_string(modbus::kMaxConnectionsLimit));
+    if (!(idleSeconds_ >= 0.001 && idleSeconds_ <= 86400))
+      throw CliError(kExitUsage, "--idle-timeout: 0.001..86400 seconds");
+    modbus::ServerOptions options;
+    options.listen = *address;
+    options.maxConnections = maxConnections_;
+    options.idleTimeout = std::chrono::milliseconds(static_cast<long long>(idleSeconds_ * 1000));
+
+    // Bound before the first request goes out: a taken port or a bad address sends nothing.
+    lines::LineEngine engine(std::move(configs));
+    modbus::ModbusServer server;
+    if (!server.Start(
+            options, [&engine] { return engine.Snapshot(); }, &error))
+      throw CliError(kExitUsage, error);
+    if (!session.Quiet()) {
+      const bool v6 = address->host.find(':') != std::string::npos;
+      session.Err() << "k5861-cli: serving Modbus TCP on " << (v6 ? "[" : "") << address->host
+                    << (v6 ? "]" : "") << ":" << server.Port()
+                    << (modbus::IsLoopback(address->host) ? "" : " (open to other machines)")
+                    << std::endl;
+    }
+    engine.Start();
+    while (!InterruptRequested()) std::this_thread::sleep_for(kInterruptCheck);
+    server.Stop();
+    engine.Stop();
+    return kExitDone;
+  }
+
+ private:
+  // The lines to poll, from --config or from the common options.
+  std::vector<lines::LineConfig> Lines(Session& session) const {
+    std::string error;
+    if (!config_.empty()) {
+      if (!session.Options().port.empty() || !addresses_.empty())
+        throw CliError(kExitUsage,
+                       "--config names the lines: leave out --port and --address (or the file)");
+      auto loaded = lines::LoadLinesConfig(config_, &error);
+      if (!loaded) throw CliError(kExitUsage, error);
+      for (lines::LineConfig& line : loaded->lines) {
+        line.port = ResolvePortName(line.port);
+        line.fast = line.fast || fast_;
+      }
+      return std::move(loaded->lines);
+    }
+    if (session.Options().port.empty())
+      throw CliError(kExitUsage,
+                     "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
+    lines::LineConfig line;
+    line.port = session.PortPath();
+    line.baud = session.Baud();
+    line.fast = fast_;
+    if (addresses_.empty()) {
+      line.instruments.push_back({session.Address()});
+    } else {
+      const auto selection = lines::ParseAddressList(addresses_, &error);
+      if (!selection) throw CliError(kExitUsage, "--address: " + error);
+      line.allAddresses = selection->all;
+      for (const std::uint8_t address : selection->addresses) line.instruments.push_back({address});
+    }
+    return {std::move(line)};
+  }
+
+  std::string listen_ = kDefaultListen;
+  bool fast_ = false;
+  std::string addresses_;
+  std::string config_;
+  int maxConnections_ = 32;
+  double idleSeconds_ = 60;
+};
+
+const bool kRegistered = RegisterCommand(
+    {"modbus", "Poll lines without end and serve every instrument read-only over Modbus TCP", 95,
+     [] { return std::make_unique<ModbusCommand>(); }});
+
+}  // namespace
+}  // namespace k5861::cli

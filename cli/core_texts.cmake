@@ -1,0 +1,81 @@
+# Writes the English of the core's texts (context "Core" of translations/k5861_en.ts) as a C++
+# table, so that k5861-cli speaks English without the window toolkit's translator.
+#   cmake -DTS=translations/k5861_en.ts -DOUT=core_texts_en.cpp -P core_texts.cmake
+cmake_minimum_required(VERSION 3.20)
+file(READ "${TS}" ts)
+
+# The text between <tag> and </tag> from `start` on: into `out`; `next` gets the position after.
+function(take_element text tag start out next)
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "<${tag}" open)
+  if(open EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+    set(${next} -1 PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${rest}" ${open} -1 rest)
+  string(FIND "${rest}" ">" gt)
+  math(EXPR body_start "${gt} + 1")
+  string(FIND "${rest}" "</${tag}>" close)
+  if(close EQUAL -1)
+    message(FATAL_ERROR "${TS}: <${tag}> without its end")
+  endif()
+  math(EXPR body_length "${close} - ${body_start}")
+  string(SUBSTRING "${rest}" ${body_start} ${body_length} body)
+  string(LENGTH "</${tag}>" end_length)
+  math(EXPR after "${start} + ${open} + ${close} + ${end_length}")
+  set(${out} "${body}" PARENT_SCOPE)
+  set(${next} ${after} PARENT_SCOPE)
+endfunction()
+
+# XML text as a C++ string literal's content.
+function(as_literal text out)
+  string(REPLACE "&lt;" "<" text "${text}")
+  string(REPLACE "&gt;" ">" text "${text}")
+  string(REPLACE "&apos;" "'" text "${text}")
+  string(REPLACE "&quot;" "\"" text "${text}")
+  string(REPLACE "&amp;" "&" text "${text}")
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\n" "\\n" text "${text}")
+  string(REPLACE "\r" "\\r" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(rows "")
+set(position 0)
+while(TRUE)
+  take_element("${ts}" context ${position} context position)
+  if(position EQUAL -1)
+    break()
+  endif()
+  take_element("${context}" name 0 name _)
+  if(NOT name STREQUAL "Core")
+    continue()
+  endif()
+  set(at 0)
+  while(TRUE)
+    take_element("${context}" message ${at} message at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    take_element("${message}" source 0 source _)
+    take_element("${message}" translation 0 translation _)
+    if(translation STREQUAL "")
+      continue()
+    endif()
+    as_literal("${source}" source)
+    as_literal("${translation}" translation)
+    string(APPEND rows "    {\"${source}\", \"${translation}\"},\n")
+  endwhile()
+endwhile()
+
+file(WRITE "${OUT}.new"
+     "// Made by cli/core_texts.cmake from translations/k5861_en.ts: do not edit.\n"
+     "#include \"cli/language.h\"\n\n"
+     "namespace k5861::cli {\n\n"
+     "const TextPair kEnglishCoreTexts[] = {\n${rows}};\n"
+     "const std::size_t kEnglishCoreTextCount = std::size(kEnglishCoreTexts);\n\n"
+     "}  // namespace k5861::cli\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,362 @@
+// What a scripting user relies on: values as the wire carries them, refusals before anything is
+// sent (with --force to go past the plausibility ones), one exit code per case in every
+// subcommand, plain option refusals, the help, the language, the trace, the poll's interval,
+// and output errors that are not swallowed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/language.h"
+#include "cli_fixture.h"
+#include "link/baud.h"
+#include "readings/csv.h"
+#include "sim/instrument.h"
+#include "support/sim_line.h"
+
+namespace k5861::cli::test {
+namespace {
+
+sim::Instrument At19200(char kind, std::uint8_t address = 0) {
+  auto instrument = sim::Instrument::Make(kind, address, 1);
+  instrument.baudIndex = BaudIndexOf(19200);
+  instrument.drift = false;
+  return instrument;
+}
+
+std::vector<std::string> Fast(std::vector<std::string> args) {
+  args.insert(args.end(), {"--baud", "19200", "--format", "csv"});
+  return args;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(CliTest, ValuesAreWrittenAndPrintedAsTheWireCarriesThem) {
+  StartLine({At19200('P', 0)});
+  // 0.1 travels as 13107 x 2^-17.
+  const std::string wire = NumberText(13107.0 / 131072.0);
+  const CliResult write = RunOnLine(Fast({"write", "--max", "0.1"}));
+  EXPECT_EQ(write.code, 0) << write.err;
+  EXPECT_EQ(write.out, "field,written,read,same\nmax," + wire + "," + wire + ",yes\n");
+  line.ClearTraffic();
+  const CliResult calibrate = RunOnLine(Fast({"calibrate", "--value", "0.1", "--ia", "--yes"}));
+  EXPECT_EQ(calibrate.code, 0) << calibrate.err;
+  EXPECT_EQ(calibrate.out, "command,value\n0xA4," + wire + "\n");
+  ASSERT_FALSE(line.Instruments()[0].calibrations.empty());
+  EXPECT_EQ(line.Instruments()[0].calibrations.back().value, 13107.0 / 131072.0);
+}
+
+TEST_F(CliTest, ValuesTheWireCannotCarryAreRefusedBeforeAnythingIsSent) {
+  StartLine({At19200('P', 0)});
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"write", "--max", "1e-50"}, "--max 1e-50: too small: the wire would carry 0"},
+      {{"write", "--kt", "-1e-45"}, "--kt -1e-45: too small"},
+      {{"write", "--min", "1e300"}, "--min 1e+300: too large"},
+      {{"write", "--kn", "inf"}, "--kn inf: not a number"},
+      {{"calibrate", "--value", "1e-50", "--ia", "--yes"}, "--value 1e-50: too small"},
+      {{"calibrate", "--value", "5", "--voltage", "nan", "--ua", "--yes"}, "--voltage nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const CliResult r = RunOnLine(Fast(c.args));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing sent"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(line.Requests().empty());
+}
+
+TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    std::size_t refusedRequests;  // sent before the refusal
+    std::string stored;           // what the instrument holds after the forced write
+  };
+  const Case cases[] = {
+      {{"write", "--max", "100", "--min", "200"}, "--min 200 is above --max 100", 0, ""},
+      {{"write", "--kn", "0"}, "--kn 0: a transformer ratio is above 0", 0, "kn 0"},
+      {{"write", "--kn", "-100"}, "--kn -100", 0, "kn -100"},
+      {{"write", "--new-address", "250"},
+       "--new-address 250 is where every instrument",
+       0,
+       "address 250"},
+      // Another instrument answers at address 1: one identification there, then the refusal.
+      {{"write", "--new-address", "1"}, "address 1 at 19200 baud answers already", 2, "address 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (const bool force : {false, true}) {
+      sim::LineSimulator own;
+      ASSERT_TRUE(k5861::test::StartSimLine(own, {At19200('U', 0), At19200('I', 1)}, 8));
+      std::vector<std::string> args = Fast(c.args);
+      args.insert(args.end(), {"--port", own.DevicePath()});
+      if (force) args.push_back("--force");
+      const CliResult r = Run(args);
+      if (!force) {
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+        EXPECT_EQ(own.Requests().size(), c.refusedRequests);
+        EXPECT_EQ(own.Instruments()[0].address, 0);
+        continue;
+      }
+      // Forced, the value reaches the instrument (and two share address 1 afterwards).
+      const sim::Instrument first = own.Instruments()[0];
+      if (c.stored == "kn 0" || c.stored == "kn -100") {
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(first.params[0], c.stored == "kn 0" ? 0.0 : -100.0);
+      } else if (c.stored.rfind("address", 0) == 0) {
+        EXPECT_EQ(first.address, std::stoi(c.stored.substr(8)));
+      } else {
+        EXPECT_EQ(r.code, 0) << r.err;
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, ARateWhereAnotherInstrumentAnswersIsRefused) {
+  auto slow = sim::Instrument::Make('F', 0, 1);
+  slow.baudIndex = BaudIndexOf(9600);
+  StartLine({At19200('P', 0), slow});
+  const CliResult r = RunOnLine(Fast({"write", "--new-baud", "9600"}));
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("address 0 at 9600 baud answers already (F)"), std::string::npos) << r.err;
+  // The identification, then one at the new rate; nothing written.
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"00 9E 00 00 00", "00 9E 00 00 00"}));
+  EXPECT_EQ(line.Instruments()[0].baudIndex, BaudIndexOf(19200));
+}
+
+TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  // An instrument of a kind nobody knows: 5 wherever it is met.
+  const Case unknownKind[] = {
+      {{"poll", "--count", "1"}, 5},
+      {{"write", "--max", "5"}, 5},
+      {{"cuts", "read"}, 5},
+      {{"adc", "--channel", "1", "--count", "1"}, 5},
+      {{"calibrate", "--value", "5", "--ia", "--yes"}, 5},
+  };
+  StartLine({At19200('X', 0)});
+  for (const Case& c : unknownKind) {
+    SCOPED_TRACE(c.args[0]);
+    const CliResult r = RunOnLine(Fast(c.args));
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find("names itself X, a kind this program does not know"), std::string::npos)
+        << r.err;
+  }
+  // A silent instrument: 1 wherever it is met (calibration talks to address 0 only).
+  for (const Case& c : unknownKind) {
+    if (c.args[0] == "calibrate") continue;
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = Fast(c.args);
+    args.insert(args.end(), {"--address", "7"});
+    const CliResult r = RunOnLine(args);
+    EXPECT_EQ(r.code, 1) << r.err;
+  }
+}
+
+TEST_F(CliTest, APortLostDuringThePollEndsWithFour) {
+  StartLine({At19200('U', 0)});
+  sim::FaultRule vanish;
+  vanish.fault = sim::Fault::Vanish;
+  vanish.address = 0;
+  vanish.skip = 3;
+  vanish.splitAt = 4;
+  line.AddFault(vanish);
+  const CliResult r = RunOnLine(Fast({"poll", "--fast"}));
+  EXPECT_EQ(r.code, 4) << r.err;
+  EXPECT_NE(r.err.find("k5861-cli: the port was lost"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, OptionsAreRefusedInPlainWords) {
+  StartLine({At19200('U', 0)});
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"poll", "--duration", "NaN"}, "'NaN' is no time"},
+      {{"poll", "--duration", "inf"}, "'inf' is no time"},
+      {{"poll", "--duration", "0"}, "give seconds above 0"},
+      {{"poll", "--duration", "-2"}, "give seconds above 0"},
+      {{"poll", "--duration", "1e9"}, "at most a year"},
+      {{"poll", "--count", "0"}, "'0': give 1 or more"},
+      {{"poll", "--count", "2.5"}, "not a whole number"},
+      {{"poll", "--interval", "0"}, "give seconds above 0"},
+      {{"bogus"}, "unknown subcommand 'bogus'"},
+      {{"--address", "3", "bogus"}, "unknown subcommand 'bogus'"},
+      {{}, "a subcommand is required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--port", line.DevicePath()});
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 300u) << r.err;  // no 309-digit bounds
+  }
+  EXPECT_TRUE(line.Requests().empty());
+}
+
+TEST_F(CliTest, EverySubcommandsHelpListsTheCommonOptionsAndHelpAllEverything) {
+  const std::vector<std::string> common = {"--port",   "--baud",     "--address",
+                                           "--format", "--quiet",    "--trace",
+                                           "--force",  "--raw-text", "--lang"};
+  for (const std::string sub :
+       {"ports", "identify", "scan", "poll", "write", "text", "cuts", "adc", "calibrate"}) {
+    const CliResult r = Run({sub, "--help"});
+    EXPECT_EQ(r.code, 0) << sub;
+    for (const std::string& option : common)
+      EXPECT_NE(r.out.find(option), std::string::npos) << sub << " lacks " << option;
+  }
+  const CliResult all = Run({"--help-all"});
+  EXPECT_EQ(all.code, 0);
+  for (const std::string option : {"--reply-wait", "--quick", "--new-address", "--interval",
+                                   "--channel", "--voltage", "--trace", "Exit codes:"})
+    EXPECT_NE(all.out.find(option), std::string::npos) << option;
+}
+
+TEST(CliLanguage, TheLocalesMessagesLanguageChoosesRussianOrEnglish) {
+  struct Case {
+    const char *lcAll, *lcMessages, *lang;
+    Language language;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, nullptr, Language::English},
+                        Case{nullptr, nullptr, "ru_RU.UTF-8", Language::Russian},
+                        Case{"", "ru_RU.UTF-8", "en_US.UTF-8", Language::Russian},
+                        Case{"C", "ru_RU.UTF-8", nullptr, Language::English},
+                        Case{"ru_UA.UTF-8", nullptr, "de_DE", Language::Russian},
+                        Case{nullptr, "", "de_DE.UTF-8", Language::English}})
+    EXPECT_EQ(LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.language)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+        << (c.lang ? c.lang : "-");
+  EXPECT_EQ(ChooseLanguage("ru"), Language::Russian);
+  EXPECT_EQ(ChooseLanguage("en"), Language::English);
+}
+
+TEST_F(CliTest, KindNamesFollowTheLanguage) {
+  StartLine({At19200('Q', 0)});
+  for (const auto& [lang, name] : {std::pair{"ru", "Варметр"}, std::pair{"en", "Varmeter"}}) {
+    const CliResult r = RunOnLine(Fast({"identify", "--lang", lang}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(",Q," + std::string(name)), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
+  auto voltmeter = At19200('U', 0);
+  voltmeter.SetUserText("Щит 7");
+  StartLine({voltmeter});
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::string raw = "Щит 7" + std::string(27, ' ');
+  const Case cases[] = {
+      {{"text", "read"}, "text\nЩит 7\n"},
+      {{"text", "read", "--raw-text"}, "text\n\"" + raw + "\"\n"},
+      {{"text", "read", "--format", "jsonl"}, "{\"text\":\"Щит 7\"}\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--baud", "19200"});
+    if (std::find(args.begin(), args.end(), "--format") == args.end())
+      args.insert(args.end(), {"--format", "csv"});
+    const CliResult r = RunOnLine(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+  }
+  const CliResult poll = RunOnLine(
+      {"poll", "--fast", "--count", "1", "--baud", "19200", "--format", "jsonl"});
+  EXPECT_NE(poll.out.find("\"text\":\"Щит 7\",\"status\":\"0x0000\",\"failed\":[]}"),
+            std::string::npos)
+      << poll.out;
+}
+
+TEST_F(CliTest, TraceShowsEveryRequestAndReplyAsTheMonitorDoes) {
+  StartLine({At19200('U', 0)});
+  const CliResult r = RunOnLine(Fast({"identify", "--trace", "--address", "0"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  const auto lines = Lines(r.err);
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  EXPECT_NE(lines[0].find("  TX  10 00 9E 00 00 00"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("addr 0, 0x9E"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("  RX  10 00 9E"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("checksum good"), std::string::npos) << lines[1];
+
+  const CliResult silent = RunOnLine(Fast({"identify", "--trace", "--address", "4"}));
+  EXPECT_EQ(silent.code, 1);
+  EXPECT_NE(silent.err.find("time-out"), std::string::npos) << silent.err;
+}
+
+TEST_F(CliTest, PollIntervalPutsTheRowsThatFarApart) {
+  StartLine({At19200('F', 0)});
+  const CliResult r = RunOnLine(Fast({"poll", "--fast", "--count", "3", "--interval", "0.4"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  // The cycles' first requests, from the line's own log: 35 requests a cycle after the
+  // identification.
+  const auto requests = line.Requests();
+  ASSERT_EQ(requests.size(), 1u + 3 * 35);
+  for (std::size_t cycle = 1; cycle < 3; ++cycle) {
+    const auto gap = requests[1 + cycle * 35].firstByte - requests[1 + (cycle - 1) * 35].firstByte;
+    EXPECT_GE(gap, std::chrono::milliseconds(395)) << cycle;
+  }
+}
+
+// The program itself with stdout on a device that takes nothing: each data subcommand says so
+// and ends with 6.
+TEST(CliOutputTest, AFullStdoutIsAnErrorNotASilentSuccess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/full";
+#else
+  sim::LineSimulator line;
+  auto voltmeter = At19200('U', 0);
+  ASSERT_TRUE(k5861::test::StartSimLine(line, {voltmeter}, 8));
+  const auto err = std::filesystem::temp_directory_path() /
+                   ("k5861-cli-full-" + std::to_string(reinterpret_cast<std::uintptr_t>(&line)));
+  for (const std::string args : {"identify", "poll --fast --count 2", "text read", "cuts read",
+                                 "adc --channel 1 --count 5"}) {
+    SCOPED_TRACE(args);
+    const std::string command = "'" K5861_CLI_PATH "' --port '" + line.DevicePath() +
+                                "' --baud 19200 --lang en " + args + " >/dev/full 2>'" +
+                                err.string() + "'; echo $?";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    EXPECT_EQ(out, "6\n");
+    EXPECT_EQ(ReadText(err.string()),
+              std::string("k5861-cli: cannot write the output: ") + std::strerror(ENOSPC) + "\n");
+  }
+  std::filesystem::remove(err);
+#endif
+}
+
+}  // namespace
+}  // namespace k5861::cli::test

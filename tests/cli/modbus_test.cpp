@@ -1,0 +1,298 @@
+// k5861-cli modbus against three simulated instruments of different kinds at 19200 baud, read
+// over 127.0.0.1 by Debian's mbpoll and pymodbus: the simulator's values as float32 high word
+// first, 0x0B for the address nobody answers, 0x01 for a write (and no write on the line), and
+// the gateway serving on while the line vanishes and returns.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <thread>
+#include <tuple>
+
+#include "cli_fixture.h"
+#include "modbus/register_map.h"
+#include "modbus/units.h"
+#include "readings/cycle_record.h"
+#include "sim/line_simulator.h"
+#include "support/modbus_clients.h"
+#include "support/sim_line.h"
+
+namespace k5861::cli::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using k5861::test::Numbers;
+using k5861::test::Pymodbus;
+using k5861::test::RawClient;
+using k5861::test::ReadRequest;
+using k5861::test::RunCommand;
+
+constexpr int kFastIndex = 8;  // 19200 baud
+
+// A wattmeter whose every reading has a value of its own: the quantity's letter code plus the
+// phase (a 1, b 2, c 3, total 4), so that a column out of place shows.
+sim::Instrument Wattmeter(std::uint8_t address) {
+  auto instrument = sim::Instrument::Make('P', address, 1);
+  for (auto& [key, value] : instrument.readings)
+    value = key.first + (key.second == '_' ? 4 : key.second - 'a' + 1) * 0.25;
+  instrument.params = {100.0, 5.0, 1000.0};
+  instrument.status = 0x00AB;
+  return instrument;
+}
+
+// The value Wattmeter() gives the column `name` ("Ia", "P", "Kн", ...).
+double WattmeterColumn(const std::string& name) {
+  if (name == "Kн") return 100.0;
+  if (name == "Kт") return 5.0;
+  if (name == "Pmax") return 1000.0;
+  const int phase = name.size() == 1 ? 4 : name[1] - 'a' + 1;
+  return name[0] + phase * 0.25;
+}
+
+sim::Instrument Flat(char kind, std::uint8_t address, double base) {
+  auto instrument = sim::Instrument::Make(kind, address, 1);
+  for (auto& [key, value] : instrument.readings) value = base;
+  return instrument;
+}
+
+std::vector<sim::Instrument> ThreeKinds(double voltage) {
+  return {Wattmeter(3), Flat('U', 7, voltage), Flat('F', 9, 50.25)};
+}
+
+// A port path that can go away and come back: a symbolic link to the simulator's device.
+class PortLink {
+ public:
+  PortLink()
+      : path_(fs::temp_directory_path() / ("k5861-modbus-" + std::to_string(getpid()) + ".port")) {
+    fs::remove(path_);
+  }
+  ~PortLink() { fs::remove(path_); }
+  void PointTo(const std::string& device) {
+    fs::remove(path_);
+    fs::create_symlink(device, path_);
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// k5861-cli modbus running in a process of its own.
+class Gateway {
+ public:
+  explicit Gateway(const std::vector<std::string>& args)
+      : err_(fs::temp_directory_path() /
+             ("k5861-cli-modbus-" + std::to_string(getpid()) + ".err")) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 2);
+      std::vector<char*> argv{const_cast<char*>(K5861_CLI_PATH)};
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(K5861_CLI_PATH, argv.data());
+      _exit(127);
+    }
+  }
+  ~Gateway() {
+    if (pid_ > 0) Stop();
+    fs::remove(err_);
+  }
+
+  // The port it says it serves on; 0 when it has not said so within ten seconds.
+  int Port() {
+    const std::regex serving(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
+    std::smatch where;
+    for (int i = 0; i < 200; ++i) {
+      said_ = ReadText(err_.string());
+      if (std::regex_search(said_, where, serving)) return std::stoi(where[1]);
+      std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+  }
+  const std::string& Said() const { return said_; }
+
+  // SIGTERM, then the exit status.
+  int Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  fs::path err_;
+  pid_t pid_ = -1;
+  std::string said_;
+};
+
+// Asks pymodbus for the first two registers of `unit` until `done` holds for its answer (at most
+// 100 times, a tenth of a second apart); the last answer.
+template <typename Done>
+std::string PollUntil(int port, int unit, Done done) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) {
+    text = Pymodbus(port, unit, "read-input", 0, 2);
+    if (done(text)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  return text;
+}
+
+bool HasFloat(const std::string& text, double value) {
+  return Numbers(text, "floats") == std::vector<double>{value};
+}
+
+TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndReturns) {
+  auto line = std::make_unique<sim::LineSimulator>();
+  ASSERT_TRUE(k5861::test::StartSimLine(*line, ThreeKinds(230.5), kFastIndex));
+  PortLink port;
+  port.PointTo(line->DevicePath());
+  Gateway gateway({"modbus", "--listen", "127.0.0.1:0", "--fast", "--baud", "19200", "--address",
+                   "3,7,9,12", "--port", port.Path()});
+  const int tcp = gateway.Port();
+  ASSERT_GT(tcp, 0) << gateway.Said();
+
+  // Each instrument is served once its first cycle is in.
+  for (const auto& [unit, first] :
+       std::vector<std::pair<int, double>>{{3, WattmeterColumn("Ia")}, {7, 230.5}, {9, 50.25}}) {
+    const std::string text =
+        PollUntil(tcp, unit, [&](const std::string& t) { return HasFloat(t, first); });
+    ASSERT_TRUE(HasFloat(text, first)) << unit << ": " << text;
+  }
+  // A persistent connection, kept through the line's absence below.
+  RawClient kept(tcp);
+  ASSERT_TRUE(kept.Connected());
+
+  // pymodbus: the whole map of the wattmeter, in the readings log's order.
+  std::string text = Pymodbus(tcp, 3, "read-input", 0, modbus::kRegisterCount);
+  const auto floats = Numbers(text, "floats");
+  const auto words = Numbers(text, "registers");
+  ASSERT_EQ(words.size(), static_cast<std::size_t>(modbus::kRegisterCount)) << text;
+  const auto names = ReadingNames('P');
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(floats[i], WattmeterColumn(names[i])) << names[i];
+  EXPECT_EQ(words[modbus::kRegReadingCount], names.size());
+  EXPECT_EQ(words[modbus::kRegStatus], 0x00AB);
+  EXPECT_EQ(words[modbus::kRegKind], 'P');
+  EXPECT_EQ(words[modbus::kRegFirmware], 1);
+  EXPECT_GE(words[modbus::kRegCyclesLow] + 65536 * words[modbus::kRegCyclesHigh], 1);
+  EXPECT_LE(words[modbus::kRegAgeSeconds], 5);
+
+  // mbpoll: the voltmeter and the frequency meter as floats, high word first.
+  for (const auto& [unit, kind, value] :
+       std::vector<std::tuple<int, char, double>>{{7, 'U', 230.5}, {9, 'F', 50.25}}) {
+    const int count = static_cast<int>(ReadingNames(kind).size());
+    const auto output =
+        RunCommand("mbpoll -m tcp -a " + std::to_string(unit) + " -t 3:float -B -0 -r 0 -c " +
+                   std::to_string(count) + " -1 -p " + std::to_string(tcp) + " 127.0.0.1");
+    ASSERT_EQ(output.exit, 0) << output.text;
+    const auto at = output.text.find("[0]:");
+    ASSERT_NE(at, std::string::npos) << output.text;
+    EXPECT_DOUBLE_EQ(std::stod(output.text.substr(at + 4)), value) << output.text;
+    const auto block =
+        RunCommand("mbpoll -m tcp -a " + std::to_string(unit) + " -t 3 -0 -r 104 -c 1 -1 -p " +
+                   std::to_string(tcp) + " 127.0.0.1");
+    EXPECT_NE(block.text.find("[104]: \t" + std::to_string(int{kind})), std::string::npos)
+        << block.text;
+  }
+
+  // Nobody answers at 12: 0x0B; nobody is configured at 50: 0x0A; a write: 0x01.
+  EXPECT_EQ(Pymodbus(tcp, 12, "read-input", 0, 2), "exception 11\n");
+  const auto silent =
+      RunCommand("mbpoll -m tcp -a 12 -t 3 -0 -r 0 -1 -p " + std::to_string(tcp) + " 127.0.0.1");
+  EXPECT_NE(silent.text.find("Target device failed to respond"), std::string::npos) << silent.text;
+  EXPECT_EQ(Pymodbus(tcp, 50, "read-input", 0, 2), "exception 10\n");
+  EXPECT_EQ(Pymodbus(tcp, 3, "write-register", 0, 7), "exception 1\n");
+  const auto write =
+      RunCommand("mbpoll -m tcp -a 3 -t 4 -0 -r 0 -p " + std::to_string(tcp) + " 127.0.0.1 7");
+  EXPECT_NE(write.text.find("Illegal function"), std::string::npos) << write.text;
+  for (const auto& request : line->Requests()) {
+    const std::uint8_t command = request.bytes.at(2);
+    EXPECT_FALSE((command >= 0x80 && command <= 0x8F) || command == 0x77 || command >= 0xA0)
+        << "a request that changes an instrument went out: " << int{command};
+  }
+
+  kept.Send(ReadRequest(7, 0, 2, 1));
+  auto reply = kept.Response();
+  ASSERT_EQ(reply.size(), 13u);
+  EXPECT_EQ(modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]), 230.5f);
+
+  // The line vanishes: every unit of it is down, and the gateway says so.
+  line.reset();
+  text = PollUntil(tcp, 7, [](const std::string& t) { return t == "exception 11\n"; });
+  EXPECT_EQ(text, "exception 11\n");
+  kept.Send(ReadRequest(7, 0, 2, 2));
+  reply = kept.Response();
+  ASSERT_EQ(reply.size(), 9u);
+  EXPECT_EQ(reply[7], 0x84);
+  EXPECT_EQ(reply[8], modbus::kGatewayTargetFailed);
+
+  // It returns with a new voltage: read as soon as the engine has polled it again.
+  sim::LineSimulator back;
+  ASSERT_TRUE(k5861::test::StartSimLine(back, ThreeKinds(231.5), kFastIndex));
+  port.PointTo(back.DevicePath());
+  text = PollUntil(tcp, 7, [](const std::string& t) { return HasFloat(t, 231.5); });
+  EXPECT_TRUE(HasFloat(text, 231.5)) << text;
+  kept.Send(ReadRequest(7, 0, 2, 3));
+  reply = kept.Response();
+  ASSERT_EQ(reply.size(), 13u);
+  EXPECT_EQ(modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]), 231.5f);
+
+  EXPECT_EQ(gateway.Stop(), 0);
+}
+
+TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) {
+  StartLine({sim::Instrument::Make('U', 3, 1)});
+  auto write = [](const std::string& name, const std::string& text) {
+    const fs::path path = fs::temp_directory_path() /
+                          ("k5861-modbus-" + name + "-" + std::to_string(getpid()) + ".toml");
+    std::ofstream(path) << text;
+    return path;
+  };
+  const std::string first =
+      "[[line]]\nname = \"a\"\nport = \"" + line.DevicePath() + "\"\naddresses = [3]\n\n";
+  const fs::path config =
+      write("clash", first + "[[line]]\nname = \"b\"\nport = \"/dev/null\"\naddresses = [3, 4]\n");
+  // A line with "all" may find any address of 0..255: with offset 100, those from 156 on have
+  // no unit id.
+  const fs::path all =
+      write("all", first +
+                       "[[line]]\nname = \"b\"\nport = \"/dev/null\"\naddresses = \"all\"\n"
+                       "unit_offset = 100\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"modbus", "--config", config.string()},
+       "line b, address 3: unit id 3 is also that of line a, address 3"},
+      {{"modbus", "--config", all.string()},
+       "line b, address 156: unit id 256 (address plus the line's offset 100) is outside 0..255"},
+      {{"modbus", "--listen", "127.0.0.1:99999", "--port", line.DevicePath()}, "--listen"},
+      {{"modbus", "--max-connections", "0", "--port", line.DevicePath()}, "--max-connections"},
+      {{"modbus", "--idle-timeout", "0", "--port", line.DevicePath()}, "--idle-timeout"},
+      {{"modbus", "--address", "3,3", "--port", line.DevicePath()}, "--address"},
+      {{"modbus"}, "no port given"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = Run(c.args);
+    EXPECT_EQ(result.code, 2) << c.message << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(Wire().empty());
+  fs::remove(config);
+  fs::remove(all);
+}
+
+}  // namespace
+}  // namespace k5861::cli::test
