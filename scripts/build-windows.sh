@@ -2,7 +2,8 @@
 # Cross-builds k5861 for 64-bit Windows with Debian's MinGW-w64 against the Qt of
 # ../shared/toolchains/qt6-mingw (or the folder in $K5861_QT_MINGW), Release, into build-windows/
 # (or $K5861_WINDOWS_BUILD_DIR): the programs, the tests that need no pseudo-terminal and the
-# benchmarks, all in build-windows/bin/ beside the DLLs they need. Then packs
+# benchmarks, all in build-windows/bin/ beside the DLLs they need; cpp-httplib and libmodbus come
+# from Debian's source packages (scripts/windows-libraries.sh, kept in build-windows/deps). Then packs
 #   dist/k5861-windows-<version>.zip   the program folder, runs as it is
 #   dist/k5861-setup-<version>.exe     the installer (per-machine, Start-menu entry, uninstaller)
 # Installs the Debian packages it needs. scripts/test-windows.sh runs the tests under Wine.
@@ -25,19 +26,31 @@ bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
 version=$(sed -n 's/^project(k5861 VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "build-windows: no version in CMakeLists.txt" >&2; exit 1; }
 
+# cpp-httplib (export) and libmodbus (modbus) from Debian's source packages, built once and kept
+# in $build/deps.
+libraries=$(bash "$root/scripts/windows-libraries.sh" "$build")
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  # The compiler cache, as in scripts/build.sh: paths relative to the checkout, so another
+  # clone or a CI run compiles only what changed.
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows-toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DK5861_QT_MINGW="$qt" -DCMAKE_PREFIX_PATH="$qt" \
-  -DQT_HOST_PATH=/usr >/dev/null
+  -DQT_HOST_PATH=/usr -DK5861_WINDOWS_LIBRARIES="$libraries" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # The DLLs every program of ours needs, beside the programs: Qt, its windows platform plugin
-# and style, and the MinGW runtime (libstdc++ and libgcc of the posix thread model).
+# and style, the MinGW runtime (libstdc++ and libgcc of the posix thread model) and libmodbus.
 bin=$build/bin
 gccdir=$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")
 runtime=("$gccdir/libstdc++-6.dll" "$gccdir/libgcc_s_seh-1.dll"
          "/usr/$triplet/lib/libwinpthread-1.dll")
 mkdir -p "$bin/platforms" "$bin/styles"
-cp -u "$qt"/bin/Qt6Core.dll "$qt"/bin/Qt6Gui.dll "$qt"/bin/Qt6Widgets.dll "${runtime[@]}" "$bin/"
+cp -u "$qt"/bin/Qt6Core.dll "$qt"/bin/Qt6Gui.dll "$qt"/bin/Qt6Widgets.dll "${runtime[@]}" \
+  "$libraries"/bin/*.dll "$bin/"
 cp -u "$qt/plugins/platforms/qwindows.dll" "$bin/platforms/"
 cp -u "$qt/plugins/styles/qwindowsvistastyle.dll" "$bin/styles/"
 
@@ -53,7 +66,13 @@ cp "$bin"/*.dll "$stage/"
 $triplet-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll
 cp "$bin/platforms/qwindows.dll" "$stage/platforms/"
 cp "$bin/styles/qwindowsvistastyle.dll" "$stage/styles/"
+# The terms of the libraries built from Debian's sources, as Debian states them.
+mkdir -p "$stage/licenses"
+cp "$libraries"/share/licenses/*.txt "$stage/licenses/"
 sed "s/@VERSION@/$version/" "$root/packaging/windows/README.txt" | sed 's/$/\r/' > "$stage/README.txt"
+# The scheduled task that runs the exporter at start-up; schtasks reads its XML as UTF-16.
+sed 's/$/\r/' "$root/packaging/windows/k5861-export-task.xml" | iconv -f UTF-8 -t UTF-16 \
+  > "$stage/k5861-export-task.xml"
 
 mkdir -p "$root/dist"
 zip_file=$root/dist/k5861-windows-$version.zip

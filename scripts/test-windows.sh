@@ -7,9 +7,13 @@
 #      at 19200 baud (named "com7"); the simulator's traffic log must hold exactly the requests of
 #      the same check on Linux, at the rate the program set; and on a line that takes nothing
 #      (COM8), the write that times out having sent nothing fails, as on Linux;
-#   3. k5861.exe --simulate: "Старт" is pressed and the window saved as docs/screenshot-windows.png
+#   3. k5861-cli.exe export polls a simulated wattmeter on COM9 (the Linux simulator again) and
+#      serves it at 127.0.0.1; curl scrapes /metrics from Linux, whose readings must be the
+#      simulator's; then k5861-cli.exe modbus serves the same line and Debian's mbpoll reads the
+#      readings as float32 and is refused a write;
+#   4. k5861.exe --simulate: "Старт" is pressed and the window saved as docs/screenshot-windows.png
 #      (or the path in $1);
-#   4. the installer of dist/ installs silently for every user and uninstalls again.
+#   5. the installer of dist/ installs silently for every user and uninstalls again.
 # The Wine prefix lives in build-windows/wine and is made once. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -140,11 +144,166 @@ for run in linux windows; do
   stuck_pid=""
 done
 
-# --- 3. The real window on its simulated line, after "Старт". ---
+# --- 3. k5861-cli.exe export on a COM port, scraped from Linux over the loopback. ---
+# The simulator serves a wattmeter at address 3, 19200 baud, with readings of its scenario (each
+# exact in the line's mantissa and exponent); the exporter polls it on COM9 and must serve each
+# of them as the simulator holds it.
+export_scenario=$e2e/export.scenario
+cat > "$export_scenario" <<'SCENARIO'
+instrument kind=P address=3 baud=19200
+reading I a 1.5
+reading I b 2.25
+reading I c 0.75
+reading U a 230
+reading U b 231.5
+reading U c 229.25
+reading P a 345
+reading P _ 1035.5
+reading Q c 57.125
+turnaround 1
+SCENARIO
+# family phase value, one a line: what /metrics must hold for the scenario's readings
+export_expected="k5861_current_amperes a 1.5
+k5861_current_amperes b 2.25
+k5861_current_amperes c 0.75
+k5861_voltage_volts a 230
+k5861_voltage_volts b 231.5
+k5861_voltage_volts c 229.25
+k5861_active_power_watts a 345
+k5861_active_power_watts total 1035.5
+k5861_reactive_power_vars c 57.125"
+
+# Waits (bounded: $2 tenths of a second) until the file $1 holds a line matching $3.
+wait_for_line() {
+  for _ in $(seq "$2"); do
+    tr -d '\r' < "$1" 2>/dev/null | grep -qE "$3" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+echo "== k5861-cli.exe export on COM9, scraped over 127.0.0.1"
+"$linux_build/sim/k5861-sim" --scenario "$export_scenario" > "$e2e/export-sim.device" \
+  2> "$e2e/export-sim.log" &
+sim_pid=$!
+device_of "$e2e/export-sim.device"
+wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /t REG_SZ /d "$device" /f >/dev/null
+wineserver -k || true
+wineserver -w || true
+# Port 0: the system picks a free one, which the exporter names on stderr.
+timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 export \
+  --listen 127.0.0.1:0 > "$e2e/export.out" 2> "$e2e/export.err" &
+export_pid=$!
+metrics_url=""
+if wait_for_line "$e2e/export.err" 1200 'serving http://127\.0\.0\.1:[0-9]+/metrics'; then
+  metrics_url=$(tr -d '\r' < "$e2e/export.err" |
+    sed -n 's|.*serving \(http://127\.0\.0\.1:[0-9]*/metrics\).*|\1|p' | head -n 1)
+else
+  cat "$e2e/export.err"
+  fail "k5861-cli.exe export did not start serving"
+fi
+if [ -n "$metrics_url" ]; then
+  # A complete poll cycle first: the readings of the last completed one are served.
+  scraped=0
+  for _ in $(seq 120); do
+    if curl -sf --max-time 10 "$metrics_url" > "$e2e/export.metrics" &&
+       grep -qE '^k5861_poll_cycles_total(\{[^}]*\})? [1-9]' "$e2e/export.metrics"; then
+      scraped=1
+      break
+    fi
+    sleep 1
+  done
+  if [ "$scraped" -ne 1 ]; then
+    cat "$e2e/export.err" "$e2e/export.metrics" 2>/dev/null | head -n 40
+    fail "no completed poll cycle in the exporter's /metrics"
+  else
+    while read -r family phase value; do
+      sample=$(grep -E "^$family\{" "$e2e/export.metrics" | grep -F 'port="COM9"' |
+        grep -F 'address="3"' | grep -F "phase=\"$phase\"" | head -n 1)
+      [ -n "$sample" ] && [ "${sample##* }" = "$value" ] ||
+        fail "export: $family phase $phase is '${sample##* }', the simulator holds $value"
+    done <<< "$export_expected"
+    grep -qE '^k5861_good_replies_total(\{[^}]*\})? [1-9]' "$e2e/export.metrics" ||
+      fail "export: no good replies counted"
+    echo "   $(grep -c '^k5861_' "$e2e/export.metrics") samples; the readings equal the simulator's"
+  fi
+fi
+kill "$export_pid" 2>/dev/null || true
+wait "$export_pid" 2>/dev/null || true
+wineserver -k || true
+
+# --- 3b. k5861-cli.exe modbus on the same line, read by Debian's mbpoll from Linux. ---
+# Unit 3 (its address) answers input registers from 0: reading i as a float32 at 2i, high word
+# first, in the readings log's column order (Ia Ib Ic Ua Ub Uc Pa Pb Pc P Qa Qb Qc Q ...); the
+# information block at 100 (107: 1 when the last cycle was good); every write is refused.
+if [ -f "$root/cli/cmd_modbus.cpp" ]; then
+  echo "== k5861-cli.exe modbus on COM9, read by mbpoll over 127.0.0.1"
+  # register value, one a line: the scenario's readings in the map
+  modbus_expected="0 1.5
+2 2.25
+4 0.75
+6 230
+8 231.5
+10 229.25
+12 345
+18 1035.5
+24 57.125"
+  timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 modbus \
+    --listen 127.0.0.1:0 > "$e2e/modbus.out" 2> "$e2e/modbus.err" &
+  modbus_pid=$!
+  modbus_port=""
+  if wait_for_line "$e2e/modbus.err" 1200 'serving Modbus TCP on 127\.0\.0\.1:[0-9]+'; then
+    modbus_port=$(tr -d '\r' < "$e2e/modbus.err" |
+      sed -n 's|.*serving Modbus TCP on 127\.0\.0\.1:\([0-9]*\).*|\1|p' | head -n 1)
+  else
+    cat "$e2e/modbus.err"
+    fail "k5861-cli.exe modbus did not start serving"
+  fi
+  if [ -n "$modbus_port" ]; then
+    mb=(mbpoll -m tcp -p "$modbus_port" -a 3 -0 -1 -o 5)
+    good=0
+    for _ in $(seq 120); do  # until a completed cycle was good (register 107)
+      if "${mb[@]}" -t 3 -r 107 -c 1 127.0.0.1 > "$e2e/modbus.block" 2>&1 &&
+         grep -qE '^\[107\]:[[:space:]]*1$' "$e2e/modbus.block"; then
+        good=1
+        break
+      fi
+      sleep 1
+    done
+    if [ "$good" -ne 1 ]; then
+      cat "$e2e/modbus.err" "$e2e/modbus.block" 2>/dev/null | head -n 40
+      fail "modbus: no good poll cycle in register 107"
+    elif ! "${mb[@]}" -t 3:float -B -r 0 -c 17 127.0.0.1 > "$e2e/modbus.floats" 2>&1; then
+      cat "$e2e/modbus.floats"
+      fail "modbus: mbpoll could not read the readings"
+    else
+      while read -r register value; do
+        got=$(sed -n "s/^\[$register\]:[[:space:]]*\([^[:space:]]*\).*/\1/p" \
+          "$e2e/modbus.floats")
+        awk -v a="$got" -v b="$value" 'BEGIN { exit !(a != "" && a + 0 == b + 0) }' ||
+          fail "modbus: register $register reads '$got', the simulator holds $value"
+      done <<< "$modbus_expected"
+      if "${mb[@]}" -t 4 -r 0 127.0.0.1 7 > "$e2e/modbus.write" 2>&1 ||
+         ! grep -q 'Illegal function' "$e2e/modbus.write"; then
+        cat "$e2e/modbus.write"
+        fail "modbus: a write was not refused with illegal function"
+      fi
+      echo "   the readings as float32 equal the simulator's; a write is refused"
+    fi
+  fi
+  kill "$modbus_pid" 2>/dev/null || true
+  wait "$modbus_pid" 2>/dev/null || true
+  wineserver -k || true
+else
+  echo "== k5861-cli.exe modbus: not in this tree yet (no cli/cmd_modbus.cpp)"
+fi
+stop_sim
+
+# --- 4. The real window on its simulated line, after "Старт". ---
 echo "== window on the simulated line"
 bash "$root/scripts/screenshot-windows.sh" "$shot" || fail "window picture"
 
-# --- 4. The installer: a silent install for every user, then the uninstaller. ---
+# --- 5. The installer: a silent install for every user, then the uninstaller. ---
 version=$(sed -n 's/^project(k5861 VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 setup=$root/dist/k5861-setup-$version.exe
 if [ -f "$setup" ]; then
@@ -153,11 +312,22 @@ if [ -f "$setup" ]; then
   start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/k5861.lnk
   timeout 120 wine "$setup" /S || fail "the installer"
   wineserver -w || true
-  for f in k5861.exe Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-           libstdc++-6.dll uninstall.exe; do
+  for f in k5861.exe k5861-cli.exe Qt6Widgets.dll libmodbus-5.dll platforms/qwindows.dll \
+           styles/qwindowsvistastyle.dll libstdc++-6.dll licenses/cpp-httplib.txt \
+           licenses/libmodbus.txt k5861-export-task.xml uninstall.exe; do
     [ -f "$program_files/$f" ] || fail "the installer left out $f"
   done
   [ -f "$start_menu" ] || fail "no Start-menu entry"
+  # The exporter's start-up task names the installed k5861-cli.exe and registers as it is.
+  task_xml=$program_files/k5861-export-task.xml
+  if [ -f "$task_xml" ]; then
+    iconv -f UTF-16 -t UTF-8 "$task_xml" | tr -d '\r' |
+      grep -qF '<Command>"C:\Program Files\k5861\k5861-cli.exe"</Command>' ||
+      fail "the start-up task does not name the installed k5861-cli.exe"
+    timeout 120 wine schtasks /Create /XML 'C:\Program Files\k5861\k5861-export-task.xml' \
+      /TN "k5861 export" || fail "schtasks does not take the start-up task"
+    timeout 120 wine schtasks /Delete /TN "k5861 export" /F || fail "schtasks /Delete"
+  fi
   [ "$failed" -ne 0 ] || (cd "$program_files" && timeout 60 wine ./k5861.exe --version) ||
     fail "the installed program does not start"
   timeout 120 wine "$program_files/uninstall.exe" /S || fail "the uninstaller"

@@ -20,3 +20,17 @@ if(K5861_QT_MINGW)
   list(APPEND CMAKE_FIND_ROOT_PATH ${K5861_QT_MINGW})
   list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES K5861_QT_MINGW)
 endif()
+
+# pkg-config sees only the MinGW libraries: those built from Debian's sources
+# (-DK5861_WINDOWS_LIBRARIES=<prefix>, made by scripts/windows-libraries.sh, with their .pc files)
+# and the sysroot's, never the build machine's. Their headers and libraries are also found like
+# the sysroot's, by find_path and find_library.
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/${K5861_MINGW_TRIPLET}/lib/pkgconfig")
+if(K5861_WINDOWS_LIBRARIES)
+  set(ENV{PKG_CONFIG_LIBDIR}
+      "${K5861_WINDOWS_LIBRARIES}/lib/pkgconfig:/usr/${K5861_MINGW_TRIPLET}/lib/pkgconfig")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${K5861_WINDOWS_LIBRARIES})
+  list(APPEND CMAKE_PREFIX_PATH ${K5861_WINDOWS_LIBRARIES})
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES K5861_WINDOWS_LIBRARIES)
+endif()
