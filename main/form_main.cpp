@@ -34,6 +34,7 @@
 #include "link/lost_device.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
+#include "main/main_keys.h"
 #include "monitor/form_monitor.h"
 #include "overview/form_overview.h"
 #include "service/identify.h"
@@ -605,52 +606,40 @@ void TFormMain::TellLogError(const QString& text) {
 }
 
 void TFormMain::FormKeyDown(QKeyEvent* event) {
-  constexpr Qt::KeyboardModifiers kChordKeys =
-      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-  // F12 opens the traffic monitor; the exchange runs on, so the monitor shows it.
-  if (event->key() == Qt::Key_F12 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
-    OpenMonitor();
-    return;
+  switch (MainKeyActionOf(event->key(), event->modifiers(), event->nativeVirtualKey())) {
+    case MainKeyAction::None:
+      return;
+    case MainKeyAction::OpenHelp:
+      OpenHelp();
+      return;
+    // The speed buttons by key: pressed as the mouse presses them, so each does what its click
+    // does.
+    case MainKeyAction::Start:
+      if (!SpeedButtonStart->isChecked()) SpeedButtonStart->click();
+      return;
+    case MainKeyAction::Stop:
+      SpeedButtonStop->click();
+      return;
+    case MainKeyAction::OpenOverview:
+      OpenOverview();
+      return;
+    case MainKeyAction::OpenTrend:
+      OpenTrend();
+      return;
+    // The exchange runs on, so the monitor shows it.
+    case MainKeyAction::OpenMonitor:
+      OpenMonitor();
+      return;
+    case MainKeyAction::AdcCapture: {
+      if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+      const KindInfo* kind = FindKind(DeviceKind);
+      if (kind == nullptr || !kind->adcCapture) return;
+      StopExchange();
+      TFormReadADC dialog(this);
+      ui::ExecDialog(&dialog);
+      return;
+    }
   }
-  // F9 opens the line overview.
-  if (event->key() == Qt::Key_F9 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
-    OpenOverview();
-    return;
-  }
-  // F11 shows the trend, likewise.
-  if (event->key() == Qt::Key_F11 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
-    OpenTrend();
-    return;
-  }
-  const Qt::KeyboardModifiers chord = event->modifiers() & kChordKeys;
-  if (event->key() == Qt::Key_F1 && chord == Qt::NoModifier) {
-    OpenHelp();
-    return;
-  }
-  // The speed buttons by key: pressed as the mouse presses them, so each does what its click does.
-  if (event->key() == Qt::Key_F5 && chord == Qt::NoModifier) {
-    if (!SpeedButtonStart->isChecked()) SpeedButtonStart->click();
-    return;
-  }
-  if ((event->key() == Qt::Key_F5 && chord == Qt::ShiftModifier) ||
-      (event->key() == Qt::Key_Escape && chord == Qt::NoModifier)) {
-    SpeedButtonStop->click();
-    return;
-  }
-  // The F key whatever the keyboard layout: under the Russian one it reads as the Cyrillic а,
-  // and on Windows its virtual key is 0x46 in every layout.
-  constexpr quint32 kVirtualKeyF = 0x46;
-  constexpr int kKeyCyrillicA = 0x0410;  // a letter without a Qt::Key is its upper-case code point
-  const bool keyF = event->key() == Qt::Key_F || event->key() == kKeyCyrillicA ||
-                    event->nativeVirtualKey() == kVirtualKeyF;
-  if (!keyF) return;
-  if ((event->modifiers() & kChordKeys) != Qt::AltModifier) return;
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
-  const KindInfo* kind = FindKind(DeviceKind);
-  if (kind == nullptr || !kind->adcCapture) return;
-  StopExchange();
-  TFormReadADC dialog(this);
-  ui::ExecDialog(&dialog);
 }
 
 void TFormMain::PlaceBeside(QWidget* window) {
