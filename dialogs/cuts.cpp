@@ -13,6 +13,7 @@
 #include "link/kinds.h"
 #include "service/cuts.h"
 #include "ui/dialog_host.h"
+#include "ui/field_edits.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
 
@@ -54,29 +55,14 @@ void TFormCuts::BuildLayout() {
   GroupBoxCuts->setObjectName("GroupBoxCuts");
   ui::Place(GroupBoxCuts, 13, 40, 633, 233);
 
-  struct EditPlace {
-    QLineEdit** edit;
-    const char* name;
-    Field field;
-    int left;
-    int top;
-  };
-  const EditPlace places[] = {
-      {&EditUa, "EditUa", Field::Ua, 16, 40},   {&EditUb, "EditUb", Field::Ub, 16, 88},
-      {&EditUc, "EditUc", Field::Uc, 16, 136},  {&EditIa, "EditIa", Field::Ia, 176, 40},
-      {&EditIb, "EditIb", Field::Ib, 176, 88},  {&EditIc, "EditIc", Field::Ic, 176, 136},
-      {&EditPa, "EditPa", Field::Pa, 336, 40},  {&EditPb, "EditPb", Field::Pb, 336, 88},
-      {&EditPc, "EditPc", Field::Pc, 336, 136}, {&EditP, "EditP", Field::P, 336, 177},
-      {&EditQa, "EditQa", Field::Qa, 480, 40},  {&EditQb, "EditQb", Field::Qb, 480, 88},
-      {&EditQc, "EditQc", Field::Qc, 480, 136}, {&EditQ, "EditQ", Field::Q, 480, 177},
-  };
-  for (const EditPlace& place : places) {
+  // The main window's measurement group, edit for edit.
+  for (const ui::FieldEditPlace& place : ui::kFieldEdits) {
+    if (place.group != ui::EditGroup::Measurements) continue;
     auto* edit = new QLineEdit(GroupBoxCuts);
-    edit->setObjectName(place.name);
+    edit->setObjectName(QString::fromLatin1(place.name));
     edit->setReadOnly(true);
-    ui::Place(edit, place.left, place.top, 129, 24);
-    *place.edit = edit;
-    edits_[static_cast<int>(place.field)] = edit;
+    ui::Place(edit, place.left, place.top, place.width, 24);
+    fieldEdits_[static_cast<std::size_t>(place.field)] = edit;
   }
 
   ButtonReadCuts = new QPushButton(tr("Прочитать"), this);
@@ -90,7 +76,7 @@ void TFormCuts::BuildLayout() {
   ui::Place(ButtonExitCuts, 288, 296, 105, 33);
 
   // Tab order: the three buttons, the edits of the group box, the spin box. The edits are
-  // listed in the order of the places table, which is the designed one.
+  // listed in the order of ui::kFieldEdits, which is the designed one.
   QWidget* order[] = {ButtonReadCuts, ButtonWriteCuts, ButtonExitCuts,
                       EditUa, EditUb, EditUc, EditIa, EditIb, EditIc,
                       EditPa, EditPb, EditPc, EditP, EditQa, EditQb, EditQc, EditQ,
@@ -103,16 +89,16 @@ void TFormCuts::BuildLayout() {
 }
 
 QLineEdit* TFormCuts::FieldEdit(Field field) const {
-  const auto index = static_cast<int>(field);
-  return index >= 0 && index < static_cast<int>(std::size(edits_)) ? edits_[index] : nullptr;
+  const auto index = static_cast<std::size_t>(field);
+  return index < fieldEdits_.size() ? fieldEdits_[index] : nullptr;
 }
 
 void TFormCuts::ApplyKindView() {
   const KindInfo* kind = FindKind(host_.Kind());
   if (kind == nullptr) return;
   GroupBoxCuts->setTitle(ui::CoreText(kind->cutsCaption));
-  for (int i = 0; i < kMeasurementFieldCount; ++i)
-    edits_[i]->setVisible(KindReadsField(kind->letter, static_cast<Field>(i)));
+  for (std::size_t i = 0; i < fieldEdits_.size(); ++i)
+    fieldEdits_[i]->setVisible(KindReadsField(kind->letter, static_cast<Field>(i)));
 }
 
 void TFormCuts::ButtonReadCutsClick() {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <array>
 
 #include "polling/poll_steps.h"
 
@@ -30,10 +31,15 @@ class TFormCuts : public QDialog {
   QLabel* LabelNumCuts = nullptr;
   QSpinBox* SpinEditNumCuts = nullptr;
   QGroupBox* GroupBoxCuts = nullptr;
-  QLineEdit *EditUa = nullptr, *EditUb = nullptr, *EditUc = nullptr;
-  QLineEdit *EditIa = nullptr, *EditIb = nullptr, *EditIc = nullptr;
-  QLineEdit *EditPa = nullptr, *EditPb = nullptr, *EditPc = nullptr, *EditP = nullptr;
-  QLineEdit *EditQa = nullptr, *EditQb = nullptr, *EditQc = nullptr, *EditQ = nullptr;
+  // The measurement edits in the order of Field, placed from ui::kFieldEdits; the names below
+  // are these entries.
+  std::array<QLineEdit*, kMeasurementFieldCount> fieldEdits_{};
+  QLineEdit *&EditUa = fieldEdits_[0], *&EditUb = fieldEdits_[1], *&EditUc = fieldEdits_[2];
+  QLineEdit *&EditIa = fieldEdits_[3], *&EditIb = fieldEdits_[4], *&EditIc = fieldEdits_[5];
+  QLineEdit *&EditPa = fieldEdits_[6], *&EditPb = fieldEdits_[7], *&EditPc = fieldEdits_[8],
+            *&EditP = fieldEdits_[9];
+  QLineEdit *&EditQa = fieldEdits_[10], *&EditQb = fieldEdits_[11], *&EditQc = fieldEdits_[12],
+            *&EditQ = fieldEdits_[13];
   QPushButton* ButtonReadCuts = nullptr;
   QPushButton* ButtonWriteCuts = nullptr;
   QPushButton* ButtonExitCuts = nullptr;
@@ -80,7 +86,6 @@ class TFormCuts : public QDialog {
   DialogHost& host_;
   QPointer<QTimer> timer_;  // the host's poll timer; gone once the host starts to go
   CutsView view_{*this};
-  QLineEdit* edits_[kMeasurementFieldCount] = {};  // indexed by Field, Ua .. Q
   bool busy_ = false;          // a button handler is running
   bool closePending_ = false;
   int pendingResult_ = Rejected;

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "dialogs/calibr.h"
@@ -32,14 +31,17 @@
 #include "dialogs/user_text.h"
 #include "link/baud.h"
 #include "link/commands.h"
+#include "link/lost_device.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
+#include "main/main_keys.h"
 #include "monitor/form_monitor.h"
 #include "overview/form_overview.h"
 #include "service/identify.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
 #include "trend/trend_window.h"
+#include "ui/field_edits.h"
 #include "ui/help_window.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
@@ -57,13 +59,6 @@ constexpr int kPanel1Height = 31;
 constexpr int kPanel2Height = 27;
 
 const char* const kNotFoundStatus = QT_TRANSLATE_NOOP("k5861::TFormMain", "Прибор не найден");
-
-// The edits that show or hide with the identified kind: the readings of its poll groups.
-constexpr std::array<Field, 18> kKindEdits{Field::Ua, Field::Ub,  Field::Uc, Field::Ia, Field::Ib,
-                                           Field::Ic, Field::Pa,  Field::Pb, Field::Pc, Field::P,
-                                           Field::Qa, Field::Qb,  Field::Qc, Field::Q,  Field::Ku,
-                                           Field::Ki, Field::Min, Field::Max};
-static_assert(kKindEdits.size() == kFieldCount - 2 && kKindEdits.back() == Field::Max);
 
 QString NotFoundText() {
   const QStringList lines{
@@ -245,43 +240,28 @@ void TFormMain::BuildLayout() {
     ui::Place(group, left, top, width, height);
     return group;
   };
-  const auto makeEdit = [](QWidget* group, const char* name, int left, int top, int width = 129) {
-    auto* edit = new QLineEdit(group);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
-    ui::Place(edit, left, top, width, 24);
-    return edit;
+  // Each group's edits, in the order of the table (which is the designed tab order).
+  const auto makeEdits = [&](QGroupBox* group, ui::EditGroup which) {
+    for (const ui::FieldEditPlace& place : ui::kFieldEdits) {
+      if (place.group != which) continue;
+      auto* edit = new QLineEdit(group);
+      edit->setObjectName(QString::fromLatin1(place.name));
+      edit->setReadOnly(true);
+      ui::Place(edit, place.left, place.top, place.width, 24);
+      fieldEdits_[static_cast<std::size_t>(place.field)] = edit;
+    }
   };
 
   GroupBox1 = makeGroup("GroupBox1", QT_TR_NOOP("Измерения"), 32, 32, 633, 209);
-  EditUa = makeEdit(GroupBox1, "EditUa", 16, 40);
-  EditUb = makeEdit(GroupBox1, "EditUb", 16, 88);
-  EditUc = makeEdit(GroupBox1, "EditUc", 16, 136);
-  EditIa = makeEdit(GroupBox1, "EditIa", 176, 40);
-  EditIb = makeEdit(GroupBox1, "EditIb", 176, 88);
-  EditIc = makeEdit(GroupBox1, "EditIc", 176, 136);
-  EditPa = makeEdit(GroupBox1, "EditPa", 336, 40);
-  EditPb = makeEdit(GroupBox1, "EditPb", 336, 88);
-  EditPc = makeEdit(GroupBox1, "EditPc", 336, 136);
-  EditP = makeEdit(GroupBox1, "EditP", 336, 177);
-  EditQa = makeEdit(GroupBox1, "EditQa", 480, 40);
-  EditQb = makeEdit(GroupBox1, "EditQb", 480, 88);
-  EditQc = makeEdit(GroupBox1, "EditQc", 480, 136);
-  EditQ = makeEdit(GroupBox1, "EditQ", 480, 177);
-
+  makeEdits(GroupBox1, ui::EditGroup::Measurements);
   GroupBox3 = makeGroup("GroupBox3", QT_TR_NOOP("Коэффициенты трансформации"), 32, 256, 321, 57);
-  EditKu = makeEdit(GroupBox3, "EditKu", 16, 25);
-  EditKi = makeEdit(GroupBox3, "EditKi", 160, 25);
-
+  makeEdits(GroupBox3, ui::EditGroup::Ratios);
   GroupBox2 = makeGroup("GroupBox2", QT_TR_NOOP("Уставки"), 360, 256, 305, 57);
-  EditMin = makeEdit(GroupBox2, "EditMin", 8, 25);
-  EditMax = makeEdit(GroupBox2, "EditMax", 152, 25);
-
+  makeEdits(GroupBox2, ui::EditGroup::Setpoints);
   GroupBox4 = makeGroup("GroupBox4", QT_TR_NOOP("Пользовательские данные"), 32, 336, 321, 57);
-  EditUserText = makeEdit(GroupBox4, "EditUserText", 16, 25, 289);
-
+  makeEdits(GroupBox4, ui::EditGroup::UserText);
   GroupBox5 = makeGroup("GroupBox5", QT_TR_NOOP("Регистр состояния"), 360, 336, 305, 57);
-  EditStatus = makeEdit(GroupBox5, "EditStatus", 72, 25, 145);
+  makeEdits(GroupBox5, ui::EditGroup::Status);
 
   // --- Panel2: the status panel. ---
   Panel2 = MakePanel(client, "Panel2");
@@ -346,13 +326,6 @@ void TFormMain::BuildLayout() {
 
 void TFormMain::OpenPort() { link.OpenPort(); }
 void TFormMain::ClosePort() { link.ClosePort(); }
-bool TFormMain::SendRequest(std::uint8_t address, std::uint8_t command) {
-  return link.SendRequest(address, command);
-}
-bool TFormMain::ReadReply() { return link.ReadReply(); }
-bool TFormMain::Transact(std::uint8_t address, std::uint8_t command) {
-  return link.Transact(address, command);
-}
 
 int TFormMain::BaudRate() const {
   const int index = ComboBoxBaudRate->currentIndex();
@@ -399,24 +372,10 @@ void TFormMain::LoseConnection() {
   reconnectTimer_->start();
 }
 
-std::string TFormMain::FindLostDevice() const {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::exists(exchangePort_, ec)) return exchangePort_;
-  // The adapter under a new name: its stable name leads there, or its serial number does.
-  const std::string& stable = exchangeDetails_.stablePath;
-  if (!stable.empty() && fs::exists(stable, ec)) {
-    const fs::path now = fs::canonical(stable, ec);
-    if (!ec) return now.string();
-  }
-  if (!exchangeDetails_.serialNumber.empty() && options_.systemPorts)
-    for (const std::string& path : options_.systemPorts())
-      if (DescribePort(path).serialNumber == exchangeDetails_.serialNumber) return path;
-  return {};
-}
-
 void TFormMain::ReconnectTick() {
-  const std::string path = FindLostDevice();
+  const std::string path =
+      LostDevicePath(exchangePort_, exchangeDetails_,
+                     SeePortsFor(exchangePort_, exchangeDetails_, options_.systemPorts));
   if (path.empty()) return;
   ComboBoxNumCom->SelectPath(QString::fromStdString(path));
   Poll.Reset();
@@ -521,7 +480,8 @@ void TFormMain::ApplyKindView() {
   const KindInfo* kind = FindKind(DeviceKind);
   if (kind == nullptr) return;  // an unknown letter leaves the window as it is
   ShowStatus(ui::CoreText(kind->statusText) + QString::number(DeviceVersion));
-  for (Field field : kKindEdits) FieldEdit(field)->setVisible(KindReadsField(DeviceKind, field));
+  for (const ui::FieldEditPlace& place : ui::kFieldEdits)
+    if (place.withKind) FieldEdit(place.field)->setVisible(KindReadsField(DeviceKind, place.field));
 }
 
 // --- Poll scheduler. ---
@@ -646,52 +606,40 @@ void TFormMain::TellLogError(const QString& text) {
 }
 
 void TFormMain::FormKeyDown(QKeyEvent* event) {
-  constexpr Qt::KeyboardModifiers kChordKeys =
-      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-  // F12 opens the traffic monitor; the exchange runs on, so the monitor shows it.
-  if (event->key() == Qt::Key_F12 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
-    OpenMonitor();
-    return;
+  switch (MainKeyActionOf(event->key(), event->modifiers(), event->nativeVirtualKey())) {
+    case MainKeyAction::None:
+      return;
+    case MainKeyAction::OpenHelp:
+      OpenHelp();
+      return;
+    // The speed buttons by key: pressed as the mouse presses them, so each does what its click
+    // does.
+    case MainKeyAction::Start:
+      if (!SpeedButtonStart->isChecked()) SpeedButtonStart->click();
+      return;
+    case MainKeyAction::Stop:
+      SpeedButtonStop->click();
+      return;
+    case MainKeyAction::OpenOverview:
+      OpenOverview();
+      return;
+    case MainKeyAction::OpenTrend:
+      OpenTrend();
+      return;
+    // The exchange runs on, so the monitor shows it.
+    case MainKeyAction::OpenMonitor:
+      OpenMonitor();
+      return;
+    case MainKeyAction::AdcCapture: {
+      if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+      const KindInfo* kind = FindKind(DeviceKind);
+      if (kind == nullptr || !kind->adcCapture) return;
+      StopExchange();
+      TFormReadADC dialog(this);
+      ui::ExecDialog(&dialog);
+      return;
+    }
   }
-  // F9 opens the line overview.
-  if (event->key() == Qt::Key_F9 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
-    OpenOverview();
-    return;
-  }
-  // F11 shows the trend, likewise.
-  if (event->key() == Qt::Key_F11 && (event->modifiers() & kChordKeys) == Qt::NoModifier) {
-    OpenTrend();
-    return;
-  }
-  const Qt::KeyboardModifiers chord = event->modifiers() & kChordKeys;
-  if (event->key() == Qt::Key_F1 && chord == Qt::NoModifier) {
-    OpenHelp();
-    return;
-  }
-  // The speed buttons by key: pressed as the mouse presses them, so each does what its click does.
-  if (event->key() == Qt::Key_F5 && chord == Qt::NoModifier) {
-    if (!SpeedButtonStart->isChecked()) SpeedButtonStart->click();
-    return;
-  }
-  if ((event->key() == Qt::Key_F5 && chord == Qt::ShiftModifier) ||
-      (event->key() == Qt::Key_Escape && chord == Qt::NoModifier)) {
-    SpeedButtonStop->click();
-    return;
-  }
-  // The F key whatever the keyboard layout: under the Russian one it reads as the Cyrillic а,
-  // and on Windows its virtual key is 0x46 in every layout.
-  constexpr quint32 kVirtualKeyF = 0x46;
-  constexpr int kKeyCyrillicA = 0x0410;  // a letter without a Qt::Key is its upper-case code point
-  const bool keyF = event->key() == Qt::Key_F || event->key() == kKeyCyrillicA ||
-                    event->nativeVirtualKey() == kVirtualKeyF;
-  if (!keyF) return;
-  if ((event->modifiers() & kChordKeys) != Qt::AltModifier) return;
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
-  const KindInfo* kind = FindKind(DeviceKind);
-  if (kind == nullptr || !kind->adcCapture) return;
-  StopExchange();
-  TFormReadADC dialog(this);
-  ui::ExecDialog(&dialog);
 }
 
 void TFormMain::PlaceBeside(QWidget* window) {
@@ -823,12 +771,8 @@ void TFormMain::ButtonExitClick() {
 // --- PollView. ---
 
 QLineEdit* TFormMain::FieldEdit(Field field) const {
-  // In the order of Field.
-  const std::array<QLineEdit*, kFieldCount> edits{
-      EditUa, EditUb, EditUc, EditIa, EditIb, EditIc, EditPa,  EditPb,  EditPc,       EditP,
-      EditQa, EditQb, EditQc, EditQ,  EditKu, EditKi, EditMin, EditMax, EditUserText, EditStatus};
   const auto index = static_cast<std::size_t>(field);
-  return index < edits.size() ? edits[index] : nullptr;
+  return index < fieldEdits_.size() ? fieldEdits_[index] : nullptr;
 }
 
 void TFormMain::ShowField(Field field, const std::string& text) {

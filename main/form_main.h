@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "link/exchange.h"
+#include "link/kinds.h"
 #include "link/serial_port.h"
 #include "main/port_combo_box.h"
 #include "monitor/readings_log.h"
@@ -83,19 +85,24 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QPushButton* ButtonCalibr = nullptr;
   QPushButton* ButtonCuts = nullptr;
   QPushButton* ButtonExit = nullptr;
+  // The readings' edits in the order of Field, placed from ui::kFieldEdits; the names below are
+  // these entries.
+  std::array<QLineEdit*, kFieldCount> fieldEdits_{};
   QGroupBox* GroupBox1 = nullptr;
-  QLineEdit *EditUa = nullptr, *EditUb = nullptr, *EditUc = nullptr;
-  QLineEdit *EditIa = nullptr, *EditIb = nullptr, *EditIc = nullptr;
-  QLineEdit *EditPa = nullptr, *EditPb = nullptr, *EditPc = nullptr, *EditP = nullptr;
-  QLineEdit *EditQa = nullptr, *EditQb = nullptr, *EditQc = nullptr, *EditQ = nullptr;
+  QLineEdit *&EditUa = fieldEdits_[0], *&EditUb = fieldEdits_[1], *&EditUc = fieldEdits_[2];
+  QLineEdit *&EditIa = fieldEdits_[3], *&EditIb = fieldEdits_[4], *&EditIc = fieldEdits_[5];
+  QLineEdit *&EditPa = fieldEdits_[6], *&EditPb = fieldEdits_[7], *&EditPc = fieldEdits_[8],
+            *&EditP = fieldEdits_[9];
+  QLineEdit *&EditQa = fieldEdits_[10], *&EditQb = fieldEdits_[11], *&EditQc = fieldEdits_[12],
+            *&EditQ = fieldEdits_[13];
   QGroupBox* GroupBox3 = nullptr;
-  QLineEdit *EditKu = nullptr, *EditKi = nullptr;
+  QLineEdit *&EditKu = fieldEdits_[14], *&EditKi = fieldEdits_[15];
   QGroupBox* GroupBox2 = nullptr;
-  QLineEdit *EditMin = nullptr, *EditMax = nullptr;
+  QLineEdit *&EditMin = fieldEdits_[16], *&EditMax = fieldEdits_[17];
   QGroupBox* GroupBox4 = nullptr;
-  QLineEdit* EditUserText = nullptr;
+  QLineEdit*& EditUserText = fieldEdits_[18];
   QGroupBox* GroupBox5 = nullptr;
-  QLineEdit* EditStatus = nullptr;
+  QLineEdit*& EditStatus = fieldEdits_[19];
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
@@ -114,9 +121,6 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   bool PortOpen() const { return link.PortOpen(); }
   void OpenPort();  // throws OperatorError when the port cannot be opened
   void ClosePort();
-  bool SendRequest(std::uint8_t address, std::uint8_t command);
-  bool ReadReply();
-  bool Transact(std::uint8_t address, std::uint8_t command);
   RequestBytes& RequestFrame() { return link.RequestFrame; }
   ReplyBytes& ReplyFrame() { return link.ReplyFrame; }
   int BaudRate() const override;  // the rate ComboBoxBaudRate shows
@@ -228,9 +232,6 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   std::vector<PortEntry> PortEntries() const;
   // The open port hung up during the exchange: closes it, says so, and waits for the device.
   void LoseConnection();
-  // The lost device, if it is back: its path now (the same, or the one its stable name or its
-  // USB serial number leads to); empty while it is away.
-  std::string FindLostDevice() const;
   // A tick of the wait for the lost device: reopen, identify afresh and poll on when it is back.
   void ReconnectTick();
 

@@ -169,8 +169,9 @@ PlotWidget::Range PlotWidget::XRange() const {
   return Range{low, high};
 }
 
-PlotWidget::Range PlotWidget::YRange(YAxis axis) const {
-  const Range x = XRange();
+PlotWidget::Range PlotWidget::YRange(YAxis axis) const { return YRangeWithin(axis, XRange()); }
+
+PlotWidget::Range PlotWidget::YRangeWithin(YAxis axis, Range x) const {
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (const PlotSeries& series : series_) {
@@ -196,15 +197,14 @@ int PlotWidget::MaxYTicks() const {
   return std::max(2, static_cast<int>(room / (fontMetrics().height() * 2.0)) + 1);
 }
 
-int PlotWidget::MaxXTicks() const {
-  const Range x = XRange();
+int PlotWidget::MaxXTicks(Range x, double plotWidth) const {
   const QFontMetrics metrics = fontMetrics();
   const int widest = xAxis_ == XAxis::TimeOfDay
                          ? metrics.horizontalAdvance(QStringLiteral("00:00:00"))
                          : std::max(metrics.horizontalAdvance(TickText(x.low, 1)),
                                     metrics.horizontalAdvance(TickText(x.high, 1)));
-  const double width = PlotArea().width();
-  return std::max(2, static_cast<int>(width / (widest + metrics.horizontalAdvance(u'0') * 3)) + 1);
+  return std::max(2,
+                  static_cast<int>(plotWidth / (widest + metrics.horizontalAdvance(u'0') * 3)) + 1);
 }
 
 std::vector<double> PlotWidget::YTicks(YAxis axis) const {
@@ -212,35 +212,33 @@ std::vector<double> PlotWidget::YTicks(YAxis axis) const {
   return NiceTicks(y.low, y.high, MaxYTicks());
 }
 
-std::vector<double> PlotWidget::XTicks() const {
-  const Range x = XRange();
-  return xAxis_ == XAxis::TimeOfDay ? TimeTicks(x.low, x.high, MaxXTicks())
-                                    : NiceTicks(x.low, x.high, MaxXTicks());
-}
+std::vector<double> PlotWidget::XTicks() const { return ComputeLayout().xTicks; }
 
 namespace {
 double StepOf(const std::vector<double>& ticks) {
   return ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
 }
+std::size_t AxisIndex(YAxis axis) { return static_cast<std::size_t>(axis); }
 }  // namespace
 
-QString PlotWidget::XTickText(double value) const {
+QString PlotWidget::XTickTextWithStep(double value, double step) const {
   if (xAxis_ == XAxis::TimeOfDay) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(std::llround(value * 1000));
-    return time.toString(StepOf(XTicks()) < 60 ? QStringLiteral("HH:mm:ss")
-                                               : QStringLiteral("HH:mm"));
+    return time.toString(step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
   }
-  return TickText(value, StepOf(XTicks()));
+  return TickText(value, step);
+}
+
+QString PlotWidget::XTickText(double value) const {
+  return XTickTextWithStep(value, StepOf(XTicks()));
 }
 
 QString PlotWidget::YTickText(double value, YAxis axis) const {
   return TickText(value, StepOf(YTicks(axis)));
 }
 
-double PlotWidget::AxisRoom(YAxis axis) const {
+double PlotWidget::AxisRoom(YAxis axis, const std::vector<double>& ticks) const {
   const QFontMetrics metrics = fontMetrics();
-  const Range y = YRange(axis);
-  const std::vector<double> ticks = NiceTicks(y.low, y.high, MaxYTicks());
   int widest = 0;
   for (double tick : ticks)
     widest = std::max(widest, metrics.horizontalAdvance(TickText(tick, StepOf(ticks))));
@@ -255,33 +253,58 @@ QStringList PlotWidget::LegendNames() const {
   return names;
 }
 
-QRectF PlotWidget::PlotArea() const {
+QRectF PlotWidget::PlotArea() const { return ComputeLayout().area; }
+
+double PlotWidget::Layout::XPixel(double value) const {
+  return area.left() + (value - x.low) / (x.high - x.low) * area.width();
+}
+
+double PlotWidget::Layout::YPixel(double value, YAxis axis) const {
+  const Range& range = y[AxisIndex(axis)];
+  return area.bottom() - (value - range.low) / (range.high - range.low) * area.height();
+}
+
+PlotWidget::Layout PlotWidget::ComputeLayout() const {
+  Layout layout;
   const QFontMetrics metrics = fontMetrics();
   const double line = metrics.height();
+  layout.x = XRange();
+  for (const YAxis axis : {YAxis::Left, YAxis::Right}) {
+    const std::size_t index = AxisIndex(axis);
+    layout.axisShown[index] = AxisShown(axis);
+    layout.y[index] = YRangeWithin(axis, layout.x);
+    layout.yTicks[index] = NiceTicks(layout.y[index].low, layout.y[index].high, MaxYTicks());
+  }
   // Left and right: each y axis's tick texts and title; bottom: one line of x tick texts; top:
   // the legend's lines.
-  const double left = AxisRoom(YAxis::Left);
-  const double right = AxisShown(YAxis::Right)
-                           ? width() - 1 - AxisRoom(YAxis::Right)
-                           : width() - 1 - metrics.horizontalAdvance(QStringLiteral("00")) / 2.0;
-  double top = kPad + line / 2;
-  const QStringList legend = LegendNames();
-  if (!legend.isEmpty()) {
-    // Legend entries flow in lines above the plot.
-    double x = left;
-    int lines = 1;
-    for (const QString& name : legend) {
-      const double entry = kLegendSwatch + kPad + metrics.horizontalAdvance(name) + 3 * kPad;
-      if (x + entry > right && x > left) {
-        ++lines;
-        x = left;
-      }
-      x += entry;
+  const double left = AxisRoom(YAxis::Left, layout.yTicks[AxisIndex(YAxis::Left)]);
+  const double right =
+      layout.axisShown[AxisIndex(YAxis::Right)]
+          ? width() - 1 - AxisRoom(YAxis::Right, layout.yTicks[AxisIndex(YAxis::Right)])
+          : width() - 1 - metrics.horizontalAdvance(QStringLiteral("00")) / 2.0;
+  // Legend entries flow in lines above the plot, in the order of the series.
+  double x = left;
+  int lines = 1;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    const PlotSeries& series = series_[i];
+    if (!series.visible || series.name.isEmpty() || series.points.empty()) continue;
+    const double entry = kLegendSwatch + kPad + metrics.horizontalAdvance(series.name) + 3 * kPad;
+    if (x + entry > right && x > left) {
+      ++lines;
+      x = left;
     }
-    top = kPad + lines * line + kPad;
+    layout.legend.push_back({i, QPointF(x, kPad + (lines - 1) * line), entry});
+    x += entry;
   }
+  const double top = layout.legend.empty() ? kPad + line / 2 : kPad + lines * line + kPad;
   const double bottom = height() - 1 - line - kTickLength - kPad;
-  return QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+  layout.area =
+      QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+  const int maxXTicks = MaxXTicks(layout.x, layout.area.width());
+  layout.xTicks = xAxis_ == XAxis::TimeOfDay
+                      ? TimeTicks(layout.x.low, layout.x.high, maxXTicks)
+                      : NiceTicks(layout.x.low, layout.x.high, maxXTicks);
+  return layout;
 }
 
 QSize PlotWidget::minimumSizeHint() const {
@@ -289,14 +312,12 @@ QSize PlotWidget::minimumSizeHint() const {
   return QSize(metrics.horizontalAdvance(QStringLiteral("-0000 00:00:00")), metrics.height() * 6);
 }
 
-void PlotWidget::DrawSeries(QPainter& painter, const PlotSeries& series, const QRectF& area,
-                            Range x, Range y) const {
-  const auto xOf = [&](double value) {
-    return area.left() + (value - x.low) / (x.high - x.low) * area.width();
-  };
-  const auto yOf = [&](double value) {
-    return area.bottom() - (value - y.low) / (y.high - y.low) * area.height();
-  };
+void PlotWidget::DrawSeries(QPainter& painter, const PlotSeries& series,
+                            const Layout& layout) const {
+  const QRectF& area = layout.area;
+  const Range x = layout.x;
+  const auto xOf = [&](double value) { return layout.XPixel(value); };
+  const auto yOf = [&](double value) { return layout.YPixel(value, series.axis); };
   const std::vector<QPointF>& points = series.points;
   const auto begin = std::lower_bound(points.begin(), points.end(), x.low,
                                       [](const QPointF& p, double v) { return p.x() < v; });
@@ -381,30 +402,30 @@ void PlotWidget::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Mid));
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 
-  const QRectF area = PlotArea();
+  const Layout layout = ComputeLayout();
+  const QRectF& area = layout.area;
   if (area.width() < 4 || area.height() < 4) return;
-  const Range x = XRange();
   const QFontMetrics metrics = fontMetrics();
   const QColor text = palette().color(QPalette::Text);
   const QPen grid(palette().color(QPalette::Midlight), 1, Qt::DotLine);
 
   // Axes with their ticks, values and a light grid (the grid of the left axis only).
   for (const YAxis axis : {YAxis::Left, YAxis::Right}) {
-    if (!AxisShown(axis)) continue;
+    if (!layout.axisShown[AxisIndex(axis)]) continue;
     const bool leftSide = axis == YAxis::Left;
-    const Range y = YRange(axis);
+    const std::vector<double>& ticks = layout.yTicks[AxisIndex(axis)];
     const double edge = leftSide ? area.left() : area.right();
     const double outward = leftSide ? -1 : 1;
     const double titleRoom = AxisTitle(axis).isEmpty() ? 0 : metrics.height() + kPad;
-    for (double tick : YTicks(axis)) {
-      const double py = area.bottom() - (tick - y.low) / (y.high - y.low) * area.height();
+    for (double tick : ticks) {
+      const double py = layout.YPixel(tick, axis);
       if (leftSide) {
         painter.setPen(grid);
         painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
       }
       painter.setPen(text);
       painter.drawLine(QPointF(edge + outward * kTickLength, py), QPointF(edge, py));
-      const QString label = YTickText(tick, axis);
+      const QString label = TickText(tick, StepOf(ticks));
       const QRectF box =
           leftSide
               ? QRectF(titleRoom, py - metrics.height() / 2.0,
@@ -429,13 +450,14 @@ void PlotWidget::paintEvent(QPaintEvent*) {
     painter.setPen(text);
     painter.drawLine(QPointF(edge, area.bottom()), QPointF(edge, area.top()));
   }
-  for (double tick : XTicks()) {
-    const double px = area.left() + (tick - x.low) / (x.high - x.low) * area.width();
+  const double xStep = StepOf(layout.xTicks);
+  for (double tick : layout.xTicks) {
+    const double px = layout.XPixel(tick);
     painter.setPen(grid);
     painter.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
     painter.setPen(text);
     painter.drawLine(QPointF(px, area.bottom()), QPointF(px, area.bottom() + kTickLength));
-    const QString label = XTickText(tick);
+    const QString label = XTickTextWithStep(tick, xStep);
     const double half = metrics.horizontalAdvance(label) / 2.0;
     const double left = std::clamp(px - half, 0.0, width() - 2 * half - 1);
     painter.drawText(QRectF(left, area.bottom() + kTickLength, 2 * half + 1, metrics.height()),
@@ -449,26 +471,20 @@ void PlotWidget::paintEvent(QPaintEvent*) {
   painter.setClipRect(area.adjusted(-2, -2, 2, 2));
   painter.setRenderHint(QPainter::Antialiasing);
   for (const PlotSeries& series : series_)
-    if (series.visible) DrawSeries(painter, series, area, x, YRange(series.axis));
+    if (series.visible) DrawSeries(painter, series, layout);
   painter.restore();
 
-  // The legend above the plot, in the order of the series.
-  double lx = area.left();
-  double ly = kPad;
-  for (const PlotSeries& series : series_) {
-    if (!series.visible || series.name.isEmpty() || series.points.empty()) continue;
-    const double entry = kLegendSwatch + kPad + metrics.horizontalAdvance(series.name) + 3 * kPad;
-    if (lx + entry > area.right() && lx > area.left()) {
-      lx = area.left();
-      ly += metrics.height();
-    }
+  // The legend above the plot, where the layout put it.
+  for (const Layout::LegendEntry& entry : layout.legend) {
+    const PlotSeries& series = series_[entry.series];
+    const double lx = entry.topLeft.x();
+    const double ly = entry.topLeft.y();
     const double mid = ly + metrics.height() / 2.0;
     painter.setPen(QPen(series.color, 2, series.style));
     painter.drawLine(QPointF(lx, mid), QPointF(lx + kLegendSwatch, mid));
     painter.setPen(text);
-    painter.drawText(QRectF(lx + kLegendSwatch + kPad, ly, entry, metrics.height()),
+    painter.drawText(QRectF(lx + kLegendSwatch + kPad, ly, entry.width, metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, series.name);
-    lx += entry;
   }
 }
 

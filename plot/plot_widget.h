@@ -11,6 +11,8 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -97,17 +99,40 @@ class PlotWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  int MaxXTicks() const;
+  // What a paint draws, worked out once at its start and used by every drawing step: the plot
+  // area, the ranges and ticks, and where each legend entry goes. The accessors above read it too.
+  struct Layout {
+    struct LegendEntry {
+      std::size_t series;  // index into series_
+      QPointF topLeft;
+      double width;
+    };
+    QRectF area;
+    Range x;
+    std::array<Range, 2> y;  // by YAxis
+    std::array<bool, 2> axisShown{};
+    std::vector<double> xTicks;
+    std::array<std::vector<double>, 2> yTicks;
+    std::vector<LegendEntry> legend;
+
+    double XPixel(double value) const;
+    double YPixel(double value, YAxis axis) const;
+  };
+  Layout ComputeLayout() const;
+
+  Range YRangeWithin(YAxis axis, Range x) const;
+  int MaxXTicks(Range x, double plotWidth) const;
   int MaxYTicks() const;
-  void DrawSeries(class QPainter& painter, const PlotSeries& series, const QRectF& area, Range x,
-                  Range y) const;
+  QString XTickTextWithStep(double value, double step) const;
+  void DrawSeries(class QPainter& painter, const PlotSeries& series, const Layout& layout) const;
 
   std::vector<PlotSeries> series_;
   XAxis xAxis_ = XAxis::Numbers;
   std::optional<Range> xRange_;
   QString axisTitles_[2];
-  // The room a y axis takes beside the plot: its tick texts, ticks and title.
-  double AxisRoom(YAxis axis) const;
+
+  // The room a y axis with `ticks` takes beside the plot: its tick texts, ticks and title.
+  double AxisRoom(YAxis axis, const std::vector<double>& ticks) const;
 };
 
 }  // namespace k5861

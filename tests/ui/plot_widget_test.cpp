@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,8 +83,9 @@ TEST(PlotWidget, RangesCoverTheVisibleSeriesAndSkipGapsAndHiddenOnes) {
   EXPECT_NE(plot.Series(a).color, plot.Series(b).color);
   EXPECT_EQ(plot.LegendNames(), (QStringList{"Ia, A", "Ua, V"}));
   EXPECT_EQ(plot.XRange(), (PlotWidget::Range{0, 3}));
-  EXPECT_LT(plot.YRange().low, 1);
-  EXPECT_GT(plot.YRange().high, 300);
+  // The points' span widened by a twentieth of it at each end.
+  EXPECT_DOUBLE_EQ(plot.YRange().low, 1 - 299 * 0.05);
+  EXPECT_DOUBLE_EQ(plot.YRange().high, 300 + 299 * 0.05);
 
   plot.SetSeriesVisible(b, false);
   EXPECT_EQ(plot.LegendNames(), QStringList{"Ia, A"});
@@ -123,9 +125,16 @@ TEST(PlotWidget, DrawsTheVisibleSeriesTheirTicksAndTheirLegend) {
   EXPECT_EQ(PixelsNear(image, plot.Series(b).color), 0);
   // The plot leaves room for the tick texts at the left and the legend at the top.
   const QRectF area = plot.PlotArea();
+  const double line = plot.fontMetrics().height();
   EXPECT_GT(area.left(), plot.fontMetrics().horizontalAdvance(QStringLiteral("10")));
-  EXPECT_GT(area.top(), plot.fontMetrics().height() * 0.9);
-  EXPECT_LT(area.bottom(), plot.height() - plot.fontMetrics().height());
+  // Left of the plot: the widest y tick text, a pad each side of it and the ticks.
+  int widest = 0;
+  for (double tick : plot.YTicks())
+    widest = std::max(widest, plot.fontMetrics().horizontalAdvance(plot.YTickText(tick)));
+  EXPECT_DOUBLE_EQ(area.left(), widest + 4 + 2 * 3);
+  // One legend line with a pad above and below; one line of x tick texts under their ticks.
+  EXPECT_DOUBLE_EQ(area.top(), 3 + line + 3);
+  EXPECT_DOUBLE_EQ(area.bottom(), plot.height() - 1 - line - 4 - 3);
   EXPECT_FALSE(plot.YTicks().empty());
   EXPECT_FALSE(plot.XTicks().empty());
 }
