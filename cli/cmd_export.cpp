@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/line_options.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
 #include "lines/line_engine.h"
@@ -88,44 +89,14 @@ class ExportCommand : public Command {
 
   int Run(Session& session) override {
     std::string listenText = kDefaultListen;
-    std::vector<lines::LineConfig> configs;
-    if (!config_.empty()) {
-      if (!session.Options().port.empty() || !addresses_.empty())
-        throw CliError(kExitUsage,
-                       "--config names the lines: leave out --port and --address (or the file)");
+    ChosenLines chosen = LinesFromOptions(session, {config_, addresses_, fast_});
+    if (chosen.listen) {
       std::string error;
-      auto loaded = lines::LoadLinesConfig(config_, &error);
-      if (!loaded) throw CliError(kExitUsage, error);
-      if (loaded->listen) {
-        if (!exporter::ParseListenAddress(*loaded->listen, &error))
-          throw CliError(kExitUsage, config_ + ": listen: " + error);
-        listenText = *loaded->listen;
-      }
-      configs = std::move(loaded->lines);
-      for (lines::LineConfig& line : configs) {
-        line.port = ResolvePortName(line.port);
-        line.fast = line.fast || fast_;
-      }
-    } else {
-      if (session.Options().port.empty())
-        throw CliError(kExitUsage,
-                       "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
-      lines::LineConfig line;
-      line.port = session.PortPath();
-      line.baud = session.Baud();
-      line.fast = fast_;
-      if (addresses_.empty()) {
-        line.instruments.push_back({session.Address()});
-      } else {
-        std::string error;
-        const auto selection = lines::ParseAddressList(addresses_, &error);
-        if (!selection) throw CliError(kExitUsage, "--address: " + error);
-        line.allAddresses = selection->all;
-        for (const std::uint8_t address : selection->addresses)
-          line.instruments.push_back({address});
-      }
-      configs.push_back(std::move(line));
+      if (!exporter::ParseListenAddress(*chosen.listen, &error))
+        throw CliError(kExitUsage, config_ + ": listen: " + error);
+      listenText = *chosen.listen;
     }
+    std::vector<lines::LineConfig> configs = std::move(chosen.lines);
     if (!listen_.empty()) listenText = listen_;
     std::string error;
     const auto address = exporter::ParseListenAddress(listenText, &error);

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/line_options.h"
 #include "lines/line_engine.h"
 #include "lines/lines_config.h"
 #include "modbus/server.h"
@@ -77,7 +78,8 @@ class ModbusCommand : public Command {
   }
 
   int Run(Session& session) override {
-    std::vector<lines::LineConfig> configs = Lines(session);
+    std::vector<lines::LineConfig> configs =
+        LinesFromOptions(session, {config_, addresses_, fast_}).lines;
     const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
     if (!problems.empty()) {
       std::string text = "the Modbus unit ids clash:";
@@ -122,39 +124,6 @@ class ModbusCommand : public Command {
   }
 
  private:
-  // The lines to poll, from --config or from the common options.
-  std::vector<lines::LineConfig> Lines(Session& session) const {
-    std::string error;
-    if (!config_.empty()) {
-      if (!session.Options().port.empty() || !addresses_.empty())
-        throw CliError(kExitUsage,
-                       "--config names the lines: leave out --port and --address (or the file)");
-      auto loaded = lines::LoadLinesConfig(config_, &error);
-      if (!loaded) throw CliError(kExitUsage, error);
-      for (lines::LineConfig& line : loaded->lines) {
-        line.port = ResolvePortName(line.port);
-        line.fast = line.fast || fast_;
-      }
-      return std::move(loaded->lines);
-    }
-    if (session.Options().port.empty())
-      throw CliError(kExitUsage,
-                     "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
-    lines::LineConfig line;
-    line.port = session.PortPath();
-    line.baud = session.Baud();
-    line.fast = fast_;
-    if (addresses_.empty()) {
-      line.instruments.push_back({session.Address()});
-    } else {
-      const auto selection = lines::ParseAddressList(addresses_, &error);
-      if (!selection) throw CliError(kExitUsage, "--address: " + error);
-      line.allAddresses = selection->all;
-      for (const std::uint8_t address : selection->addresses) line.instruments.push_back({address});
-    }
-    return {std::move(line)};
-  }
-
   std::string listen_ = kDefaultListen;
   bool fast_ = false;
   std::string addresses_;

@@ -136,9 +136,10 @@ class Link {
   void SetActivity(int position) { activity_ = position; }
 
   LinkHooks& Hooks() { return hooks_; }
+  // The rate every baud-derived time is taken from: the hook's, the default one without it.
+  int Baud() const;
 
  private:
-  int Baud() const;
   void SleepMs(int ms);
   // Second read of a split reply and the checksum; `first` is the count of the first read.
   bool FinishReply(int first);

@@ -1,0 +1,43 @@
+#include "cli/line_options.h"
+
+#include "cli/exit_codes.h"
+
+namespace k5861::cli {
+
+ChosenLines LinesFromOptions(const Session& session, const LineOptions& options) {
+  std::string error;
+  ChosenLines chosen;
+  if (!options.config.empty()) {
+    if (!session.Options().port.empty() || !options.addresses.empty())
+      throw CliError(kExitUsage,
+                     "--config names the lines: leave out --port and --address (or the file)");
+    auto loaded = lines::LoadLinesConfig(options.config, &error);
+    if (!loaded) throw CliError(kExitUsage, error);
+    for (lines::LineConfig& line : loaded->lines) {
+      line.port = ResolvePortName(line.port);
+      line.fast = line.fast || options.fast;
+    }
+    chosen.lines = std::move(loaded->lines);
+    chosen.listen = std::move(loaded->listen);
+    return chosen;
+  }
+  if (session.Options().port.empty())
+    throw CliError(kExitUsage,
+                   "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
+  lines::LineConfig line;
+  line.port = session.PortPath();
+  line.baud = session.Baud();
+  line.fast = options.fast;
+  if (options.addresses.empty()) {
+    line.instruments.push_back({session.Address()});
+  } else {
+    const auto selection = lines::ParseAddressList(options.addresses, &error);
+    if (!selection) throw CliError(kExitUsage, "--address: " + error);
+    line.allAddresses = selection->all;
+    for (const std::uint8_t address : selection->addresses) line.instruments.push_back({address});
+  }
+  chosen.lines.push_back(std::move(line));
+  return chosen;
+}
+
+}  // namespace k5861::cli
