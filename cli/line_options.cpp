@@ -1,6 +1,7 @@
 #include "cli/line_options.h"
 
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 
 namespace k5861::cli {
 
@@ -10,7 +11,7 @@ ChosenLines LinesFromOptions(const Session& session, const LineOptions& options)
   if (!options.config.empty()) {
     if (!session.Options().port.empty() || !options.addresses.empty())
       throw CliError(kExitUsage,
-                     "--config names the lines: leave out --port and --address (or the file)");
+                     Say("--config names the lines: leave out --port and --address (or the file)"));
     auto loaded = lines::LoadLinesConfig(options.config, &error);
     if (!loaded) throw CliError(kExitUsage, error);
     for (lines::LineConfig& line : loaded->lines) {
@@ -23,7 +24,7 @@ ChosenLines LinesFromOptions(const Session& session, const LineOptions& options)
   }
   if (session.Options().port.empty())
     throw CliError(kExitUsage,
-                   "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
+                   Say("no port given: --port PATH or --config FILE (k5861-cli ports lists them)"));
   lines::LineConfig line;
   line.port = session.PortPath();
   line.baud = session.Baud();
