@@ -78,8 +78,9 @@ while(TRUE)
   endwhile()
 endwhile()
 
+get_filename_component(ts_name "${TS}" NAME)
 file(WRITE "${OUT}.new"
-     "// Made by cli/core_texts.cmake from ${TS} (${CONTEXT}): do not edit.\n"
+     "// Made by cli/core_texts.cmake from translations/${ts_name} (${CONTEXT}): do not edit.\n"
      "#include \"cli/language.h\"\n\n"
      "namespace k5861::cli {\n\n"
      "const TextPair ${TABLE}[] = {\n${rows}};\n"

@@ -59,5 +59,57 @@
         <source>no answer when reading back: %1</source>
         <translation>нет ответа при обратном чтении: %1</translation>
     </message>
+    <message>
+        <source>no instrument answered</source>
+        <translation>ни один прибор не ответил</translation>
+    </message>
+    <message>
+        <source>the instrument would be recalibrated: add --yes to go on; nothing sent</source>
+        <translation>прибор будет перекалиброван: добавьте --yes, чтобы продолжить; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>calibration talks to address 0 only; nothing sent</source>
+        <translation>калибровка идёт только по адресу 0; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>no answer for %1</source>
+        <translation>нет ответа: %1</translation>
+    </message>
+    <message>
+        <source>cut %1 recorded: sent to every instrument (address %2), which do not answer it</source>
+        <translation>срез %1 записан: отправлен всем приборам (адрес %2), они на него не отвечают</translation>
+    </message>
+    <message>
+        <source>the instrument's code page has no %1; nothing sent</source>
+        <translation>в кодовой таблице прибора нет %1; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>the text has %1 characters, the instrument keeps %2; nothing sent</source>
+        <translation>в тексте %1 символов, прибор хранит %2; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>no answer for the characters at %1</source>
+        <translation>нет ответа для символов в позициях %1</translation>
+    </message>
+    <message>
+        <source>read back differs: the instrument holds "%1"</source>
+        <translation>считанное обратно отличается: прибор хранит «%1»</translation>
+    </message>
+    <message>
+        <source>the port was lost: %1</source>
+        <translation>порт потерян: %1</translation>
+    </message>
+    <message>
+        <source>no answer after %1 of %2 samples</source>
+        <translation>нет ответа после %1 из %2 отсчётов</translation>
+    </message>
+    <message>
+        <source>%1 samples written to %2</source>
+        <translation>записано отсчётов: %1, в %2</translation>
+    </message>
+    <message>
+        <source>stopped after %1 of %2 samples</source>
+        <translation>остановлено после %1 из %2 отсчётов</translation>
+    </message>
 </context>
 </TS>
