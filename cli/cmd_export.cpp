@@ -75,25 +75,16 @@ class ExportCommand : public Command {
                    "HOST:PORT to serve /metrics on (default 127.0.0.1:9105, or the file's listen; "
                    "another host than the loopback only when given)")
         ->type_name("HOST:PORT");
-    app.add_flag("--fast", fast_,
-                 "Poll each exchange back to back, at line speed (default: paced as the window)");
-    app.add_option("--address", addresses_,
-                   "The instruments of the line: an address, a list such as 3,40,200, or all "
-                   "(what a scan at the rate finds at start); default: the common --address")
-        ->type_name("LIST");
-    app.add_option("--config", config_,
-                   "A file of lines (TOML: [[line]] tables with port, baud, addresses), in place "
-                   "of --port, --baud and --address")
-        ->type_name("FILE");
+    AddLineOptions(app, lines_, "port, baud, addresses");
   }
 
   int Run(Session& session) override {
     std::string listenText = kDefaultListen;
-    ChosenLines chosen = LinesFromOptions(session, {config_, addresses_, fast_});
+    ChosenLines chosen = LinesFromOptions(session, lines_);
     if (chosen.listen) {
       std::string error;
       if (!exporter::ParseListenAddress(*chosen.listen, &error))
-        throw CliError(kExitUsage, config_ + ": listen: " + error);
+        throw CliError(kExitUsage, lines_.config + ": listen: " + error);
       listenText = *chosen.listen;
     }
     std::vector<lines::LineConfig> configs = std::move(chosen.lines);
@@ -133,9 +124,7 @@ class ExportCommand : public Command {
 
  private:
   std::string listen_;
-  bool fast_ = false;
-  std::string addresses_;
-  std::string config_;
+  LineOptions lines_;
 };
 
 const bool kRegistered = RegisterCommand(

@@ -58,16 +58,7 @@ class ModbusCommand : public Command {
                        "; another host than the loopback only when given here; port 502 needs "
                        "the right to bind it)")
         ->type_name("HOST:PORT");
-    app.add_flag("--fast", fast_,
-                 "Poll each exchange back to back, at line speed (default: paced as the window)");
-    app.add_option("--address", addresses_,
-                   "The instruments of the line: an address, a list such as 3,40,200, or all "
-                   "(what a scan at the rate finds at start); default: the common --address")
-        ->type_name("LIST");
-    app.add_option("--config", config_,
-                   "A file of lines (TOML: [[line]] tables with port, baud, addresses, "
-                   "unit_offset), in place of --port, --baud and --address")
-        ->type_name("FILE");
+    AddLineOptions(app, lines_, "port, baud, addresses, unit_offset");
     app.add_option("--max-connections", maxConnections_,
                    "Clients served at once (1.." + std::to_string(modbus::kMaxConnectionsLimit) +
                        ", default 32); one more is closed at once")
@@ -78,8 +69,7 @@ class ModbusCommand : public Command {
   }
 
   int Run(Session& session) override {
-    std::vector<lines::LineConfig> configs =
-        LinesFromOptions(session, {config_, addresses_, fast_}).lines;
+    std::vector<lines::LineConfig> configs = LinesFromOptions(session, lines_).lines;
     const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
     if (!problems.empty()) {
       std::string text = "the Modbus unit ids clash:";
@@ -125,9 +115,7 @@ class ModbusCommand : public Command {
 
  private:
   std::string listen_ = kDefaultListen;
-  bool fast_ = false;
-  std::string addresses_;
-  std::string config_;
+  LineOptions lines_;
   int maxConnections_ = 32;
   double idleSeconds_ = 60;
 };

@@ -5,6 +5,19 @@
 
 namespace k5861::cli {
 
+void AddLineOptions(CLI::App& app, LineOptions& options, const std::string& fileKeys) {
+  app.add_flag("--fast", options.fast,
+               "Poll each exchange back to back, at line speed (default: paced as the window)");
+  app.add_option("--address", options.addresses,
+                 "The instruments of the line: an address, a list such as 3,40,200, or all "
+                 "(what a scan at the rate finds at start); default: the common --address")
+      ->type_name("LIST");
+  app.add_option("--config", options.config,
+                 "A file of lines (TOML: [[line]] tables with " + fileKeys +
+                     "), in place of --port, --baud and --address")
+      ->type_name("FILE");
+}
+
 ChosenLines LinesFromOptions(const Session& session, const LineOptions& options) {
   std::string error;
   ChosenLines chosen;
