@@ -155,12 +155,14 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
     return code;
   };
   const auto noSubcommand = [&] {
+    UseLanguage(ChooseLanguage(options.lang));
     const std::string word = FirstWord(app, args);
     return finish(
         "",
         std::string(kProgramName) + ": " +
-            (word.empty() ? "a subcommand is required" : "unknown subcommand '" + word + "'") +
-            " (" + kProgramName + " --help lists them)\n",
+            (word.empty() ? Say("a subcommand is required (k5861-cli --help lists them)")
+                          : Say("unknown subcommand '%1' (k5861-cli --help lists them)", {word})) +
+            "\n",
         kExitUsage);
   };
   const auto chosen = [&] {

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/service_steps.h"
 #include "link/kinds.h"
 #include "service/adc_capture.h"
@@ -92,13 +93,16 @@ class AdcCommand : public Command {
       throw CliError(kExitOutputFailed, out_ + ": " + file.Error() + "; the file holds the first " +
                                             std::to_string(result.samples) + " samples");
     if (!out_.empty() && !session.Quiet())
-      session.Err() << result.samples << " samples written to " << out_ << '\n';
+      session.Err() << Say("%1 samples written to %2", {std::to_string(result.samples), out_})
+                    << '\n';
     if (result.stopped && !session.Quiet())
-      session.Err() << "stopped after " << result.samples << " of " << count_ << " samples\n";
+      session.Err() << Say("stopped after %1 of %2 samples",
+                           {std::to_string(result.samples), std::to_string(count_)})
+                    << '\n';
     if (result.exchangeFailed) {
       if (result.samples == 0) throw NoAnswer(session);
-      throw CliError(kExitNoAnswer, "no answer after " + std::to_string(result.samples) + " of " +
-                                        std::to_string(count_) + " samples");
+      throw CliError(kExitNoAnswer, Say("no answer after %1 of %2 samples",
+                                        {std::to_string(result.samples), std::to_string(count_)}));
     }
     return kExitDone;
   }

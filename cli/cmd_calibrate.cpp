@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/service_steps.h"
 #include "link/frame.h"
 #include "link/kinds.h"
@@ -56,10 +57,9 @@ class CalibrateCommand : public Command {
   int Run(Session& session) override {
     if (!yes_)
       throw CliError(kExitUsage,
-                     "the instrument would be recalibrated: add --yes to go on; "
-                     "nothing sent");
+                     Say("the instrument would be recalibrated: add --yes to go on; nothing sent"));
     if (session.Address() != 0)
-      throw CliError(kExitUsage, "calibration talks to address 0 only; nothing sent");
+      throw CliError(kExitUsage, Say("calibration talks to address 0 only; nothing sent"));
     // From here on the values are the ones the wire carries, and so is what is printed.
     if (value_->count() > 0) valueX_ = ValueToSend("--value", valueX_);
     if (voltage_->count() > 0) voltageX_ = ValueToSend("--voltage", voltageX_);

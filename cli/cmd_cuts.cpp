@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/service_steps.h"
 #include "link/baud.h"
 #include "link/commands.h"
@@ -57,8 +58,10 @@ class CutsCommand : public Command {
     if (record_->parsed()) {
       service::RecordCut(session.OpenLink(), static_cast<std::uint16_t>(number_));
       if (!session.Quiet())
-        session.Err() << "cut " << number_ << " recorded: sent to every instrument (address "
-                      << int{kRecordCutAddress} << "), which do not answer it\n";
+        session.Err()
+            << Say("cut %1 recorded: sent to every instrument (address %2), which do not answer it",
+                   {std::to_string(number_), std::to_string(kRecordCutAddress)})
+            << '\n';
       return kExitDone;
     }
     return Read(session, identity.kind);
@@ -92,7 +95,7 @@ class CutsCommand : public Command {
     writer->Begin(columns);
     writer->Row(cells);
     if (!view.cutNumber) throw NoAnswer(session);
-    if (!failed.empty()) throw CliError(kExitNoAnswer, "no answer for " + failed);
+    if (!failed.empty()) throw CliError(kExitNoAnswer, Say("no answer for %1", {failed}));
     return kExitDone;
   }
 

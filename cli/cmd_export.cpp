@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/line_options.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
 #include "lines/line_engine.h"
@@ -74,58 +75,19 @@ class ExportCommand : public Command {
                    "HOST:PORT to serve /metrics on (default 127.0.0.1:9105, or the file's listen; "
                    "another host than the loopback only when given)")
         ->type_name("HOST:PORT");
-    app.add_flag("--fast", fast_,
-                 "Poll each exchange back to back, at line speed (default: paced as the window)");
-    app.add_option("--address", addresses_,
-                   "The instruments of the line: an address, a list such as 3,40,200, or all "
-                   "(what a scan at the rate finds at start); default: the common --address")
-        ->type_name("LIST");
-    app.add_option("--config", config_,
-                   "A file of lines (TOML: [[line]] tables with port, baud, addresses), in place "
-                   "of --port, --baud and --address")
-        ->type_name("FILE");
+    AddLineOptions(app, lines_, "port, baud, addresses");
   }
 
   int Run(Session& session) override {
     std::string listenText = kDefaultListen;
-    std::vector<lines::LineConfig> configs;
-    if (!config_.empty()) {
-      if (!session.Options().port.empty() || !addresses_.empty())
-        throw CliError(kExitUsage,
-                       "--config names the lines: leave out --port and --address (or the file)");
+    ChosenLines chosen = LinesFromOptions(session, lines_);
+    if (chosen.listen) {
       std::string error;
-      auto loaded = lines::LoadLinesConfig(config_, &error);
-      if (!loaded) throw CliError(kExitUsage, error);
-      if (loaded->listen) {
-        if (!exporter::ParseListenAddress(*loaded->listen, &error))
-          throw CliError(kExitUsage, config_ + ": listen: " + error);
-        listenText = *loaded->listen;
-      }
-      configs = std::move(loaded->lines);
-      for (lines::LineConfig& line : configs) {
-        line.port = ResolvePortName(line.port);
-        line.fast = line.fast || fast_;
-      }
-    } else {
-      if (session.Options().port.empty())
-        throw CliError(kExitUsage,
-                       "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
-      lines::LineConfig line;
-      line.port = session.PortPath();
-      line.baud = session.Baud();
-      line.fast = fast_;
-      if (addresses_.empty()) {
-        line.instruments.push_back({session.Address()});
-      } else {
-        std::string error;
-        const auto selection = lines::ParseAddressList(addresses_, &error);
-        if (!selection) throw CliError(kExitUsage, "--address: " + error);
-        line.allAddresses = selection->all;
-        for (const std::uint8_t address : selection->addresses)
-          line.instruments.push_back({address});
-      }
-      configs.push_back(std::move(line));
+      if (!exporter::ParseListenAddress(*chosen.listen, &error))
+        throw CliError(kExitUsage, lines_.config + ": listen: " + error);
+      listenText = *chosen.listen;
     }
+    std::vector<lines::LineConfig> configs = std::move(chosen.lines);
     if (!listen_.empty()) listenText = listen_;
     std::string error;
     const auto address = exporter::ParseListenAddress(listenText, &error);
@@ -162,9 +124,7 @@ class ExportCommand : public Command {
 
  private:
   std::string listen_;
-  bool fast_ = false;
-  std::string addresses_;
-  std::string config_;
+  LineOptions lines_;
 };
 
 const bool kRegistered = RegisterCommand(

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/line_options.h"
 #include "lines/line_engine.h"
 #include "lines/lines_config.h"
 #include "modbus/server.h"
@@ -57,16 +58,7 @@ class ModbusCommand : public Command {
                        "; another host than the loopback only when given here; port 502 needs "
                        "the right to bind it)")
         ->type_name("HOST:PORT");
-    app.add_flag("--fast", fast_,
-                 "Poll each exchange back to back, at line speed (default: paced as the window)");
-    app.add_option("--address", addresses_,
-                   "The instruments of the line: an address, a list such as 3,40,200, or all "
-                   "(what a scan at the rate finds at start); default: the common --address")
-        ->type_name("LIST");
-    app.add_option("--config", config_,
-                   "A file of lines (TOML: [[line]] tables with port, baud, addresses, "
-                   "unit_offset), in place of --port, --baud and --address")
-        ->type_name("FILE");
+    AddLineOptions(app, lines_, "port, baud, addresses, unit_offset");
     app.add_option("--max-connections", maxConnections_,
                    "Clients served at once (1.." + std::to_string(modbus::kMaxConnectionsLimit) +
                        ", default 32); one more is closed at once")
@@ -77,7 +69,7 @@ class ModbusCommand : public Command {
   }
 
   int Run(Session& session) override {
-    std::vector<lines::LineConfig> configs = Lines(session);
+    std::vector<lines::LineConfig> configs = LinesFromOptions(session, lines_).lines;
     const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
     if (!problems.empty()) {
       std::string text = "the Modbus unit ids clash:";
@@ -122,43 +114,8 @@ class ModbusCommand : public Command {
   }
 
  private:
-  // The lines to poll, from --config or from the common options.
-  std::vector<lines::LineConfig> Lines(Session& session) const {
-    std::string error;
-    if (!config_.empty()) {
-      if (!session.Options().port.empty() || !addresses_.empty())
-        throw CliError(kExitUsage,
-                       "--config names the lines: leave out --port and --address (or the file)");
-      auto loaded = lines::LoadLinesConfig(config_, &error);
-      if (!loaded) throw CliError(kExitUsage, error);
-      for (lines::LineConfig& line : loaded->lines) {
-        line.port = ResolvePortName(line.port);
-        line.fast = line.fast || fast_;
-      }
-      return std::move(loaded->lines);
-    }
-    if (session.Options().port.empty())
-      throw CliError(kExitUsage,
-                     "no port given: --port PATH or --config FILE (k5861-cli ports lists them)");
-    lines::LineConfig line;
-    line.port = session.PortPath();
-    line.baud = session.Baud();
-    line.fast = fast_;
-    if (addresses_.empty()) {
-      line.instruments.push_back({session.Address()});
-    } else {
-      const auto selection = lines::ParseAddressList(addresses_, &error);
-      if (!selection) throw CliError(kExitUsage, "--address: " + error);
-      line.allAddresses = selection->all;
-      for (const std::uint8_t address : selection->addresses) line.instruments.push_back({address});
-    }
-    return {std::move(line)};
-  }
-
   std::string listen_ = kDefaultListen;
-  bool fast_ = false;
-  std::string addresses_;
-  std::string config_;
+  LineOptions lines_;
   int maxConnections_ = 32;
   double idleSeconds_ = 60;
 };

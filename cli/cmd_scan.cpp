@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/progress.h"
 #include "link/baud.h"
 #include "service/identify.h"
@@ -87,7 +88,7 @@ class ScanCommand : public Command {
       display.Update(before + perRate, total);
     }
     display.Clear();
-    if (found == 0) throw CliError(kExitNoAnswer, "no instrument answered");
+    if (found == 0) throw CliError(kExitNoAnswer, Say("no instrument answered"));
     return kExitDone;
   }
 
@@ -139,7 +140,7 @@ class ScanCommand : public Command {
         });
     display.Clear();
     ThrowIfPortLost(link);
-    if (result.hits.empty()) throw CliError(kExitNoAnswer, "no instrument answered");
+    if (result.hits.empty()) throw CliError(kExitNoAnswer, Say("no instrument answered"));
     return kExitDone;
   }
 

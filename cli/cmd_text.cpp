@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/service_steps.h"
 #include "link/cp866.h"
 #include "link/kinds.h"
@@ -52,12 +53,12 @@ class TextCommand : public Command {
     if (!missing.empty()) {
       std::string list;
       for (const std::string& c : missing) list += (list.empty() ? "" : " ") + c;
-      throw CliError(kExitUsage, "the instrument's code page has no " + list + "; nothing sent");
+      throw CliError(kExitUsage, Say("the instrument's code page has no %1; nothing sent", {list}));
     }
     if (CharacterCount(text_) > static_cast<std::size_t>(kUserTextLength))
-      throw CliError(kExitUsage, "the text has " + std::to_string(CharacterCount(text_)) +
-                                     " characters, the instrument keeps " +
-                                     std::to_string(kUserTextLength) + "; nothing sent");
+      throw CliError(kExitUsage,
+                     Say("the text has %1 characters, the instrument keeps %2; nothing sent",
+                         {std::to_string(CharacterCount(text_)), std::to_string(kUserTextLength)}));
     IdentifyInstrument(session);
     ProgressControl progress(session, "text");
     service::WriteUserText(session.OpenLink(), session.Address(), text_, progress);
@@ -72,13 +73,14 @@ class TextCommand : public Command {
         ReadUserText(session.OpenLink(), session.Address(), &missing);
     if (!text) {
       if (missing.size() == static_cast<std::size_t>(kUserTextLength)) throw NoAnswer(session);
-      throw CliError(kExitNoAnswer, "no answer for the characters at " + PositionList(missing));
+      throw CliError(kExitNoAnswer,
+                     Say("no answer for the characters at %1", {PositionList(missing)}));
     }
     auto writer = session.Writer();
     writer->Begin({{"text", 0}});
     writer->Row({UserTextCell(*text, session.Options().rawText)});
     if (expected != nullptr && *text != *expected)
-      throw CliError(kExitMismatch, "read back differs: the instrument holds \"" + *text + "\"");
+      throw CliError(kExitMismatch, Say("read back differs: the instrument holds \"%1\"", {*text}));
     return kExitDone;
   }
 

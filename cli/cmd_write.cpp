@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/service_steps.h"
 #include "link/baud.h"
 #include "link/commands.h"
@@ -126,9 +127,10 @@ class WriteCommand : public Command {
                    std::string(check.same ? "yes" : "no")});
     const std::string differ =
         FieldList(checks, [](const Check& c) { return !c.same && !c.read.empty(); });
-    if (!differ.empty()) throw CliError(kExitMismatch, "read back differs: " + differ);
+    if (!differ.empty()) throw CliError(kExitMismatch, Say("read back differs: %1", {differ}));
     const std::string silent = FieldList(checks, [](const Check& c) { return c.read.empty(); });
-    if (!silent.empty()) throw CliError(kExitNoAnswer, "no answer when reading back: " + silent);
+    if (!silent.empty())
+      throw CliError(kExitNoAnswer, Say("no answer when reading back: %1", {silent}));
     return kExitDone;
   }
 
@@ -136,16 +138,16 @@ class WriteCommand : public Command {
   // Values no instrument should be given, refused before anything is sent (--force sends them).
   static void RefusePlainMistakes(const service::SettingsChange& change) {
     const auto refuse = [](const std::string& why) {
-      throw CliError(kExitUsage, why + "; nothing sent (--force writes it anyway)");
+      throw CliError(kExitUsage, Say("%1; nothing sent (--force writes it anyway)", {why}));
     };
     if (change.max && change.min && *change.min > *change.max)
-      refuse("--min " + NumberText(*change.min) + " is above --max " + NumberText(*change.max));
+      refuse(Say("--min %1 is above --max %2", {NumberText(*change.min), NumberText(*change.max)}));
     for (const auto& [value, name] : {std::pair{&change.kt, "--kt"}, std::pair{&change.kn, "--kn"}})
       if (*value && **value <= 0)
-        refuse(std::string(name) + " " + NumberText(**value) + ": a transformer ratio is above 0");
+        refuse(Say("%1 %2: a transformer ratio is above 0", {name, NumberText(**value)}));
     if (change.newAddress && *change.newAddress == kRecordCutAddress)
-      refuse("--new-address " + std::to_string(kRecordCutAddress) +
-             " is where every instrument takes the cut record");
+      refuse(Say("--new-address %1 is where every instrument takes the cut record",
+                 {std::to_string(kRecordCutAddress)}));
   }
 
   // One identification at each place the instrument is moved through (the new address at the
@@ -164,10 +166,11 @@ class WriteCommand : public Command {
       Link& link = session.OpenLink(rate);
       if (service::Identify(link, where)) {
         session.OpenLink(oldBaud);
-        throw CliError(kExitUsage, "address " + std::to_string(where) + " at " +
-                                       std::to_string(rate) + " baud answers already (" +
-                                       KindText(service::IdentityOf(link.ReplyFrame).kind) +
-                                       "); nothing written (--force moves it there anyway)");
+        throw CliError(kExitUsage,
+                       Say("address %1 at %2 baud answers already (%3); nothing written (--force "
+                           "moves it there anyway)",
+                           {std::to_string(where), std::to_string(rate),
+                            KindText(service::IdentityOf(link.ReplyFrame).kind)}));
       }
     }
     session.OpenLink(oldBaud);

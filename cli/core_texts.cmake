@@ -1,7 +1,15 @@
-# Writes the English of the core's texts (context "Core" of translations/k5861_en.ts) as a C++
-# table, so that k5861-cli speaks English without the window toolkit's translator.
+# Writes one context of a translation catalogue as a C++ table of (source, translation) pairs, so
+# that k5861-cli speaks both languages without the window toolkit's translator:
 #   cmake -DTS=translations/k5861_en.ts -DOUT=core_texts_en.cpp -P core_texts.cmake
+# (the core's Russian texts with their English: context Core, table kEnglishCoreTexts), or with
+# -DCONTEXT=Cli -DTABLE=kRussianCliTexts for the command line's own English texts in Russian.
 cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED CONTEXT)
+  set(CONTEXT Core)
+endif()
+if(NOT DEFINED TABLE)
+  set(TABLE kEnglishCoreTexts)
+endif()
 file(READ "${TS}" ts)
 
 # The text between <tag> and </tag> from `start` on: into `out`; `next` gets the position after.
@@ -50,7 +58,7 @@ while(TRUE)
     break()
   endif()
   take_element("${context}" name 0 name _)
-  if(NOT name STREQUAL "Core")
+  if(NOT name STREQUAL "${CONTEXT}")
     continue()
   endif()
   set(at 0)
@@ -70,12 +78,13 @@ while(TRUE)
   endwhile()
 endwhile()
 
+get_filename_component(ts_name "${TS}" NAME)
 file(WRITE "${OUT}.new"
-     "// Made by cli/core_texts.cmake from translations/k5861_en.ts: do not edit.\n"
+     "// Made by cli/core_texts.cmake from translations/${ts_name} (${CONTEXT}): do not edit.\n"
      "#include \"cli/language.h\"\n\n"
      "namespace k5861::cli {\n\n"
-     "const TextPair kEnglishCoreTexts[] = {\n${rows}};\n"
-     "const std::size_t kEnglishCoreTextCount = std::size(kEnglishCoreTexts);\n\n"
+     "const TextPair ${TABLE}[] = {\n${rows}};\n"
+     "const std::size_t ${TABLE}Count = std::size(${TABLE});\n\n"
      "}  // namespace k5861::cli\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
 file(REMOVE "${OUT}.new")

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/language.h"
 #include "link/kinds.h"
 #include "link/texts.h"
 #include "readings/csv.h"
@@ -79,7 +80,8 @@ CliError UnknownKind(const Session& session, std::uint8_t kind) {
 
 void ThrowIfPortLost(const Link& link) {
   if (link.PortLost())
-    throw CliError(kExitPortFailed, "the port was lost: " + SerialErrorReason(link.LastError()));
+    throw CliError(kExitPortFailed,
+                   Say("the port was lost: %1", {SerialErrorReason(link.LastError())}));
 }
 
 CliError NoAnswer(const Session& session) {

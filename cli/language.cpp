@@ -21,17 +21,52 @@ Language ChooseLanguage(const std::string& option) {
   return LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
+namespace {
+
+Language& RunLanguage() {
+  static Language language = Language::English;
+  return language;
+}
+
+std::map<std::string_view, std::string_view> TableOf(const TextPair* pairs, std::size_t count) {
+  std::map<std::string_view, std::string_view> table;
+  for (std::size_t i = 0; i < count; ++i) table.emplace(pairs[i].source, pairs[i].translation);
+  return table;
+}
+
+}  // namespace
+
+std::string Say(std::string_view english, std::initializer_list<std::string_view> args) {
+  static const std::map<std::string_view, std::string_view> russian =
+      TableOf(kRussianCliTexts, kRussianCliTextsCount);
+  std::string_view text = english;
+  if (RunLanguage() == Language::Russian) {
+    const auto found = russian.find(english);
+    if (found != russian.end()) text = found->second;
+  }
+  // %1..%9, each replaced once where it stands (a value that holds "%2" is not read again).
+  std::string said;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const std::size_t index = static_cast<std::size_t>(next - '1');
+    if (text[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
+      said += *(args.begin() + index);
+      ++i;
+    } else {
+      said += text[i];
+    }
+  }
+  return said;
+}
+
 void UseLanguage(Language language) {
+  RunLanguage() = language;
   if (language == Language::Russian) {
     SetTextTranslator(nullptr);
     return;
   }
-  static const std::map<std::string_view, std::string_view> english = [] {
-    std::map<std::string_view, std::string_view> table;
-    for (std::size_t i = 0; i < kEnglishCoreTextCount; ++i)
-      table.emplace(kEnglishCoreTexts[i].source, kEnglishCoreTexts[i].english);
-    return table;
-  }();
+  static const std::map<std::string_view, std::string_view> english =
+      TableOf(kEnglishCoreTexts, kEnglishCoreTextsCount);
   SetTextTranslator([](std::string_view text) {
     const auto found = english.find(text);
     return std::string(found != english.end() ? found->second : text);

@@ -2,21 +2,27 @@
 // messages language. The core's texts (kind names, the port's messages) are said in it through
 // SayText; the English comes from the translation catalogue (translations/k5861_en.ts), turned
 // into a table at build time (core_texts.cmake), so the program needs no translation library.
+// The command line's own texts are written in English and said through Say; their Russian comes
+// the same way from translations/k5861_cli_ru.ts (context Cli). Option help stays English.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace k5861::cli {
 
 struct TextPair {
-  std::string_view source;  // as marked in the core (Russian)
-  std::string_view english;
+  std::string_view source;  // as written where it is said
+  std::string_view translation;
 };
-// The catalogue's English for the core's texts (generated).
+// The catalogue's English for the core's texts (generated; sources in Russian).
 extern const TextPair kEnglishCoreTexts[];
-extern const std::size_t kEnglishCoreTextCount;
+extern const std::size_t kEnglishCoreTextsCount;
+// The catalogue's Russian for the command line's own texts (generated; sources in English).
+extern const TextPair kRussianCliTexts[];
+extern const std::size_t kRussianCliTextsCount;
 
 enum class Language { Russian, English };
 
@@ -28,7 +34,12 @@ Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char*
 // "ru" or "en" as given with --lang; empty: the process environment's (LanguageOfLocale).
 Language ChooseLanguage(const std::string& option);
 
-// The core's texts in `language` from now on (Russian: as they are written).
+// The core's texts, and Say's, in `language` from now on (the core's Russian and the command
+// line's English as they are written).
 void UseLanguage(Language language);
+
+// One of the command line's own texts (English, as in its catalogue) in the run's language,
+// with %1, %2, ... replaced by `args` in order. A text the catalogue lacks stays English.
+std::string Say(std::string_view english, std::initializer_list<std::string_view> args = {});
 
 }  // namespace k5861::cli

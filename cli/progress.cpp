@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/language.h"
+
 namespace k5861::cli {
 namespace {
 
@@ -24,10 +26,12 @@ ProgressDisplay::ProgressDisplay(Session& session, std::string label)
 ProgressDisplay::~ProgressDisplay() { Clear(); }
 
 std::string ProgressDisplay::DurationText(Clock::duration duration) {
-  const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+  const long seconds =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
   char text[32];
   if (seconds >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
   else
     std::snprintf(text, sizeof text, "%ld:%02ld", seconds / 60, seconds % 60);
   return text;
@@ -40,15 +44,15 @@ void ProgressDisplay::Update(int done, int total) {
   if (!bar_ && !last && now - lastLine_ < kLineEvery && lastLine_ != Clock::time_point{}) return;
   const auto elapsed = now - start_;
   const auto left = done > 0 ? elapsed * (total - done) / done : Clock::duration::zero();
-  const std::string counts = std::to_string(done) + " of " + std::to_string(total);
-  const std::string times = DurationText(elapsed) + " elapsed, " +
-                            (done > 0 ? DurationText(left) : std::string("?")) + " left";
+  const std::string counts = Say("%1 of %2", {std::to_string(done), std::to_string(total)});
+  const std::string times =
+      Say("%1 elapsed, %2 left", {DurationText(elapsed), done > 0 ? DurationText(left) : "?"});
   std::ostream& err = session_.Err();
   if (bar_) {
     const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * done / total);
     err << '\r' << label_ << " [" << std::string(static_cast<std::size_t>(filled), '#')
-        << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << counts
-        << ", " << times << "\x1b[K";
+        << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << counts << ", "
+        << times << "\x1b[K";
     drawn_ = true;
   } else {
     err << label_ << ": " << counts << ", " << times << '\n';

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 #include "link/baud.h"
 #include "link/precise_timing.h"
 #include "traffic/monitor_line.h"
@@ -53,7 +54,7 @@ void Session::ObserveTraffic(std::function<void(const TrafficEvent&)> observer) 
 
 Link& Session::OpenLink(int baud) {
   if (options_.port.empty())
-    throw CliError(kExitUsage, "no port given: --port PATH (k5861-cli ports lists them)");
+    throw CliError(kExitUsage, Say("no port given: --port PATH (k5861-cli ports lists them)"));
   const int wanted = baud > 0 ? baud : options_.baud;
   if (link_ && link_->PortOpen() && wanted == baud_) return *link_;
   if (link_) link_->ClosePort();
