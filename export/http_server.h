@@ -14,17 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "lines/listen_address.h"
+
 namespace k5861::exporter {
 
-// Where to listen: "HOST:PORT", "[IPv6]:PORT", or ":PORT" / "PORT" for the loopback address.
-struct ListenAddress {
-  std::string host = "127.0.0.1";
-  int port = 9105;  // 0: any free port (MetricsServer::Port() tells which)
-};
-// nullopt (with the reason in `error`) for a text that is no address and port.
-std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string* error);
-// True for 127.0.0.0/8, ::1 and "localhost".
-bool IsLoopback(const std::string& host);
+using lines::IsLoopback;
+using lines::ListenAddress;
+using lines::ParseListenAddress;
 
 struct ServerLimits {
   std::size_t connections = 16;

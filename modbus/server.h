@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "lines/listen_address.h"
 #include <vector>
 
 #include "lines/line_state.h"
@@ -24,18 +26,12 @@ namespace k5861::modbus {
 inline constexpr int kDefaultPort = 1502;  // 502 needs privileges on most systems
 inline constexpr int kMaxConnectionsLimit = 1000;
 
-// Where to listen: "HOST:PORT", "[IPv6]:PORT", or ":PORT" / "PORT" for the loopback address.
-struct ListenAddress {
-  std::string host = "127.0.0.1";
-  int port = kDefaultPort;  // 0: any free port (ModbusServer::Port() tells which)
-};
-// nullopt (with the reason in `error`) for a text that is no address and port.
-std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string* error);
-// True for 127.0.0.0/8, ::1 and "localhost".
-bool IsLoopback(const std::string& host);
+using lines::IsLoopback;
+using lines::ListenAddress;
+using lines::ParseListenAddress;
 
 struct ServerOptions {
-  ListenAddress listen;
+  ListenAddress listen{"127.0.0.1", kDefaultPort};
   int maxConnections = 32;
   std::chrono::milliseconds idleTimeout{60000};
   std::chrono::milliseconds byteTimeout{500};
