@@ -64,10 +64,10 @@ fi
 
 # --- Sources: Debian's deb-src entries beside the machine's deb entries. ---
 have_sources() {
-  local spec
-  for spec in "${wanted[@]}"; do
-    apt-cache showsrc --only-source "${spec%%=*}" 2>/dev/null |
-      grep -qx "Version: ${spec#*=}" || return 1
+  local pin
+  for pin in "${wanted[@]}"; do
+    apt-cache showsrc --only-source "${pin%%=*}" 2>/dev/null |
+      grep -qx "Version: ${pin#*=}" || return 1
   done
 }
 if ! have_sources; then
@@ -117,14 +117,14 @@ log=$deps/build.log
 trap 'say "failed; the end of $log:"; tail -n 40 "$log" >&2' ERR
 rm -rf "$deps/src"
 mkdir -p "$deps/src"
-for spec in "${wanted[@]}"; do
-  name=${spec%%=*}
-  version=${spec#*=}
+for pin in "${wanted[@]}"; do
+  name=${pin%%=*}
+  version=${pin#*=}
   dsc=$deps/download/${name}_${version#*:}.dsc
   for attempt in 1 2; do
     if [ ! -f "$dsc" ]; then
       say "downloading the source of $name $version"
-      (cd "$deps/download" && apt-get source -qq --download-only "$spec" >>"$log" 2>&1)
+      (cd "$deps/download" && apt-get source -qq --download-only "$pin" >>"$log" 2>&1)
     fi
     dpkg-source --no-copy -x "$dsc" "$deps/src/$name" >>"$log" 2>&1 && break
     # A download cut short, or a file that does not match its .dsc: fetched again once.
