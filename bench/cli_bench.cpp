@@ -30,10 +30,14 @@
 #include "cli/app.h"
 #include "link/baud.h"
 #include "link/serial_port.h"
+#include "bench/process_probe.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
 
 namespace {
+
+using k5861::bench::FreePort;
+using k5861::bench::ProcessCpuSeconds;
 
 using namespace k5861;
 using Clock = std::chrono::steady_clock;
@@ -140,32 +144,6 @@ void Scan(int baud, int addresses) {
               "%9.1f ms measured  ratio %.4f\n",
               addresses, baud, addresses * path, addresses, path, measured,
               measured / (addresses * path));
-}
-
-// A free port of the loopback for the exporter (the system's pick for a socket closed again).
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long StatusKb(pid_t pid, const std::string& key) {

@@ -28,9 +28,14 @@
 #include <thread>
 
 #include "lines/line_engine.h"
+#include "bench/process_probe.h"
 #include "sim/line_simulator.h"
 
 namespace {
+
+using k5861::bench::FreePort;
+using k5861::bench::ProcessCpuSeconds;
+using k5861::bench::ResidentMb;
 
 using namespace k5861;
 using Clock = std::chrono::steady_clock;
@@ -74,38 +79,6 @@ void Utilisation(int seconds) {
       "utilisation: 3 instruments --fast at 19200 baud, %.1f s: %.1f exchanges/s of %.1f "
       "possible, ratio %.3f\n",
       wall, perSecond, 1.0 / exchangeSeconds, perSecond * exchangeSeconds);
-}
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double ResidentMb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
 }
 
 // k5861-cli export of `ports` (one wattmeter at address 1 each, paced at 19200 baud).

@@ -30,27 +30,19 @@
 
 #include "link/baud.h"
 #include "modbus/register_map.h"
+#include "bench/process_probe.h"
 #include "sim/line_simulator.h"
 
 namespace {
+
+using k5861::bench::FreePort;
+using k5861::bench::ProcessCpuSeconds;
 
 using namespace k5861;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kTurnaround = std::chrono::microseconds(1000);
 constexpr int kUnit = 3;
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // A connected libmodbus client of unit kUnit; nullptr when it cannot connect.
 modbus_t* Connect(int port) {
@@ -80,20 +72,6 @@ double Percentile(std::vector<double> values, double share) {
   std::sort(values.begin(), values.end());
   const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
   return values[index];
-}
-
-// Seconds of CPU the process has used (user and system), from /proc.
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Window {
