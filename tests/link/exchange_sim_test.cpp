@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "link/baud.h"
 #include "link/commands.h"
@@ -139,6 +140,11 @@ TEST_F(ExchangeSimTest, SurplusBytesAreDroppedBeforeTheNextRequest) {
   link.OpenPort();
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   ASSERT_TRUE(line.WaitForReplies(1, std::chrono::seconds(5)));
+  // The in-process line logs a reply when it is queued: wait until its last byte (the garbage
+  // included) is due, as a pseudo-terminal's log already has.
+  for (const auto& entry : line.Traffic())
+    if (entry.direction == sim::TrafficEntry::Direction::Reply)
+      std::this_thread::sleep_until(entry.lastByte);
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.ReplyFrame[0], kStartByte);
   EXPECT_EQ(link.LastReplyFailure(), ReplyFailure::None);
