@@ -140,11 +140,9 @@ TEST_F(ExchangeSimTest, SurplusBytesAreDroppedBeforeTheNextRequest) {
   link.OpenPort();
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   ASSERT_TRUE(line.WaitForReplies(1, std::chrono::seconds(5)));
-  // The in-process line logs a reply when it is queued: wait until its last byte (the garbage
-  // included) is due, as a pseudo-terminal's log already has.
-  for (const auto& entry : line.Traffic())
-    if (entry.direction == sim::TrafficEntry::Direction::Reply)
-      std::this_thread::sleep_until(entry.lastByte);
+  // The next request comes a poll interval after the reply, as the window's does: the garbage
+  // is in the driver's buffer by then (the in-process line logs a reply as soon as it is queued).
+  std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.ReplyFrame[0], kStartByte);
   EXPECT_EQ(link.LastReplyFailure(), ReplyFailure::None);
