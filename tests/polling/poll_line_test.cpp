@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/baud.h"
@@ -52,10 +53,12 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
   PollContext ctx{link, state, 'P', view};
   for (int tick = 0; tick < 98 + 1; ++tick) {
     RunPollStage(ctx);
-    // In place of the tick: the next half-exchange comes once the reply to the request just
-    // written (with any bytes behind it) is in, as a tick later it is on the real line.
+    // In place of the tick: the next half-exchange comes a tick later, and not before the reply
+    // to the request just written is logged (the in-process line logs a reply when it is queued,
+    // before its bytes are due, so the tick's wait stays).
     if (state.AwaitingReply)
       ASSERT_TRUE(line.WaitForReplies(written, std::chrono::seconds(5))) << "tick " << tick;
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
   }
   // The last request is logged once the simulator has taken all of it in.
   ASSERT_TRUE(line.WaitForRequests(50, std::chrono::seconds(5))) << "the cycle did not reach the wire";
