@@ -171,8 +171,8 @@ struct ModbusServer::Impl {
       if (socket < 0) continue;
       std::lock_guard lock(mutex);
       if (ActiveLocked() >= options.maxConnections) {
+        ++refused;  // counted first: a client that sees the close sees the count too
         CloseSocket(socket);
-        ++refused;
         continue;
       }
       ++accepted;
