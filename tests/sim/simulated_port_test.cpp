@@ -119,7 +119,11 @@ TEST_F(SimulatedPortTest, DiscardDropsOnlyWhatHasArrived) {
   Send(*port, MakeRequest(1, kCmdReadInfo));
   port->DiscardInput();  // nothing has arrived yet
   EXPECT_EQ(Read(*port, 10), Bytes(good.begin(), good.end()));
-  std::this_thread::sleep_until(line.Traffic().back().lastByte);  // the two extra bytes are in
+  // The two extra bytes are in once their time has come; a sleep may wake a little early (Windows
+  // rounds it to its tick), so it is repeated until the clock says so.
+  const auto extraBytesIn = line.Traffic().back().lastByte;
+  while (decltype(extraBytesIn)::clock::now() < extraBytesIn)
+    std::this_thread::sleep_until(extraBytesIn);
   port->DiscardInput();
   EXPECT_TRUE(Read(*port, 10).empty());
 }
