@@ -3,15 +3,14 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "export/connection.h"
+#include "lines/socket_error.h"
 
 namespace k5861::exporter {
 
@@ -138,16 +137,18 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
     if (error) *error = "cannot listen on " + address.host + " (" + reason + ")";
     return false;
   }
-  errno = 0;
+  // The reason of a failed bind is the system's, read right after it (Winsock's own on Windows).
+  lines::ClearSocketError();
   int port = address.port;
   if (port == 0)
     port = server.bind_to_any_port(address.host);
   else if (!server.bind_to_port(address.host, port))
     port = -1;
   if (port <= 0) {
+    const std::string reason = lines::SocketErrorText();
     if (error)
       *error = "cannot listen on " + address.host + ":" + std::to_string(address.port) +
-               (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
+               (reason.empty() ? std::string() : " (" + reason + ")");
     return false;
   }
   impl_->port = port;
