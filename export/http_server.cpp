@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -109,6 +110,7 @@ constexpr std::size_t kMaxPayload = 8192;
 
 struct MetricsServer::Impl {
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listenEnded{false};  // the accepting loop has returned
   std::unique_ptr<BoundedServer> server;
   std::thread thread;
   int port = 0;
@@ -152,7 +154,10 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
     return false;
   }
   impl_->port = port;
-  impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
+  impl_->thread = std::thread([this] {
+    impl_->server->listen_after_bind();
+    impl_->listenEnded = true;
+  });
   return true;
 }
 
@@ -161,7 +166,16 @@ int MetricsServer::Port() const { return impl_->port; }
 void MetricsServer::Stop() {
   if (!impl_->thread.joinable()) return;
   impl_->stopping = true;
-  impl_->server->stop();
+  // cpp-httplib's stop() does nothing before its accepting loop has begun, and that loop would
+  // then never end: a stop right after the start waits for the loop (a few ms at most) and
+  // stops it once.
+  while (!impl_->listenEnded) {
+    if (impl_->server->is_running()) {
+      impl_->server->stop();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   impl_->thread.join();
 }
 
