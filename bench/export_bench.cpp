@@ -1,7 +1,9 @@
 // The exporter's figures against the line simulator (turnaround 1 ms):
 //   - line utilisation: three instruments polled --fast at 19200 baud by the line engine;
 //     exchanges a second over the physical maximum (18 characters of 10 bits each plus the
-//     turnaround per exchange);
+//     turnaround per exchange), and where the rest went by the simulator's log: its own
+//     lateness, and the program's gap from a reply to the next request (within an instrument's
+//     cycle, and at the turn to the next instrument);
 //   - k5861-cli export as a process, scraped once a second: CPU in % of a core with one line
 //     paced at 19200 baud (one wattmeter), resident memory with two such lines;
 //   - a soak: two lines exported for SOAK minutes, a fault injected every minute in turn (silent,
@@ -27,8 +29,8 @@
 #include <string>
 #include <thread>
 
-#include "lines/line_engine.h"
 #include "bench/process_probe.h"
+#include "lines/line_engine.h"
 #include "sim/line_simulator.h"
 
 namespace {
@@ -57,6 +59,14 @@ std::unique_ptr<sim::LineSimulator> StartLine(const std::string& kinds, int addr
   return line;
 }
 
+// The system's load average over the last minute (/proc/loadavg): the machine is shared.
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
+
 void Utilisation(int seconds) {
   auto line = StartLine("PUF", 1);
   lines::LineConfig config;
@@ -79,6 +89,46 @@ void Utilisation(int seconds) {
       "utilisation: 3 instruments --fast at 19200 baud, %.1f s: %.1f exchanges/s of %.1f "
       "possible, ratio %.3f\n",
       wall, perSecond, 1.0 / exchangeSeconds, perSecond * exchangeSeconds);
+  // Where the time beyond the line's own went, from the simulator's log of the measured span:
+  // how late the replies ended (request's first byte to reply's last, less the 18 characters
+  // and the turnaround), and the program's gap from a reply's last byte to the next request's
+  // first, within an instrument's cycle and at the turn to the next instrument.
+  const auto traffic = line->Traffic();
+  double late = 0, gapSame = 0, gapTurn = 0, worstGap = 0;
+  int replies = 0, same = 0, turns = 0;
+  using Direction = sim::TrafficEntry::Direction;
+  for (std::size_t i = 2; i < traffic.size(); ++i) {
+    const auto& entry = traffic[i];
+    const auto& before = traffic[i - 1];
+    if (entry.firstByte < begin) continue;
+    const auto ms = [](Clock::duration d) {
+      return std::chrono::duration<double, std::milli>(d).count();
+    };
+    if (entry.direction == Direction::Reply && before.direction == Direction::Request) {
+      late += ms(entry.lastByte - before.firstByte) - exchangeSeconds * 1000;
+      ++replies;
+    } else if (entry.direction == Direction::Request && before.direction == Direction::Reply &&
+               traffic[i - 2].direction == Direction::Request && entry.bytes.size() > 1 &&
+               traffic[i - 2].bytes.size() > 1) {
+      const double gap = ms(entry.firstByte - before.lastByte);
+      worstGap = std::max(worstGap, gap);
+      if (entry.bytes[1] == traffic[i - 2].bytes[1]) {
+        gapSame += gap;
+        ++same;
+      } else {
+        gapTurn += gap;
+        ++turns;
+      }
+    }
+  }
+  const double lateMs = replies ? late / replies : 0.0;
+  std::printf(
+      "  per exchange: simulator late %.3f ms; reply to next request %.3f ms within a cycle "
+      "(%d), %.3f ms at the turn to the next instrument (%d), %.3f ms at worst; load %.2f\n"
+      "  ratio with the simulator's lateness counted as line time (the program's own share): "
+      "%.3f\n",
+      lateMs, same ? gapSame / same : 0.0, same, turns ? gapTurn / turns : 0.0, turns, worstGap,
+      LoadAverage(), perSecond * (exchangeSeconds + lateMs / 1000));
 }
 
 // k5861-cli export of `ports` (one wattmeter at address 1 each, paced at 19200 baud).

@@ -51,8 +51,9 @@ class StateReporter {
         const bool wasUp = up_[key];
         if (instrument.up == wasUp) continue;
         up_[key] = instrument.up;
-        err_ << who << ", address " << int{instrument.address} << ": "
-             << (instrument.up ? "answers" : "does not answer");
+        err_ << who << ", address " << int{instrument.address};
+        if (!instrument.name.empty()) err_ << " (" << instrument.name << ")";
+        err_ << ": " << (instrument.up ? "answers" : "does not answer");
         if (instrument.up && instrument.kind != 0)
           err_ << " (" << static_cast<char>(instrument.kind) << " " << instrument.model
                << ", version " << int{instrument.version} << ")";

@@ -3,15 +3,15 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "export/connection.h"
+#include "lines/socket_error.h"
 
 namespace k5861::exporter {
 
@@ -110,6 +110,7 @@ constexpr std::size_t kMaxPayload = 8192;
 
 struct MetricsServer::Impl {
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listenEnded{false};  // the accepting loop has returned
   std::unique_ptr<BoundedServer> server;
   std::thread thread;
   int port = 0;
@@ -138,20 +139,25 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
     if (error) *error = "cannot listen on " + address.host + " (" + reason + ")";
     return false;
   }
-  errno = 0;
+  // The reason of a failed bind is the system's, read right after it (Winsock's own on Windows).
+  lines::ClearSocketError();
   int port = address.port;
   if (port == 0)
     port = server.bind_to_any_port(address.host);
   else if (!server.bind_to_port(address.host, port))
     port = -1;
   if (port <= 0) {
+    const std::string reason = lines::SocketErrorText();
     if (error)
       *error = "cannot listen on " + address.host + ":" + std::to_string(address.port) +
-               (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
+               (reason.empty() ? std::string() : " (" + reason + ")");
     return false;
   }
   impl_->port = port;
-  impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
+  impl_->thread = std::thread([this] {
+    impl_->server->listen_after_bind();
+    impl_->listenEnded = true;
+  });
   return true;
 }
 
@@ -160,7 +166,16 @@ int MetricsServer::Port() const { return impl_->port; }
 void MetricsServer::Stop() {
   if (!impl_->thread.joinable()) return;
   impl_->stopping = true;
-  impl_->server->stop();
+  // cpp-httplib's stop() does nothing before its accepting loop has begun, and that loop would
+  // then never end: a stop right after the start waits for the loop (a few ms at most) and
+  // stops it once.
+  while (!impl_->listenEnded) {
+    if (impl_->server->is_running()) {
+      impl_->server->stop();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   impl_->thread.join();
 }
 

@@ -127,8 +127,9 @@ void AddTraffic(Exposition& out, const lines::LineState& line, const std::string
 
 void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
                    const std::string& lineLabels, SteadyClock::time_point now) {
-  const std::string labels =
-      lineLabels + "," + Label("address", std::to_string(instrument.address));
+  std::string labels = lineLabels + "," + Label("address", std::to_string(instrument.address));
+  // An unnamed instrument has no such label (Prometheus holds an empty label for an absent one).
+  if (!instrument.name.empty()) labels += "," + Label("instrument", instrument.name);
   out.Add({"k5861_instrument_up",
            "1 when the instrument's last cycle (or identification) got good replies, 0 otherwise."},
           "gauge", "{" + labels + "}", instrument.up ? "1" : "0");

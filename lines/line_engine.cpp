@@ -360,6 +360,7 @@ LineEngine::LineEngine(std::vector<LineConfig> lines, EngineOptions options)
     for (const InstrumentConfig& instrument : config.instruments) {
       state.instruments.push_back({});
       state.instruments.back().address = instrument.address;
+      state.instruments.back().name = instrument.name;
     }
     states_.push_back(std::move(state));
   }

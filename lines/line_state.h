@@ -20,6 +20,7 @@ using SteadyClock = std::chrono::steady_clock;
 // One configured instrument (one address of one line).
 struct InstrumentState {
   std::uint8_t address = 0;
+  std::string name;  // the configuration's name of the instrument; empty when it has none
   // The identity, once the instrument has answered an identification; 0 before.
   std::uint8_t kind = 0;
   std::uint8_t version = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -116,11 +117,45 @@ class Reader {
     if (list == nullptr) Fail(node.source(), key, "a list of addresses or \"all\" is expected");
     std::set<long> seen;
     for (const toml::node& item : *list) {
-      const long address = Integer(item, key, 0, 255);
-      if (!seen.insert(address).second)
-        Fail(item.source(), key, "address " + std::to_string(address) + " is given twice");
-      line.instruments.push_back({static_cast<std::uint8_t>(address)});
+      if (!item.is_integer() && !item.is_table())
+        Fail(
+            item.source(), key,
+            "an address is a whole number, or a table such as { address = 40, name = \"boiler\" }");
+      InstrumentConfig instrument =
+          item.is_table() ? Instrument(*item.as_table(), key) : InstrumentConfig{};
+      if (!item.is_table())
+        instrument.address = static_cast<std::uint8_t>(Integer(item, key, 0, 255));
+      if (!seen.insert(instrument.address).second)
+        Fail(item.source(), key,
+             "address " + std::to_string(instrument.address) + " is given twice");
+      line.instruments.push_back(std::move(instrument));
     }
+  }
+
+  // An item of the address list written as a table: { address = 40, name = "boiler" }.
+  InstrumentConfig Instrument(const toml::table& table, const std::string& key) const {
+    InstrumentConfig instrument;
+    bool hasAddress = false;
+    for (auto&& [name, node] : table) {
+      if (name == "address") {
+        instrument.address = static_cast<std::uint8_t>(Integer(node, key + ".address", 0, 255));
+        hasAddress = true;
+      } else if (name == "name") {
+        instrument.name = String(node, key + ".name");
+        if (const std::string reason = InstrumentNameError(instrument.name); !reason.empty())
+          Fail(node.source(), key + ".name", reason);
+        const auto [first, added] = instrumentNames_.emplace(instrument.name, key);
+        if (!added)
+          Fail(node.source(), key + ".name",
+               "\"" + instrument.name + "\" is already the name of an instrument of " +
+                   first->second);
+      } else {
+        Fail(name.source(), key + "." + std::string(name.str()),
+             "unknown key (an instrument takes address and name)");
+      }
+    }
+    if (!hasAddress) Fail(table.source(), key + ".address", "the instrument has no address");
+    return instrument;
   }
 
   LinesConfig Config(const toml::table& root) const {
@@ -158,9 +193,49 @@ class Reader {
 
  private:
   std::string path_;
+  // The instrument names given so far, each with the key of its line's address list.
+  mutable std::map<std::string, std::string> instrumentNames_;
 };
 
 }  // namespace
+
+std::string InstrumentNameError(const std::string& name) {
+  if (name.empty()) return "the name is empty";
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    // The UTF-8 sequence's length and its code point (overlong forms and surrogates refused).
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+      length = 1, code = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07;
+    }
+    if (length == 0 || i + length > name.size()) return "the name is no valid UTF-8 text";
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(name[i + k]);
+      if ((next & 0xC0) != 0x80) return "the name is no valid UTF-8 text";
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      return "the name is no valid UTF-8 text";
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+      return "the name holds a control character (a tab, a line break)";
+    i += length;
+    ++characters;
+  }
+  if (characters > kMaxInstrumentNameLength)
+    return "the name has " + std::to_string(characters) + " characters, at most " +
+           std::to_string(kMaxInstrumentNameLength) + " are taken";
+  if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
+  return {};
+}
 
 std::optional<AddressSelection> ParseAddressList(const std::string& text, std::string* error) {
   AddressSelection selection;

@@ -9,7 +9,8 @@
 //   name = "hall-1"                  # optional; the port when left out
 //   port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
 //   baud = 19200                     # one of the nine rates; default 2400
-//   addresses = [3, 40, 200]         # or "all": what a scan at the rate finds
+//   addresses = [3, 40, 200]         # or "all": what a scan at the rate finds; an instrument
+//                                    # may be named: [3, { address = 40, name = "boiler" }]
 //   fast = false                     # true: each exchange back to back (default: paced)
 //   unit_offset = 0                  # optional: added to an address for the Modbus unit id
 //   listen = "0.0.0.0:1502"          # optional: the line's own listening address
@@ -17,6 +18,7 @@
 // Every error names the file, the line in it and the key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +26,14 @@
 
 namespace k5861::lines {
 
+// The longest instrument name, in characters.
+inline constexpr std::size_t kMaxInstrumentNameLength = 40;
+
 struct InstrumentConfig {
   std::uint8_t address = 0;
+  // Empty: none. Else 1..kMaxInstrumentNameLength characters (UTF-8) with no control character
+  // and no space at either end, unique in the file; carried as the instrument's label.
+  std::string name;
 };
 
 struct LineConfig {
@@ -60,6 +68,9 @@ struct AddressSelection {
 // Parses an address list: "all", or whole numbers 0..255 separated by commas. nullopt, with the
 // reason in `error`, for anything else (an empty item, a number out of range, one given twice).
 std::optional<AddressSelection> ParseAddressList(const std::string& text, std::string* error);
+
+// Why `name` cannot name an instrument (its length, a character); empty when it can.
+std::string InstrumentNameError(const std::string& name);
 
 // Parses the configuration `text` read from `path` (the path only names it in messages).
 // nullopt, with "PATH:LINE: key: reason" in `error`, when it is no valid configuration.

@@ -10,6 +10,7 @@
 #include <span>
 #include <thread>
 
+#include "lines/socket_error.h"
 #include "modbus/socket_util.h"
 #include "modbus/units.h"
 
@@ -201,9 +202,13 @@ bool ModbusServer::Start(const ServerOptions& options, StateSource source, std::
   modbus_t* listener =
       modbus_new_tcp_pi(options.listen.host.c_str(), std::to_string(options.listen.port).c_str());
   if (!listener) return fail("cannot listen on " + where + ": " + modbus_strerror(errno));
+  // libmodbus leaves the reason of a failed bind or listen where the system put it: errno on
+  // POSIX, Winsock's own error on Windows (errno there is unset, or its own guess).
+  lines::ClearSocketError();
   const int socket = modbus_tcp_pi_listen(listener, kListenBacklog);
   if (socket < 0) {
-    const std::string reason = modbus_strerror(errno);
+    std::string reason = lines::SocketErrorText();
+    if (reason.empty()) reason = modbus_strerror(errno);
     modbus_free(listener);
     return fail("cannot listen on " + where + ": " + reason);
   }

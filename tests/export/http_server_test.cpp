@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,18 @@ struct Served {
     port = server.Port();
   }
 };
+
+TEST(MetricsServer, ATakenPortIsRefusedWithTheSystemsReason) {
+  Served first(ServerLimits{});
+  MetricsServer second;
+  ListenAddress address;
+  address.port = first.port;
+  std::string error;
+  EXPECT_FALSE(second.Start(
+      address, [] { return std::string(); }, &error));
+  EXPECT_EQ(error, "cannot listen on " + address.host + ":" + std::to_string(first.port) + " (" +
+                       std::strerror(EADDRINUSE) + ")");
+}
 
 TEST(MetricsServer, AScrapeIsAnsweredWhileOtherConnectionsHang) {
   Served served({4, std::chrono::hours(1)});

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace k5861::exporter {
 namespace {
@@ -109,6 +110,28 @@ TEST(Metrics, TransformerRatiosAreMultipliersByTransformer) {
   EXPECT_EQ(text.find("_ratio"), std::string::npos);
 }
 
+TEST(Metrics, ANamedInstrumentCarriesItsNameOnEverySeriesOfItsOwn) {
+  lines::LineState line = TwoInstruments();
+  line.instruments[0].name = "boiler \"2\"";
+  const std::string text = MetricsText({line}, SteadyClock::now(), {}, "1");
+  const std::string named = ",address=\"7\",instrument=\"boiler \\\"2\\\"\"";
+  // Every series of the named instrument has the label; none of the unnamed one or of the line.
+  int withName = 0;
+  std::istringstream lines(text);
+  for (std::string sample; std::getline(lines, sample);) {
+    if (sample.empty() || sample[0] == '#') continue;
+    const bool hasLabel = sample.find("instrument=") != std::string::npos;
+    if (sample.find("address=\"7\"") != std::string::npos) {
+      EXPECT_NE(sample.find(named), std::string::npos) << sample;
+      ++withName;
+    } else {
+      EXPECT_FALSE(hasLabel) << sample;
+    }
+  }
+  // up, info, 2 readings, the status register and its 16 bits, cycles, duration, failed items.
+  EXPECT_EQ(withName, 24) << text;
+}
+
 TEST(Metrics, TheProcessMetricsAreThoseOfThisProcess) {
   const ProcessStats stats = ReadProcessStats();
   ASSERT_TRUE(stats.residentBytes && stats.cpuSeconds && stats.openFds && stats.startTimeSeconds);
@@ -126,6 +149,7 @@ TEST(Metrics, PromtoolFindsNothingToSayOfTheText) {
   second.name = "hall-2";
   second.portOpen = false;
   second.instruments[0].lastGoodReply = SteadyClock::now();
+  second.instruments[0].name = "Щит 7 \"boiler\"";
   const std::string text =
       MetricsText({TwoInstruments(), second}, SteadyClock::now(), ReadProcessStats(), "1.2.3");
   const auto path = std::filesystem::temp_directory_path() /

@@ -60,7 +60,7 @@ listen = "0.0.0.0:9200"
 name = "hall-1"
 port = "/dev/ttyUSB0"
 baud = 19200
-addresses = [3, 40, 200]
+addresses = [3, { address = 40, name = "Котёл 2" }, {name = "pump", address = 200}]
 fast = true
 unit_offset = 10
 listen = "127.0.0.1:1502"
@@ -83,6 +83,10 @@ scan_to = 20
   EXPECT_FALSE(first.allAddresses);
   ASSERT_EQ(first.instruments.size(), 3u);
   EXPECT_EQ(first.instruments[2].address, 200);
+  EXPECT_EQ(first.instruments[0].name, "");
+  EXPECT_EQ(first.instruments[1].address, 40);
+  EXPECT_EQ(first.instruments[1].name, "Котёл 2");
+  EXPECT_EQ(first.instruments[2].name, "pump");
   EXPECT_TRUE(first.fast);
   EXPECT_EQ(first.unitOffset, 10);
   EXPECT_EQ(first.listen, "127.0.0.1:1502");
@@ -122,6 +126,35 @@ TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
       {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = \"all\"\nscan_from = 9\nscan_to = 2\n",
        "1: line[1].scan_from: 9 is above scan_to 2"},
       {"lisen = \"x\"\n" + good, "1: lisen: unknown key"},
+      // Instruments with names: the item, its keys, the name's length and characters, and a
+      // name given twice in the file.
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1, \"2\"]\n",
+       "3: line[1].addresses: an address is a whole number, or a table"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ name = \"a\" }]\n",
+       "3: line[1].addresses.address: the instrument has no address"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 300 }]\n",
+       "3: line[1].addresses.address: 300 is outside 0..255"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, nmae = \"a\" }]\n",
+       "3: line[1].addresses.nmae: unknown key"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = 5 }]\n",
+       "3: line[1].addresses.name: a text in quotes"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \"\" }]\n",
+       "3: line[1].addresses.name: the name is empty"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \"" +
+           std::string(41, 'x') + "\" }]\n",
+       "3: line[1].addresses.name: the name has 41 characters, at most 40"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \"a\\tb\" }]\n",
+       "3: line[1].addresses.name: the name holds a control character"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \" a\" }]\n",
+       "3: line[1].addresses.name: the name begins or ends with a space"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1, { address = 1, name = \"a\" }]\n",
+       "3: line[1].addresses: address 1 is given twice"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \"a\" },\n"
+       "  { address = 2, name = \"a\" }]\n",
+       "4: line[1].addresses.name: \"a\" is already the name of an instrument of line[1]"},
+      {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \"a\" }]\n"
+       "[[line]]\nport = \"/dev/ttyUSB1\"\naddresses = [{ address = 1, name = \"a\" }]\n",
+       "6: line[2].addresses.name: \"a\" is already the name of an instrument of line[1]"},
       {"line = 3\n", "1: line: lines are tables"},
       {"", "no line"},
       {"[[line]]\nport = \"/dev/ttyUSB0\nbaud = 2400\n", "2: "},  // TOML syntax: unclosed text
@@ -132,6 +165,42 @@ TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
     EXPECT_EQ(
         error.rfind("f.toml:" + (c.message == "no line" ? " " : std::string()) + c.message, 0), 0u)
         << c.text << "\n-> " << error;
+  }
+}
+
+TEST(InstrumentName, LengthAndCharactersAreCountedInCharacters) {
+  struct Case {
+    std::string name;
+    std::string reason;  // empty: taken
+  };
+  const Case cases[] = {
+      {"boiler 2", ""},
+      {std::string(40, 'x'), ""},
+      {"Щит-7/ввод \"A\"", ""},
+      // 40 Cyrillic letters are 80 bytes and still 40 characters.
+      {[] {
+         std::string text;
+         for (int i = 0; i < 40; ++i) text += "Ж";
+         return text;
+       }(),
+       ""},
+      {std::string(41, 'x'), "41 characters"},
+      {"", "empty"},
+      {"a\nb", "control character"},
+      {"a\x7f", "control character"},
+      {"a\xc2\x85", "control character"},  // NEL, a C1 control
+      {"a\xff", "no valid UTF-8"},
+      {"a\xd0", "no valid UTF-8"},         // cut short
+      {"\xc0\xaf", "no valid UTF-8"},      // overlong '/'
+      {"\xed\xa0\x80", "no valid UTF-8"},  // a surrogate
+      {"a ", "space"},
+  };
+  for (const Case& c : cases) {
+    const std::string reason = InstrumentNameError(c.name);
+    if (c.reason.empty())
+      EXPECT_EQ(reason, "") << c.name;
+    else
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
   }
 }
 
@@ -151,6 +220,24 @@ TEST(LinesConfigFile, AFileThatCannotBeReadIsNamed) {
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->lines.at(0).port, "COM3");
 }
+
+#ifdef K5861_SOURCE_DIR
+TEST(LinesConfigFile, TheSampleThePackageShipsIsReadWhole) {
+  const auto path =
+      std::filesystem::path(K5861_SOURCE_DIR) / "packaging" / "monitoring" / "plant.toml";
+  std::string error;
+  const auto config = LoadLinesConfig(path.string(), &error);
+  ASSERT_TRUE(config) << error;
+  ASSERT_EQ(config->lines.size(), 2u);
+  // The first line shows both ways of giving an address: a number, and a table with a name.
+  const auto& instruments = config->lines[0].instruments;
+  ASSERT_EQ(instruments.size(), 3u);
+  EXPECT_EQ(instruments[0].name, "");
+  EXPECT_EQ(instruments[1].address, 40);
+  EXPECT_EQ(instruments[1].name, "feeder 2");
+  EXPECT_TRUE(config->lines[1].allAddresses);
+}
+#endif
 
 }  // namespace
 }  // namespace k5861::lines

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -343,9 +345,8 @@ TEST(ModbusServerStart, RefusesBadOptionsAndATakenPort) {
   ModbusServer second;
   options.listen.port = first.Port();
   EXPECT_FALSE(second.Start(options, board.Source(), &error));
-  EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())),
-            std::string::npos)
-      << error;
+  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + ": " +
+                       std::strerror(EADDRINUSE));
 
   options.listen.port = 0;
   options.maxConnections = 0;
