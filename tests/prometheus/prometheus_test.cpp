@@ -324,7 +324,13 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
   ASSERT_TRUE(StartSimLine(lineB2, {Known('I', 5, 6.25)}, 7));
   portB.PointTo(lineB2.DevicePath());
   EXPECT_EQ(WaitValue("k5861_port_open{line=\"b\"}", 1), 1);
-  EXPECT_EQ(WaitValue("k5861_port_opens_total{line=\"b\"}", 2), 2);
+  // Opened again; under load a reopening may meet the new line's terminal while it is still being
+  // set up, lose it and open it once more, so at least once.
+  EXPECT_GE(WaitFor("k5861_port_opens_total{line=\"b\"}",
+                    [](const auto& s) { return s.size() == 1 && s[0].value >= 2; })
+                .at(0)
+                .value,
+            2);
   EXPECT_EQ(WaitValue("k5861_current_amperes{line=\"b\"}", 6.25), 6.25);
   EXPECT_GE(Query("k5861_port_lost_total{line=\"b\"}").at(0).value, 1);
   EXPECT_GT(Query("k5861_requests_total{line=\"b\"}").at(0).value, requestsBefore);
