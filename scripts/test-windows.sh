@@ -182,6 +182,24 @@ wait_for_line() {
   return 1
 }
 
+# Starts k5861-cli.exe's server subcommand $1 on COM9 (19200 baud, address 3) listening on
+# 127.0.0.1, port 0 (the system picks a free one, which the server names on stderr), its output
+# in $e2e/$1.out and $e2e/$1.err, and waits (bounded: 2 minutes) until it says it serves: its
+# process in server_pid, and in server_at what the group of the pattern $2 matched (empty, and
+# the run failed, when it did not say so).
+start_server() {
+  timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 "$1" \
+    --listen 127.0.0.1:0 > "$e2e/$1.out" 2> "$e2e/$1.err" &
+  server_pid=$!
+  server_at=""
+  if wait_for_line "$e2e/$1.err" 1200 "$2"; then
+    server_at=$(tr -d '\r' < "$e2e/$1.err" | sed -nE "s|.*$2.*|\\1|p" | head -n 1)
+  else
+    cat "$e2e/$1.err"
+    fail "k5861-cli.exe $1 did not start serving"
+  fi
+}
+
 echo "== k5861-cli.exe export on COM9, scraped over 127.0.0.1"
 "$linux_build/sim/k5861-sim" --scenario "$export_scenario" > "$e2e/export-sim.device" \
   2> "$e2e/export-sim.log" &
@@ -190,18 +208,9 @@ device_of "$e2e/export-sim.device"
 wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /t REG_SZ /d "$device" /f >/dev/null
 wineserver -k || true
 wineserver -w || true
-# Port 0: the system picks a free one, which the exporter names on stderr.
-timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 export \
-  --listen 127.0.0.1:0 > "$e2e/export.out" 2> "$e2e/export.err" &
-export_pid=$!
-metrics_url=""
-if wait_for_line "$e2e/export.err" 1200 'serving http://127\.0\.0\.1:[0-9]+/metrics'; then
-  metrics_url=$(tr -d '\r' < "$e2e/export.err" |
-    sed -n 's|.*serving \(http://127\.0\.0\.1:[0-9]*/metrics\).*|\1|p' | head -n 1)
-else
-  cat "$e2e/export.err"
-  fail "k5861-cli.exe export did not start serving"
-fi
+start_server export 'serving (http://127\.0\.0\.1:[0-9]+/metrics)'
+export_pid=$server_pid
+metrics_url=$server_at
 if [ -n "$metrics_url" ]; then
   # A complete poll cycle first: the readings of the last completed one are served.
   scraped=0
@@ -248,17 +257,9 @@ if [ -f "$root/cli/cmd_modbus.cpp" ]; then
 12 345
 18 1035.5
 24 57.125"
-  timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 modbus \
-    --listen 127.0.0.1:0 > "$e2e/modbus.out" 2> "$e2e/modbus.err" &
-  modbus_pid=$!
-  modbus_port=""
-  if wait_for_line "$e2e/modbus.err" 1200 'serving Modbus TCP on 127\.0\.0\.1:[0-9]+'; then
-    modbus_port=$(tr -d '\r' < "$e2e/modbus.err" |
-      sed -n 's|.*serving Modbus TCP on 127\.0\.0\.1:\([0-9]*\).*|\1|p' | head -n 1)
-  else
-    cat "$e2e/modbus.err"
-    fail "k5861-cli.exe modbus did not start serving"
-  fi
+  start_server modbus 'serving Modbus TCP on 127\.0\.0\.1:([0-9]+)'
+  modbus_pid=$server_pid
+  modbus_port=$server_at
   if [ -n "$modbus_port" ]; then
     mb=(mbpoll -m tcp -p "$modbus_port" -a 3 -0 -1 -o 5)
     good=0
