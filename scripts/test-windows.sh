@@ -200,6 +200,18 @@ start_server() {
   fi
 }
 
+# Runs the command in "$3"... with its output in the file $1 until that output matches the
+# pattern $2, at most 120 times a second apart; false when it never did.
+poll_until() {
+  local out=$1 pattern=$2
+  shift 2
+  for _ in $(seq 120); do
+    "$@" > "$out" 2>&1 && grep -qE "$pattern" "$out" && return 0
+    sleep 1
+  done
+  return 1
+}
+
 echo "== k5861-cli.exe export on COM9, scraped over 127.0.0.1"
 "$linux_build/sim/k5861-sim" --scenario "$export_scenario" > "$e2e/export-sim.device" \
   2> "$e2e/export-sim.log" &
@@ -213,16 +225,8 @@ export_pid=$server_pid
 metrics_url=$server_at
 if [ -n "$metrics_url" ]; then
   # A complete poll cycle first: the readings of the last completed one are served.
-  scraped=0
-  for _ in $(seq 120); do
-    if curl -sf --max-time 10 "$metrics_url" > "$e2e/export.metrics" &&
-       grep -qE '^k5861_poll_cycles_total(\{[^}]*\})? [1-9]' "$e2e/export.metrics"; then
-      scraped=1
-      break
-    fi
-    sleep 1
-  done
-  if [ "$scraped" -ne 1 ]; then
+  if ! poll_until "$e2e/export.metrics" '^k5861_poll_cycles_total(\{[^}]*\})? [1-9]' \
+    curl -sf --max-time 10 "$metrics_url"; then
     cat "$e2e/export.err" "$e2e/export.metrics" 2>/dev/null | head -n 40
     fail "no completed poll cycle in the exporter's /metrics"
   else
@@ -262,16 +266,9 @@ if [ -f "$root/cli/cmd_modbus.cpp" ]; then
   modbus_port=$server_at
   if [ -n "$modbus_port" ]; then
     mb=(mbpoll -m tcp -p "$modbus_port" -a 3 -0 -1 -o 5)
-    good=0
-    for _ in $(seq 120); do  # until a completed cycle was good (register 107)
-      if "${mb[@]}" -t 3 -r 107 -c 1 127.0.0.1 > "$e2e/modbus.block" 2>&1 &&
-         grep -qE '^\[107\]:[[:space:]]*1$' "$e2e/modbus.block"; then
-        good=1
-        break
-      fi
-      sleep 1
-    done
-    if [ "$good" -ne 1 ]; then
+    # Until a completed cycle was good (register 107).
+    if ! poll_until "$e2e/modbus.block" '^\[107\]:[[:space:]]*1$' \
+      "${mb[@]}" -t 3 -r 107 -c 1 127.0.0.1; then
       cat "$e2e/modbus.err" "$e2e/modbus.block" 2>/dev/null | head -n 40
       fail "modbus: no good poll cycle in register 107"
     elif ! "${mb[@]}" -t 3:float -B -r 0 -c 17 127.0.0.1 > "$e2e/modbus.floats" 2>&1; then
