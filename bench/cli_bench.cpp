@@ -35,13 +35,8 @@
 
 namespace {
 
-using k5861::bench::CliProcess;
-using k5861::bench::FreePort;
-using k5861::bench::kTurnaround;
-using k5861::bench::ProcessCpuSeconds;
-using k5861::bench::StartLine;
-
 using namespace k5861;
+using namespace k5861::bench;  // the line, the process and the probes of bench/
 using Clock = std::chrono::steady_clock;
 
 struct Kind {
