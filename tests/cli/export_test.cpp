@@ -141,8 +141,13 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
   ASSERT_NE(port, 0) << exporter.Said();
   const std::string a = "line=\"a\",port=\"" + line.DevicePath() + "\"";
   const std::string b = "line=\"b\",port=\"/nonexistent/k5861-port\"";
+  const std::string info = "k5861_instrument_info{" + a +
+                           ",address=\"2\",kind=\"U\",model=\"MV5861/TV5861\",firmware=\"1\","
+                           "text=\"Цех 3, ввод 1\"}";
+  // A cycle in, with the user text (on a busy machine a read of the first cycle may time out).
   Exposition metrics = ScrapeUntil(port, [&](Exposition& m) {
-    return m.samples["k5861_poll_cycles_total{" + a + ",address=\"2\"}"] >= 1;
+    return m.samples["k5861_poll_cycles_total{" + a + ",address=\"2\"}"] >= 1 &&
+           m.samples[info] == 1;
   });
   EXPECT_EQ(exporter.Stop(), 0) << exporter.Said();
   EXPECT_EQ(metrics.samples["k5861_instrument_up{" + a + ",address=\"2\"}"], 1);
@@ -150,10 +155,7 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
   EXPECT_EQ(metrics.samples["k5861_port_open{" + a + "}"], 1);
   EXPECT_EQ(metrics.samples["k5861_port_open{" + b + "}"], 0);
   EXPECT_EQ(metrics.samples["k5861_instrument_up{" + b + ",address=\"1\"}"], 0);
-  EXPECT_EQ(metrics.samples["k5861_instrument_info{" + a +
-                            ",address=\"2\",kind=\"U\",model=\"MV5861/TV5861\",firmware=\"1\","
-                            "text=\"Цех 3, ввод 1\"}"],
-            1);
+  EXPECT_EQ(metrics.samples[info], 1);
   EXPECT_EQ(metrics.samples["k5861_build_info{version=\"" K5861_VERSION "\"}"], 1);
   EXPECT_GT(metrics.samples["process_resident_memory_bytes"], 0);
   EXPECT_GT(metrics.samples["process_start_time_seconds"], 1.7e9);
