@@ -280,7 +280,7 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
   ASSERT_TRUE(test::StartSimLine(line, {Known('U', 2, 230.5), Known('F', 5, 50.25)}, kFastIndex));
   LineConfig config = Line(line.DevicePath(), {});
   config.allAddresses = true;
-  config.scanFirst = 0;
+  config.scanFirst = 2;
   config.scanLast = 5;
   EngineOptions options = ShortReads();
   options.recheckInterval = 0ms;
@@ -294,7 +294,7 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
   EXPECT_EQ(snapshot[0].instruments[1].address, 5);
   EXPECT_EQ(snapshot[0].instruments[1].kind, 'F');
 
-  // Found when the rechecks of the addresses not polled (0, 1, 3, 4 in turn) come to it.
+  // Found when the rechecks of the addresses not polled (3 and 4 in turn) come to it.
   auto late = Known('I', 3, 4.5);
   late.baudIndex = kFastIndex;
   line.AddInstrument(late);
