@@ -13,9 +13,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,18 +28,16 @@
 #include "cli/app.h"
 #include "link/baud.h"
 #include "link/serial_port.h"
+#include "bench/cli_process.h"
 #include "bench/process_probe.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
 
 namespace {
 
-using k5861::bench::FreePort;
-using k5861::bench::ProcessCpuSeconds;
-
 using namespace k5861;
+using namespace k5861::bench;  // the line, the process and the probes of bench/
 using Clock = std::chrono::steady_clock;
-constexpr auto kTurnaround = std::chrono::microseconds(1000);
 
 struct Kind {
   char letter;
@@ -49,15 +45,6 @@ struct Kind {
   int exchanges;
 };
 constexpr Kind kKinds[] = {{'U', 72, 36}, {'P', 98, 49}};
-
-void StartLine(sim::LineSimulator& line, char kind, int baud) {
-  line.SetTurnaround(kTurnaround);
-  std::string error;
-  if (!sim::StartLine(line, {sim::Instrument::Make(kind, 0)}, BaudIndexOf(baud), &error)) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    std::exit(1);
-  }
-}
 
 int RunQuiet(const std::vector<std::string>& args) {
   std::ostringstream out, err;
@@ -102,7 +89,7 @@ std::pair<double, double> LateAndGapMs(const sim::LineSimulator& line, int baud)
 
 void Poll(const Kind& kind, int baud, bool fast, int cycles) {
   sim::LineSimulator line;
-  StartLine(line, kind.letter, baud);
+  StartLine(line, {sim::Instrument::Make(kind.letter, 0)}, baud);
   std::vector<std::string> args{"poll", "--port", line.DevicePath(), "--baud",
                                 std::to_string(baud), "--count", std::to_string(cycles + 1),
                                 "--quiet", "--format", "csv"};
@@ -155,16 +142,11 @@ long StatusKb(pid_t pid, const std::string& key) {
 
 void Export(int seconds) {
   sim::LineSimulator line;
-  StartLine(line, 'P', 19200);
-  const std::string port = line.DevicePath();
+  StartLine(line, {sim::Instrument::Make('P', 0)}, 19200);
   const int http = FreePort();
-  const std::string listen = "127.0.0.1:" + std::to_string(http);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(K5861_CLI_PATH, K5861_CLI_PATH, "export", "--listen", listen.c_str(), "--quiet",
-          "--baud", "19200", "--port", port.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  CliProcess exporter({"export", "--listen", "127.0.0.1:" + std::to_string(http), "--quiet",
+                       "--baud", "19200", "--port", line.DevicePath()});
+  const pid_t pid = exporter.Pid();
   std::this_thread::sleep_for(std::chrono::seconds(2));  // identified and polling
   const double cpuBegin = ProcessCpuSeconds(pid);
   const auto begin = Clock::now();
@@ -180,9 +162,7 @@ void Export(int seconds) {
   const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
   const std::size_t requests = line.Requests().size() - requestsBegin;
   const long rss = StatusKb(pid, "VmRSS"), peak = StatusKb(pid, "VmHWM");
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  exporter.Stop();
   if (scraped == 0) std::fprintf(stderr, "export: no scrape answered\n");
   std::printf("export at 19200 baud, %d s, %zu requests, a scrape a second: CPU %.3f %% of a core (ratio to 1 %%: "
               "%.3f); resident %.1f MB, peak %.1f MB (ratio to 10 MB: %.3f)\n",

@@ -13,9 +13,7 @@
 // Usage: k5861_export_bench [seconds per measurement] [soak minutes]   (default 20, 60)
 #include <httplib.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +27,14 @@
 #include <string>
 #include <thread>
 
+#include "bench/cli_process.h"
 #include "bench/process_probe.h"
 #include "lines/line_engine.h"
 #include "sim/line_simulator.h"
 
 namespace {
 
+using k5861::bench::CliProcess;
 using k5861::bench::FreePort;
 using k5861::bench::ProcessCpuSeconds;
 using k5861::bench::ResidentMb;
@@ -43,19 +43,13 @@ using namespace k5861;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// A line of one instrument of each of `kinds`, at `address` and the addresses after it.
 std::unique_ptr<sim::LineSimulator> StartLine(const std::string& kinds, int address) {
   auto line = std::make_unique<sim::LineSimulator>();
-  for (const char kind : kinds) {
-    auto instrument = sim::Instrument::Make(kind, static_cast<std::uint8_t>(address++));
-    instrument.baudIndex = 8;  // 19200
-    line->AddInstrument(instrument);
-  }
-  line->SetTurnaround(std::chrono::milliseconds(1));
-  std::string error;
-  if (!line->Start(&error)) {
-    std::fprintf(stderr, "the simulated line did not start: %s\n", error.c_str());
-    std::exit(1);
-  }
+  std::vector<sim::Instrument> instruments;
+  for (const char kind : kinds)
+    instruments.push_back(sim::Instrument::Make(kind, static_cast<std::uint8_t>(address++)));
+  bench::StartLine(*line, std::move(instruments), 19200);
   return line;
 }
 
@@ -144,21 +138,15 @@ class Exporter {
       out << "[[line]]\nname = \"line-" << i + 1 << "\"\nport = \"" << ports[i]
           << "\"\nbaud = 19200\naddresses = [1]\n";
     out.close();
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(K5861_CLI_PATH, K5861_CLI_PATH, "--quiet", "export", "--config", config_.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    process_ = std::make_unique<CliProcess>(
+        std::vector<std::string>{"--quiet", "export", "--config", config_.string()});
     std::this_thread::sleep_for(std::chrono::seconds(2));  // identified and polling
   }
   ~Exporter() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    process_.reset();
     fs::remove(config_);
   }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return process_->Pid(); }
   // One scrape: its time in ms, or a negative number when it failed.
   double Scrape() {
     const auto begin = Clock::now();
@@ -170,7 +158,7 @@ class Exporter {
  private:
   fs::path config_;
   int port_;
-  pid_t pid_ = -1;
+  std::unique_ptr<CliProcess> process_;
   httplib::Client client_{"127.0.0.1", port_};
 };
 

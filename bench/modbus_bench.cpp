@@ -10,9 +10,7 @@
 #include <arpa/inet.h>
 #include <modbus.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,18 +28,19 @@
 
 #include "link/baud.h"
 #include "modbus/register_map.h"
+#include "bench/cli_process.h"
 #include "bench/process_probe.h"
 #include "sim/line_simulator.h"
 
 namespace {
 
+using k5861::bench::CliProcess;
 using k5861::bench::FreePort;
 using k5861::bench::ProcessCpuSeconds;
 
 using namespace k5861;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kTurnaround = std::chrono::microseconds(1000);
 constexpr int kUnit = 3;
 
 // A connected libmodbus client of unit kUnit; nullptr when it cannot connect.
@@ -118,32 +117,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   sim::LineSimulator line;
-  auto instrument = sim::Instrument::Make('P', kUnit);
-  instrument.baudIndex = BaudIndexOf(19200);
-  line.AddInstrument(instrument);
-  line.SetTurnaround(kTurnaround);
-  std::string error;
-  if (!line.Start(&error)) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
+  bench::StartLine(line, {sim::Instrument::Make('P', kUnit)}, 19200);
   const int port = FreePort();
-  const std::string listen = "127.0.0.1:" + std::to_string(port);
-  const std::string cap = std::to_string(clients + 8);
-  const std::string device = line.DevicePath();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(K5861_CLI_PATH, K5861_CLI_PATH, "modbus", "--listen", listen.c_str(), "--quiet", "--fast",
-          "--baud", "19200", "--address", "3", "--max-connections", cap.c_str(), "--port",
-          device.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  auto finish = [pid](int code) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return code;
-  };
+  CliProcess gateway({"modbus", "--listen", "127.0.0.1:" + std::to_string(port), "--quiet",
+                      "--fast", "--baud", "19200", "--address", std::to_string(kUnit),
+                      "--max-connections", std::to_string(clients + 8), "--port",
+                      line.DevicePath()});
+  const pid_t pid = gateway.Pid();
 
   // Served once the first cycle is in (bounded: 20 s).
   modbus_t* probe = nullptr;
@@ -155,7 +135,7 @@ int main(int argc, char** argv) {
   }
   if (!probe || Cycles(registers) < 1) {
     std::fprintf(stderr, "modbus: the gateway did not serve the instrument\n");
-    return finish(1);
+    return 1;
   }
 
   std::vector<double> latencies;
@@ -225,5 +205,5 @@ int main(int argc, char** argv) {
       100 * quiet.cpuShare, 100 * busy.cpuShare, 100 * after.cpuShare);
   modbus_close(probe);
   modbus_free(probe);
-  return finish(failed == 0 && errors == 0 && unconnected == 0 ? 0 : 1);
+  return failed == 0 && errors == 0 && unconnected == 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// One accepted connection of the metrics server, on the platform's sockets
-// (connection_posix.cpp, connection_win32.cpp).
+// One accepted connection of the metrics server: the deadline and the stop in connection.cpp,
+// the platform's socket calls in connection_posix.cpp and connection_win32.cpp.
 #pragma once
 
 #include <httplib.h>

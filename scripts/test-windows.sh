@@ -182,6 +182,36 @@ wait_for_line() {
   return 1
 }
 
+# Starts k5861-cli.exe's server subcommand $1 on COM9 (19200 baud, address 3) listening on
+# 127.0.0.1, port 0 (the system picks a free one, which the server names on stderr), its output
+# in $e2e/$1.out and $e2e/$1.err, and waits (bounded: 2 minutes) until it says it serves: its
+# process in server_pid, and in server_at what the group of the pattern $2 matched (empty, and
+# the run failed, when it did not say so).
+start_server() {
+  timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 "$1" \
+    --listen 127.0.0.1:0 > "$e2e/$1.out" 2> "$e2e/$1.err" &
+  server_pid=$!
+  server_at=""
+  if wait_for_line "$e2e/$1.err" 1200 "$2"; then
+    server_at=$(tr -d '\r' < "$e2e/$1.err" | sed -nE "s|.*$2.*|\\1|p" | head -n 1)
+  else
+    cat "$e2e/$1.err"
+    fail "k5861-cli.exe $1 did not start serving"
+  fi
+}
+
+# Runs the command in "$3"... with its output in the file $1 until that output matches the
+# pattern $2, at most 120 times a second apart; false when it never did.
+poll_until() {
+  local out=$1 pattern=$2
+  shift 2
+  for _ in $(seq 120); do
+    "$@" > "$out" 2>&1 && grep -qE "$pattern" "$out" && return 0
+    sleep 1
+  done
+  return 1
+}
+
 echo "== k5861-cli.exe export on COM9, scraped over 127.0.0.1"
 "$linux_build/sim/k5861-sim" --scenario "$export_scenario" > "$e2e/export-sim.device" \
   2> "$e2e/export-sim.log" &
@@ -190,30 +220,13 @@ device_of "$e2e/export-sim.device"
 wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /t REG_SZ /d "$device" /f >/dev/null
 wineserver -k || true
 wineserver -w || true
-# Port 0: the system picks a free one, which the exporter names on stderr.
-timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 export \
-  --listen 127.0.0.1:0 > "$e2e/export.out" 2> "$e2e/export.err" &
-export_pid=$!
-metrics_url=""
-if wait_for_line "$e2e/export.err" 1200 'serving http://127\.0\.0\.1:[0-9]+/metrics'; then
-  metrics_url=$(tr -d '\r' < "$e2e/export.err" |
-    sed -n 's|.*serving \(http://127\.0\.0\.1:[0-9]*/metrics\).*|\1|p' | head -n 1)
-else
-  cat "$e2e/export.err"
-  fail "k5861-cli.exe export did not start serving"
-fi
+start_server export 'serving (http://127\.0\.0\.1:[0-9]+/metrics)'
+export_pid=$server_pid
+metrics_url=$server_at
 if [ -n "$metrics_url" ]; then
   # A complete poll cycle first: the readings of the last completed one are served.
-  scraped=0
-  for _ in $(seq 120); do
-    if curl -sf --max-time 10 "$metrics_url" > "$e2e/export.metrics" &&
-       grep -qE '^k5861_poll_cycles_total(\{[^}]*\})? [1-9]' "$e2e/export.metrics"; then
-      scraped=1
-      break
-    fi
-    sleep 1
-  done
-  if [ "$scraped" -ne 1 ]; then
+  if ! poll_until "$e2e/export.metrics" '^k5861_poll_cycles_total(\{[^}]*\})? [1-9]' \
+    curl -sf --max-time 10 "$metrics_url"; then
     cat "$e2e/export.err" "$e2e/export.metrics" 2>/dev/null | head -n 40
     fail "no completed poll cycle in the exporter's /metrics"
   else
@@ -248,29 +261,14 @@ if [ -f "$root/cli/cmd_modbus.cpp" ]; then
 12 345
 18 1035.5
 24 57.125"
-  timeout 600 wine "$bin/k5861-cli.exe" --port COM9 --baud 19200 --address 3 modbus \
-    --listen 127.0.0.1:0 > "$e2e/modbus.out" 2> "$e2e/modbus.err" &
-  modbus_pid=$!
-  modbus_port=""
-  if wait_for_line "$e2e/modbus.err" 1200 'serving Modbus TCP on 127\.0\.0\.1:[0-9]+'; then
-    modbus_port=$(tr -d '\r' < "$e2e/modbus.err" |
-      sed -n 's|.*serving Modbus TCP on 127\.0\.0\.1:\([0-9]*\).*|\1|p' | head -n 1)
-  else
-    cat "$e2e/modbus.err"
-    fail "k5861-cli.exe modbus did not start serving"
-  fi
+  start_server modbus 'serving Modbus TCP on 127\.0\.0\.1:([0-9]+)'
+  modbus_pid=$server_pid
+  modbus_port=$server_at
   if [ -n "$modbus_port" ]; then
     mb=(mbpoll -m tcp -p "$modbus_port" -a 3 -0 -1 -o 5)
-    good=0
-    for _ in $(seq 120); do  # until a completed cycle was good (register 107)
-      if "${mb[@]}" -t 3 -r 107 -c 1 127.0.0.1 > "$e2e/modbus.block" 2>&1 &&
-         grep -qE '^\[107\]:[[:space:]]*1$' "$e2e/modbus.block"; then
-        good=1
-        break
-      fi
-      sleep 1
-    done
-    if [ "$good" -ne 1 ]; then
+    # Until a completed cycle was good (register 107).
+    if ! poll_until "$e2e/modbus.block" '^\[107\]:[[:space:]]*1$' \
+      "${mb[@]}" -t 3 -r 107 -c 1 127.0.0.1; then
       cat "$e2e/modbus.err" "$e2e/modbus.block" 2>/dev/null | head -n 40
       fail "modbus: no good poll cycle in register 107"
     elif ! "${mb[@]}" -t 3:float -B -r 0 -c 17 127.0.0.1 > "$e2e/modbus.floats" 2>&1; then

@@ -88,6 +88,7 @@ std::optional<Clock::time_point> RequestAssembler::Expire(Clock::time_point now)
   const auto deadline = firstByte_ + 8 * CharTime(baud_) + kIncompleteGrace;
   if (now >= deadline) {
     pending_.clear();  // the rest of that request never came
+    ++dropped_;
     return std::nullopt;
   }
   return deadline;
@@ -101,6 +102,7 @@ struct LineEngine::State {
   std::chrono::microseconds turnaround{1000};
   bool echo = false;
   std::vector<TrafficEntry> traffic;
+  std::size_t droppedRequests = 0;
   const Clock::time_point epoch = Clock::now();
 };
 
@@ -176,6 +178,22 @@ bool LineEngine::WaitForReplies(std::size_t count, std::chrono::milliseconds tim
   return state_->trafficChanged.wait_for(lock, timeout, [&] {
     return CountOf(state_->traffic, TrafficEntry::Direction::Reply) >= count;
   });
+}
+
+void LineEngine::NoteDroppedRequests(std::size_t count) {
+  if (count == 0) return;
+  {
+    std::lock_guard lock(state_->mu);
+    state_->droppedRequests += count;
+  }
+  state_->trafficChanged.notify_all();
+}
+
+bool LineEngine::WaitForDroppedRequests(std::size_t count,
+                                        std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->mu);
+  return state_->trafficChanged.wait_for(lock, timeout,
+                                         [&] { return state_->droppedRequests >= count; });
 }
 
 void LineEngine::SetEcho(bool echo) {

@@ -76,9 +76,12 @@ class RequestAssembler {
   std::optional<ReceivedRequest> Push(std::uint8_t byte, Clock::time_point now, int baud);
   // Drops an unfinished request whose time is up. Returns when the pending one (if any) expires.
   std::optional<Clock::time_point> Expire(Clock::time_point now);
+  // How many unfinished requests have been dropped so far.
+  std::size_t Dropped() const { return dropped_; }
 
  private:
   std::vector<std::uint8_t> pending_;
+  std::size_t dropped_ = 0;
   Clock::time_point firstByte_;
   int baud_ = 0;
 };
@@ -129,6 +132,11 @@ class LineEngine {
   // passes. A reply is logged once its last byte has gone out on a pseudo-terminal; the
   // in-process port logs it when it is queued, with the times its bytes arrive.
   bool WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const;
+  // For the transports: `count` more unfinished requests were dropped (their rest did not come
+  // in time).
+  void NoteDroppedRequests(std::size_t count);
+  // Waits until at least `count` unfinished requests have been dropped, or `timeout` passes.
+  bool WaitForDroppedRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
   // When true, every request and reply is also printed to stderr as it is logged.
   void SetEcho(bool echo);

@@ -112,9 +112,16 @@ struct LineSimulator::Impl {
 
 void LineSimulator::Impl::Run() {
   RequestAssembler assembler;
+  std::size_t dropped = 0;  // of the assembler's, told the line
+  const auto noteDropped = [&] {
+    line.NoteDroppedRequests(assembler.Dropped() - dropped);
+    dropped = assembler.Dropped();
+  };
   for (;;) {
     int timeoutMs = kPollSliceMs;
-    if (const auto expires = assembler.Expire(Clock::now())) {
+    const auto expires = assembler.Expire(Clock::now());
+    noteDropped();
+    if (expires) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(*expires - Clock::now()).count();
       timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, kPollSliceMs));
@@ -148,7 +155,9 @@ void LineSimulator::Impl::Run() {
     auto now = Clock::now();
     const int baud = PortBaud();
     for (ssize_t i = 0; i < n; ++i) {
-      if (auto request = assembler.Push(buf[i], now, baud)) {
+      auto request = assembler.Push(buf[i], now, baud);
+      noteDropped();
+      if (request) {
         if (!Serve(*request)) return;
         now = Clock::now();  // bytes behind this request are seen only now
       }

@@ -21,6 +21,8 @@ class SimulatedPort final : public SerialPort {
     if (count <= 0) return 0;
     for (int i = 0; i < count; ++i) {
       const auto request = assembler_.Push(data[i], now, baud_);
+      line_.NoteDroppedRequests(assembler_.Dropped() - dropped_);
+      dropped_ = assembler_.Dropped();
       if (request) Schedule(line_.Answer(*request));
     }
     return count;
@@ -122,6 +124,7 @@ class SimulatedPort final : public SerialPort {
   const SerialTimeouts timeouts_;
   std::function<void()> onVanish_;
   RequestAssembler assembler_;
+  std::size_t dropped_ = 0;  // of the assembler's, told the line
   std::deque<TimedByte> incoming_;
   std::optional<Clock::time_point> vanishAt_;
   bool gone_ = false;

@@ -1,10 +1,7 @@
 // k5861-cli export: /metrics fetched over the loopback from the running program and parsed, and
 // the exposition text of a cycle with a failed reading.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 #include "sim/line_simulator.h"
+#include "support/child_process.h"
 #include "support/sim_line.h"
 #include "version/version.h"
 
@@ -30,6 +28,7 @@ using namespace std::chrono_literals;
 struct Exposition {
   std::map<std::string, std::string> types;  // family -> gauge / counter
   std::map<std::string, double> samples;     // name{labels} -> value
+  std::string contentType;                   // of the response it came in
 };
 
 // Every line is a comment (# HELP, # TYPE) or a sample "name{labels} value"; anything else fails.
@@ -52,6 +51,24 @@ Exposition Parse(const std::string& text) {
   return parsed;
 }
 
+// Scrapes `port` until `done` holds of the exposition, at most 200 times 50 ms apart.
+Exposition ScrapeUntil(int port, const std::function<bool(Exposition&)>& done) {
+  httplib::Client client("127.0.0.1", port);
+  Exposition metrics;
+  for (int i = 0; i < 200; ++i) {
+    if (const auto response = client.Get("/metrics"); response && response->status == 200) {
+      metrics = Parse(response->body);
+      metrics.contentType = response->get_header_value("Content-Type");
+      if (done(metrics)) break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return metrics;
+}
+
+// The exporter's own words for where it listens, as a pattern whose group is the port.
+constexpr char kServing[] = R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)";
+
 TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   sim::LineSimulator line;
   auto wattmeter = sim::Instrument::Make('P', 2, 1);
@@ -60,47 +77,20 @@ TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   wattmeter.params = {100.0, 5.0, 1000.0};
   wattmeter.status = 0x00AB;
   ASSERT_TRUE(k5861::test::StartSimLine(line, {wattmeter}, 8));
-  const auto err = std::filesystem::temp_directory_path() /
-                   ("k5861-cli-export-" + std::to_string(getpid()) + ".err");
   const std::string port = line.DevicePath();
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    execl(K5861_CLI_PATH, K5861_CLI_PATH, "export", "--listen", "127.0.0.1:0", "--fast", "--baud",
-          "19200", "--address", "2", "--port", port.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  k5861::test::ChildProcess exporter({K5861_CLI_PATH, "export", "--listen", "127.0.0.1:0", "--fast",
+                                      "--baud", "19200", "--address", "2", "--port", port},
+                                     "cli-export");
   // The program says where it listens once the instrument has answered.
-  std::smatch where;
-  const std::regex serving(R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)");
-  std::string said;
-  for (int i = 0; i < 100 && !std::regex_search(said, where, serving); ++i) {
-    std::this_thread::sleep_for(50ms);
-    said = ReadText(err);
-  }
-  ASSERT_TRUE(std::regex_search(said, where, serving)) << said;
-  httplib::Client client("127.0.0.1", std::stoi(where[1]));
+  const int http = exporter.WaitForNumber(kServing);
+  ASSERT_NE(http, 0) << exporter.Said();
 
   // A whole cycle takes 49 exchanges; wait for the first one to be complete.
-  Exposition metrics;
-  const std::string cycles = "k5861_poll_cycles_total{line=\"" + port + "\",port=\"" + port +
-                             "\",address=\"2\"}";
-  for (int i = 0; i < 100 && metrics.samples[cycles] < 1; ++i) {
-    std::this_thread::sleep_for(50ms);
-    const auto response = client.Get("/metrics");
-    ASSERT_TRUE(response);
-    ASSERT_EQ(response->status, 200);
-    EXPECT_EQ(response->get_header_value("Content-Type"),
-              "text/plain; version=0.0.4; charset=utf-8");
-    metrics = Parse(response->body);
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadText(err);
-  std::filesystem::remove(err);
+  const std::string cycles =
+      "k5861_poll_cycles_total{line=\"" + port + "\",port=\"" + port + "\",address=\"2\"}";
+  Exposition metrics = ScrapeUntil(http, [&](Exposition& m) { return m.samples[cycles] >= 1; });
+  EXPECT_EQ(exporter.Stop(), 0) << exporter.Said();
+  EXPECT_EQ(metrics.contentType, "text/plain; version=0.0.4; charset=utf-8");
 
   const std::string lineLabels = "line=\"" + port + "\",port=\"" + port + "\"";
   const std::string instrument = lineLabels + ",address=\"2\",kind=\"P\"";
@@ -132,69 +122,6 @@ TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   EXPECT_EQ(metrics.samples["k5861_port_open{" + lineLabels + "}"], 1);
 }
 
-// k5861-cli export run as its own process until the test ends it with SIGTERM.
-class ExportProcess {
- public:
-  explicit ExportProcess(const std::vector<std::string>& args)
-      : err_(std::filesystem::temp_directory_path() /
-             ("k5861-cli-export-" + std::to_string(getpid()) + "-" + std::to_string(++runs_) +
-              ".err")) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 2);
-      std::vector<char*> argv{const_cast<char*>(K5861_CLI_PATH)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(K5861_CLI_PATH, argv.data());
-      _exit(127);
-    }
-  }
-  ~ExportProcess() {
-    if (pid_ > 0) Stop();
-    std::filesystem::remove(err_);
-  }
-  // The port it serves on, once it says so; 0 when it did not within 10 s.
-  int Port() {
-    const std::regex serving(R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)");
-    std::smatch where;
-    for (int i = 0; i < 200; ++i) {
-      const std::string said = ReadText(err_);
-      if (std::regex_search(said, where, serving)) return std::stoi(where[1]);
-      std::this_thread::sleep_for(50ms);
-    }
-    return 0;
-  }
-  // SIGTERM; the exit status.
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  std::string Said() const { return ReadText(err_); }
-
- private:
-  static inline int runs_ = 0;
-  std::filesystem::path err_;
-  pid_t pid_ = -1;
-};
-
-// Scrapes `port` until `done` holds of the exposition, at most 200 times 50 ms apart.
-Exposition ScrapeUntil(int port, const std::function<bool(Exposition&)>& done) {
-  httplib::Client client("127.0.0.1", port);
-  Exposition metrics;
-  for (int i = 0; i < 200; ++i) {
-    if (const auto response = client.Get("/metrics"); response && response->status == 200) {
-      metrics = Parse(response->body);
-      if (done(metrics)) break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return metrics;
-}
-
 TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
   sim::LineSimulator line;
   ASSERT_TRUE(k5861::test::StartSimLine(line, {sim::Instrument::Make('U', 2, 1)}, 8));
@@ -207,14 +134,20 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
         << "\"\nbaud = 19200\nfast = true\naddresses = [2, 99]\n"
         << "[[line]]\nname = \"b\"\nport = \"/nonexistent/k5861-port\"\naddresses = [1]\n";
   }
-  ExportProcess exporter({"export", "--config", config.string()});
-  const int port = exporter.Port();
+  k5861::test::ChildProcess exporter({K5861_CLI_PATH, "export", "--config", config.string()},
+                                     "cli-export");
+  const int port = exporter.WaitForNumber(kServing);
   std::filesystem::remove(config);
   ASSERT_NE(port, 0) << exporter.Said();
   const std::string a = "line=\"a\",port=\"" + line.DevicePath() + "\"";
   const std::string b = "line=\"b\",port=\"/nonexistent/k5861-port\"";
+  const std::string info = "k5861_instrument_info{" + a +
+                           ",address=\"2\",kind=\"U\",model=\"MV5861/TV5861\",firmware=\"1\","
+                           "text=\"Цех 3, ввод 1\"}";
+  // A cycle in, with the user text (on a busy machine a read of the first cycle may time out).
   Exposition metrics = ScrapeUntil(port, [&](Exposition& m) {
-    return m.samples["k5861_poll_cycles_total{" + a + ",address=\"2\"}"] >= 1;
+    return m.samples["k5861_poll_cycles_total{" + a + ",address=\"2\"}"] >= 1 &&
+           m.samples[info] == 1;
   });
   EXPECT_EQ(exporter.Stop(), 0) << exporter.Said();
   EXPECT_EQ(metrics.samples["k5861_instrument_up{" + a + ",address=\"2\"}"], 1);
@@ -222,10 +155,7 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
   EXPECT_EQ(metrics.samples["k5861_port_open{" + a + "}"], 1);
   EXPECT_EQ(metrics.samples["k5861_port_open{" + b + "}"], 0);
   EXPECT_EQ(metrics.samples["k5861_instrument_up{" + b + ",address=\"1\"}"], 0);
-  EXPECT_EQ(metrics.samples["k5861_instrument_info{" + a +
-                            ",address=\"2\",kind=\"U\",model=\"MV5861/TV5861\",firmware=\"1\","
-                            "text=\"Цех 3, ввод 1\"}"],
-            1);
+  EXPECT_EQ(metrics.samples[info], 1);
   EXPECT_EQ(metrics.samples["k5861_build_info{version=\"" K5861_VERSION "\"}"], 1);
   EXPECT_GT(metrics.samples["process_resident_memory_bytes"], 0);
   EXPECT_GT(metrics.samples["process_start_time_seconds"], 1.7e9);

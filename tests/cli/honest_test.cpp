@@ -109,7 +109,7 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
       std::vector<std::string> args = Fast(c.args);
       args.insert(args.end(), {"--port", own.DevicePath()});
       if (force) args.push_back("--force");
-      const CliResult r = Run(args);
+      const CliResult r = Run(args, &own);
       if (!force) {
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

@@ -2,17 +2,13 @@
 // over 127.0.0.1 by Debian's mbpoll and pymodbus: the simulator's values as float32 high word
 // first, 0x0B for the address nobody answers, 0x01 for a write (and no write on the line), and
 // the gateway serving on while the line vanishes and returns.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <thread>
 #include <tuple>
 
@@ -21,7 +17,9 @@
 #include "modbus/units.h"
 #include "readings/cycle_record.h"
 #include "sim/line_simulator.h"
+#include "support/child_process.h"
 #include "support/modbus_clients.h"
+#include "support/port_link.h"
 #include "support/sim_line.h"
 
 namespace k5861::cli::test {
@@ -67,74 +65,6 @@ std::vector<sim::Instrument> ThreeKinds(double voltage) {
   return {Wattmeter(3), Flat('U', 7, voltage), Flat('F', 9, 50.25)};
 }
 
-// A port path that can go away and come back: a symbolic link to the simulator's device.
-class PortLink {
- public:
-  PortLink()
-      : path_(fs::temp_directory_path() / ("k5861-modbus-" + std::to_string(getpid()) + ".port")) {
-    fs::remove(path_);
-  }
-  ~PortLink() { fs::remove(path_); }
-  void PointTo(const std::string& device) {
-    fs::remove(path_);
-    fs::create_symlink(device, path_);
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-// k5861-cli modbus running in a process of its own.
-class Gateway {
- public:
-  explicit Gateway(const std::vector<std::string>& args)
-      : err_(fs::temp_directory_path() /
-             ("k5861-cli-modbus-" + std::to_string(getpid()) + ".err")) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 2);
-      std::vector<char*> argv{const_cast<char*>(K5861_CLI_PATH)};
-      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(K5861_CLI_PATH, argv.data());
-      _exit(127);
-    }
-  }
-  ~Gateway() {
-    if (pid_ > 0) Stop();
-    fs::remove(err_);
-  }
-
-  // The port it says it serves on; 0 when it has not said so within ten seconds.
-  int Port() {
-    const std::regex serving(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
-    std::smatch where;
-    for (int i = 0; i < 200; ++i) {
-      said_ = ReadText(err_.string());
-      if (std::regex_search(said_, where, serving)) return std::stoi(where[1]);
-      std::this_thread::sleep_for(50ms);
-    }
-    return 0;
-  }
-  const std::string& Said() const { return said_; }
-
-  // SIGTERM, then the exit status.
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  fs::path err_;
-  pid_t pid_ = -1;
-  std::string said_;
-};
-
 // Asks pymodbus for the first two registers of `unit` until `done` holds for its answer (at most
 // 100 times, a tenth of a second apart); the last answer.
 template <typename Done>
@@ -155,11 +85,13 @@ bool HasFloat(const std::string& text, double value) {
 TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndReturns) {
   auto line = std::make_unique<sim::LineSimulator>();
   ASSERT_TRUE(k5861::test::StartSimLine(*line, ThreeKinds(230.5), kFastIndex));
-  PortLink port;
+  k5861::test::PortLink port("modbus");
   port.PointTo(line->DevicePath());
-  Gateway gateway({"modbus", "--listen", "127.0.0.1:0", "--fast", "--baud", "19200", "--address",
-                   "3,7,9,12", "--port", port.Path()});
-  const int tcp = gateway.Port();
+  k5861::test::ChildProcess gateway(
+      {K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--fast", "--baud", "19200",
+       "--address", "3,7,9,12", "--port", port.Path()},
+      "cli-modbus");
+  const int tcp = gateway.WaitForNumber(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
   ASSERT_GT(tcp, 0) << gateway.Said();
 
   // Each instrument is served once its first cycle is in.

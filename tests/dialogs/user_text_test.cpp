@@ -97,10 +97,19 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
   }
 }
 
-// The one test that keeps the real pauses: 32 requests, 200 ms apart.
+// The one test that keeps real pauses: 32 requests, a pause after each; the first
+// kRealPauses of them waited as the link waits them (200 ms), the others noted, so that a
+// pause the window leaves out or shortens shows without 6 s of waiting.
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
+  constexpr int kRealPauses = 3;
   StartLine({sim::Instrument::Make('U', 0, 4)});
-  KeepRealWritePauses();
+  LinkHooks& hooks = form->link.Hooks();
+  int real = 0;
+  hooks.writePause = [&real, noted = hooks.writePause] {
+    if (real == kRealPauses) return noted();
+    ++real;
+    std::this_thread::sleep_for(kWritePause);
+  };
   OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
   EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   ExpectText(PromptBytes(), 0);
@@ -108,9 +117,11 @@ TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   EXPECT_EQ(form->DeviceVersion, 4);
   const auto requests = TextRequests();
   ASSERT_EQ(requests.size(), 32u);
-  for (std::size_t i = 1; i < requests.size(); ++i)
+  EXPECT_EQ(real + pauses.count, 32);
+  for (std::size_t i = 1; i <= kRealPauses; ++i)
     EXPECT_GE(requests[i].firstByte - requests[i - 1].firstByte, 150ms) << i;
-  EXPECT_GE(requests.back().firstByte - requests.front().firstByte, 31 * 200ms - 100ms);
+  EXPECT_GE(requests[kRealPauses].firstByte - requests.front().firstByte,
+            kRealPauses * 200ms - 100ms);
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -4,10 +4,8 @@
 #include "lines/line_engine.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -15,13 +13,14 @@
 #include "link/commands.h"
 #include "service/identify.h"
 #include "sim/line_simulator.h"
+#include "support/port_link.h"
+#include "support/short_reads.h"
 #include "support/sim_line.h"
 
 namespace k5861::lines {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 constexpr int kFastIndex = 8;  // 19200 baud
 
@@ -45,6 +44,13 @@ std::vector<LineState> WaitFor(const LineEngine& engine,
     snapshot = engine.Snapshot();
   }
   return snapshot;
+}
+
+// The engine's options with reads that give up early (support/short_reads.h).
+EngineOptions ShortReads() {
+  EngineOptions options;
+  options.openPort = test::OpenWithShortReads;
+  return options;
 }
 
 const Reading* Find(const InstrumentState& instrument, const std::string& name) {
@@ -85,7 +91,7 @@ TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
     }
     sim::LineSimulator line;
     ASSERT_TRUE(test::StartSimLine(line, {Known('U', 5, 2.5)}, kFastIndex));
-    LineEngine engine({Line(line.DevicePath(), {5}, fast)});
+    LineEngine engine({Line(line.DevicePath(), {5}, fast)}, ShortReads());
     engine.Start();
     WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 2; });
     engine.Stop();
@@ -101,7 +107,7 @@ TEST(LineEngine, InstrumentsOfALineArePolledInTurnWithTheirValues) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(
       line, {Known('P', 1, 1.5), Known('U', 2, 230.5), Known('F', 3, 50.25)}, kFastIndex));
-  LineEngine engine({Line(line.DevicePath(), {1, 2, 3})});
+  LineEngine engine({Line(line.DevicePath(), {1, 2, 3})}, ShortReads());
   engine.Start();
   const auto snapshot = WaitFor(engine, [](const auto& s) {
     for (const InstrumentState& instrument : s[0].instruments)
@@ -155,7 +161,7 @@ TEST(LineEngine, InstrumentsOfALineArePolledInTurnWithTheirValues) {
 TEST(LineEngine, ASilentInstrumentIsDownWithoutStallingTheOthersAndComesBack) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(line, {Known('U', 1, 230.5), Known('I', 2, 4.5)}, kFastIndex));
-  LineEngine engine({Line(line.DevicePath(), {1, 2, 9})});  // nobody answers at 9
+  LineEngine engine({Line(line.DevicePath(), {1, 2, 9})}, ShortReads());  // nobody at 9
   engine.Start();
   auto snapshot = WaitFor(engine, [](const auto& s) {
     return s[0].instruments[0].cycles >= 1 && s[0].instruments[1].cycles >= 1;
@@ -208,7 +214,7 @@ TEST(LineEngine, ASilentInstrumentIsDownWithoutStallingTheOthersAndComesBack) {
 TEST(LineEngine, AReadingIsClearedTheMomentItsItemFailsNotACycleLater) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(line, {Known('U', 4, 230.5)}, kFastIndex));
-  LineEngine engine({Line(line.DevicePath(), {4})});
+  LineEngine engine({Line(line.DevicePath(), {4})}, ShortReads());
   engine.Start();
   WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 1; });
   // The voltage ratio (0x91) fails from now on; 34 exchanges (setpoints, user text) follow it
@@ -228,27 +234,9 @@ TEST(LineEngine, AReadingIsClearedTheMomentItsItemFailsNotACycleLater) {
   EXPECT_TRUE(instrument.up);
 }
 
-// A port path that can go away and come back: a symbolic link to the simulator's device.
-class PortLink {
- public:
-  PortLink()
-      : path_(fs::temp_directory_path() / ("k5861-engine-" + std::to_string(getpid()) + ".port")) {
-    fs::remove(path_);
-  }
-  ~PortLink() { fs::remove(path_); }
-  void PointTo(const std::string& device) {
-    fs::remove(path_);
-    fs::create_symlink(device, path_);
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
 TEST(LineEngine, AMissingPortIsWaitedForAndALostOneReopened) {
-  PortLink port;
-  EngineOptions options;
+  test::PortLink port("engine");
+  EngineOptions options = ShortReads();
   options.reopenInterval = 50ms;
   LineEngine engine({Line(port.Path(), {6})}, options);
   engine.Start();
@@ -292,9 +280,9 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
   ASSERT_TRUE(test::StartSimLine(line, {Known('U', 2, 230.5), Known('F', 5, 50.25)}, kFastIndex));
   LineConfig config = Line(line.DevicePath(), {});
   config.allAddresses = true;
-  config.scanFirst = 0;
-  config.scanLast = 7;
-  EngineOptions options;
+  config.scanFirst = 2;
+  config.scanLast = 5;
+  EngineOptions options = ShortReads();
   options.recheckInterval = 0ms;
   LineEngine engine({config}, options);
   engine.Start();
@@ -306,7 +294,8 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
   EXPECT_EQ(snapshot[0].instruments[1].address, 5);
   EXPECT_EQ(snapshot[0].instruments[1].kind, 'F');
 
-  auto late = Known('I', 7, 4.5);
+  // Found when the rechecks of the addresses not polled (3 and 4 in turn) come to it.
+  auto late = Known('I', 3, 4.5);
   late.baudIndex = kFastIndex;
   line.AddInstrument(late);
   snapshot = WaitFor(engine, [](const auto& s) {
@@ -314,7 +303,7 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
   });
   engine.Stop();
   ASSERT_EQ(snapshot[0].instruments.size(), 3u);
-  EXPECT_EQ(snapshot[0].instruments[2].address, 7);
+  EXPECT_EQ(snapshot[0].instruments[2].address, 3);
   EXPECT_TRUE(snapshot[0].instruments[2].up);
 }
 

@@ -55,6 +55,7 @@ class MonitorTest : public UiFixture {
 // upper setpoint comes short, and whose adapter is pulled out in the second voltage reply.
 TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   StartLine({sim::Instrument::Make('U', 0)});
+  ShortReads();  // the failed reads give up early; what they show stays the same
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1});
   line.AddFault({.fault = sim::Fault::BadChecksum, .command = kCmdReadParam2});
   line.AddFault({.fault = sim::Fault::ShortReply, .command = kCmdReadParam3, .splitAt = 4});
@@ -101,6 +102,7 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
 // and whose upper setpoint comes short: the counts per command and in all, and their reset.
 TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
   StartLine({sim::Instrument::Make('U', 0)});
+  ShortReads();  // the failed reads give up early; what they show stays the same
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1});
   line.AddFault({.fault = sim::Fault::BadChecksum, .command = kCmdReadParam2});
   line.AddFault({.fault = sim::Fault::ShortReply, .command = kCmdReadParam3, .splitAt = 4});

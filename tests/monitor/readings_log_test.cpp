@@ -40,6 +40,7 @@ class ReadingsTest : public UiFixture {
 // A wattmeter whose phase B reactive power does not answer in the first cycle.
 TEST_F(ReadingsTest, EachCompletedCycleIsOneRecordOfTheNumbersShown) {
   StartLine({sim::Instrument::Make('P', 0)});
+  ShortReads();  // the failed reads give up early; what they show stays the same
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   form->SpeedButtonStart->click();
@@ -96,6 +97,7 @@ QStringList FileLines(const QString& path) {
 // Switched on in the monitor, off, and on again for the same file: one header, a row per cycle.
 TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
   StartLine({sim::Instrument::Make('P', 0)});
+  ShortReads();  // the failed reads give up early; what they show stays the same
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   QTemporaryDir dir;

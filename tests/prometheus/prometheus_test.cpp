@@ -1,16 +1,13 @@
 // The exporter watched by a real Prometheus (Debian's), both on the loopback: two simulated lines
 // (three instruments of different kinds at 19200 baud, fast; an ammeter at 9600 baud, paced),
-// scraped every second. Through Prometheus's HTTP API: the readings are the simulator's; an
+// scraped every 400 ms. Through Prometheus's HTTP API: the readings are the simulator's; an
 // instrument made silent is down with its readings gone, and comes back; a line that vanishes is
 // shown closed and is reopened with its counters moving; every expression of the alert rules and
 // of the Grafana dashboard returns data in the phase it is meant for.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,12 +17,13 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "sim/line_simulator.h"
+#include "support/child_process.h"
+#include "support/port_link.h"
 #include "support/sim_line.h"
 
 namespace k5861::test {
@@ -54,52 +52,6 @@ int FreePort() {
   ::close(fd);
   return ntohs(address.sin_port);
 }
-
-// A program run in the background with its stderr in a file; ended with SIGTERM.
-class Program {
- public:
-  Program(const std::vector<std::string>& argv, fs::path err) : err_(std::move(err)) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> args;
-      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Program() { Stop(); }
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  std::string Said() const { return ReadText(err_); }
-
- private:
-  fs::path err_;
-  pid_t pid_ = -1;
-};
-
-// A port path that can vanish and come back: a symbolic link to a simulator's device.
-class PortLink {
- public:
-  explicit PortLink(fs::path path) : path_(std::move(path)) {}
-  void PointTo(const std::string& device) {
-    fs::remove(path_);
-    fs::create_symlink(device, path_);
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
 
 struct Sample {
   std::map<std::string, std::string> labels;
@@ -143,7 +95,7 @@ class PrometheusTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<Sample> samples = Query(expr);
     while (!holds(samples) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(200ms);
+      std::this_thread::sleep_for(50ms);
       samples = Query(expr);
     }
     return samples;
@@ -158,14 +110,14 @@ class PrometheusTest : public ::testing::Test {
   std::map<std::string, std::string> RuleQueries() {
     httplib::Client client("127.0.0.1", prometheusPort_);
     std::map<std::string, std::string> queries;
-    for (int i = 0; i < 300 && queries.empty(); ++i) {
+    for (int i = 0; i < 600 && queries.empty(); ++i) {
       if (const auto response = client.Get("/api/v1/rules"); response && response->status == 200) {
         const Json body = Json::parse(response->body, nullptr, false);
         if (!body.is_discarded())
           for (const Json& group : body["data"]["groups"])
             for (const Json& rule : group["rules"]) queries[rule["name"]] = rule["query"];
       }
-      if (queries.empty()) std::this_thread::sleep_for(100ms);
+      if (queries.empty()) std::this_thread::sleep_for(50ms);
     }
     return queries;
   }
@@ -177,8 +129,8 @@ class PrometheusTest : public ::testing::Test {
 
   fs::path dir_;
   int prometheusPort_ = 0;
-  std::unique_ptr<Program> exporter_;
-  std::unique_ptr<Program> prometheus_;
+  std::unique_ptr<ChildProcess> exporter_;
+  std::unique_ptr<ChildProcess> prometheus_;
 };
 
 sim::Instrument Known(char kind, std::uint8_t address, double value) {
@@ -203,7 +155,7 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
       StartSimLine(lineA, {Known('P', 1, 1.5), Known('U', 2, 230.5), Known('F', 3, 50.25)}, 8));
   auto lineB = std::make_unique<sim::LineSimulator>();
   ASSERT_TRUE(StartSimLine(*lineB, {Known('I', 5, 4.75)}, 7));
-  PortLink portB(dir_ / "line-b");
+  PortLink portB("prometheus-line-b");
   portB.PointTo(lineB->DevicePath());
 
   const fs::path config = dir_ / "plant.toml";
@@ -212,33 +164,25 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
                         << "\"\nbaud = 19200\nfast = true\naddresses = [1, 2, 3]\n"
                         << "[[line]]\nname = \"b\"\nport = \"" << portB.Path()
                         << "\"\nbaud = 9600\naddresses = [5]\n";
-  exporter_ = std::make_unique<Program>(
+  exporter_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{K5861_CLI_PATH, "export", "--config", config.string()},
-      dir_ / "export.err");
-  int exporterPort = 0;
-  const std::regex serving(R"(serving http://127\.0\.0\.1:(\d+)/metrics)");
-  for (int i = 0; i < 200 && exporterPort == 0; ++i) {
-    std::smatch where;
-    const std::string said = exporter_->Said();
-    if (std::regex_search(said, where, serving))
-      exporterPort = std::stoi(where[1]);
-    else
-      std::this_thread::sleep_for(50ms);
-  }
+      "prometheus-export");
+  const int exporterPort = exporter_->WaitForNumber(R"(serving http://127\.0\.0\.1:(\d+)/metrics)");
   ASSERT_NE(exporterPort, 0) << exporter_->Said();
 
   prometheusPort_ = FreePort();
   std::ofstream(dir_ / "prometheus.yml")
-      << "global:\n  scrape_interval: 1s\n  scrape_timeout: 900ms\n  evaluation_interval: 1s\n"
+      << "global:\n  scrape_interval: 400ms\n  scrape_timeout: 350ms\n"
+      << "  evaluation_interval: 400ms\n"
       << "rule_files:\n  - " << (monitoring / "k5861-rules.yml").string() << "\n"
       << "scrape_configs:\n  - job_name: k5861\n    static_configs:\n"
       << "      - targets: [\"127.0.0.1:" << exporterPort << "\"]\n";
-  prometheus_ = std::make_unique<Program>(
+  prometheus_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"prometheus", "--config.file=" + (dir_ / "prometheus.yml").string(),
                                "--storage.tsdb.path=" + (dir_ / "data").string(),
                                "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort_),
                                "--log.level=warn"},
-      dir_ / "prometheus.err");
+      "prometheus");
   const auto queries = RuleQueries();
   ASSERT_EQ(queries.size(), 5u) << prometheus_->Said();
   std::set<std::string> gave;

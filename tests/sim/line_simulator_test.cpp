@@ -252,7 +252,8 @@ TEST_F(LineSimulatorTest, StaleIncompleteRequestIsDropped) {
   Start({At19200('P', 1)});
   const Bytes good = Request(1, kCmdReadInfo);
   port->Send(Bytes(good.begin(), good.begin() + 4));
-  std::this_thread::sleep_for(250ms);  // 8 characters at 19200 plus 100 ms have passed
+  // Dropped once 8 characters at 19200 plus 100 ms have passed without the rest.
+  ASSERT_TRUE(sim.WaitForDroppedRequests(1, 2000ms));
   EXPECT_EQ(Exchange(good).size(), kReplySize);
   const auto requests = sim.Requests();
   ASSERT_EQ(requests.size(), 1u);

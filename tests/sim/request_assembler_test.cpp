@@ -57,6 +57,7 @@ TEST(RequestAssembler, AnUnfinishedRequestIsDroppedWhenItsTimeIsUp) {
     EXPECT_EQ(assembler.Expire(kStart), std::optional<Clock::time_point>(deadline));
     const auto done = PushAll(assembler, request, 4, 8, row.rest);
     EXPECT_EQ(done.has_value(), row.completes);
+    EXPECT_EQ(assembler.Dropped(), row.completes ? 0u : 1u);
     // Whatever became of the first, the next whole request is taken from its own start byte.
     const auto fresh = PushAll(assembler, request, 0, 8, row.rest + milliseconds(1));
     ASSERT_TRUE(fresh);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "link/serial_port.h"
+#include "support/short_reads.h"
 #include "support/sim_line.h"
 
 namespace k5861::test {
@@ -59,7 +60,8 @@ void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudInde
   form->ComboBoxBaudRate->setCurrentIndex(baudIndex);
   form->link.Hooks().openPort = [this](const std::string& name, int baud,
                                        const SerialTimeouts& timeouts, SerialError* error) {
-    auto port = OpenSerialPort(name, baud, timeouts, error);
+    auto port = shortReads_ ? OpenWithShortReads(name, baud, timeouts, error)
+                            : OpenSerialPort(name, baud, timeouts, error);
     if (port) ++portOpens;
     return port;
   };

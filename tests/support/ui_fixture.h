@@ -51,6 +51,9 @@ class UiFixture : public ::testing::Test {
 
   // The link waits the real 200 ms after each write again (the window must exist).
   void KeepRealWritePauses() { form->link.Hooks().writePause = nullptr; }
+  // The ports the window opens from now on give up their reads early (short_reads.h): for
+  // tests of silent or broken replies that do not look at the time-outs themselves.
+  void ShortReads() { shortReads_ = true; }
 
   // Pumps events until `done` holds; false when `timeout` passed first.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
@@ -96,6 +99,7 @@ class UiFixture : public ::testing::Test {
  private:
   std::deque<ui::BoxAnswer> boxAnswers_;
   std::deque<std::function<void(QDialog&)>> dialogActions_;
+  bool shortReads_ = false;
 };
 
 }  // namespace k5861::test
