@@ -1,12 +1,12 @@
 #include "monitor/readings_log.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "link/file_error.h"
 #include "readings/csv.h"
 
 namespace k5861 {
@@ -19,7 +19,7 @@ std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return FileErrorReason(error); }
 
 // The record's cells with the port and the rate after the time.
 std::vector<std::string> WithLine(std::vector<std::string> cells, std::string port,

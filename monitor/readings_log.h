@@ -25,7 +25,8 @@ class ReadingsLog {
   ReadingsLog& operator=(const ReadingsLog&) = delete;
 
   // Opens `path` (UTF-8) for appending, creating it when missing. False with `error` set (the
-  // system's reason) when it cannot be opened or read; a log that was open is closed first.
+  // reason in the operator's words, FileErrorReason) when it cannot be opened or read; a log that
+  // was open is closed first.
   bool Open(const std::string& path, std::string* error);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }

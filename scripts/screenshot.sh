@@ -4,8 +4,8 @@
 #   scripts/screenshot.sh [OUTPUT.png]
 # Environment: K5861_BUILD_DIR (default build/), K5861_SIMULATE (kind letter, default P),
 # K5861_SETTLE_SECONDS (time given to the poll cycle, default 12), K5861_TREND_PICTURE (a path:
-# then F11 shows the trend of those seconds, Ua is checked beside the currents, and its
-# picture is saved there too).
+# then F11 shows the trend of those seconds, the three voltages are checked beside the
+# currents, and its picture is saved there too).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/docs/screenshot.png}
@@ -40,10 +40,11 @@ if [ -n "${K5861_TREND_PICTURE:-}" ]; then
     echo "screenshot: the trend window did not appear" >&2
     exit 1
   fi
-  # A voltage beside the currents: its unit takes the right axis. The series' check boxes
-  # stand in a column at the left, one a line, Ua fourth (K5861_TREND_CHECKS: the boxes' centres
-  # to click, "x,y ..." inside the trend window).
-  for point in ${K5861_TREND_CHECKS-"26,128"}; do
+  # The voltages beside the currents: their unit takes the right axis. The series' check boxes
+  # stand in a column at the left, one a line 24 pixels apart, Ua, Ub and Uc fourth to sixth
+  # (K5861_TREND_CHECKS: the boxes' centres to click, "x,y ..." inside the trend window).
+  checks=${K5861_TREND_CHECKS-26,128 26,152 26,176}
+  for point in $checks; do
     xdotool mousemove --window "$trend" "${point%,*}" "${point#*,}" click 1
     sleep 1  # apart, so that no two clicks make a double click
   done

@@ -1,18 +1,16 @@
 #include "service/adc_capture.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "link/commands.h"
+#include "link/file_error.h"
 #include "link/frame.h"
 
 namespace k5861::service {
 namespace {
 
-std::string SystemError(int code) {
-  return code != 0 ? std::strerror(code) : "unknown error";
-}
+std::string SystemError(int code) { return FileErrorReason(code); }
 
 }  // namespace
 

@@ -321,6 +321,8 @@ void LineSimulator::Stop() {
 
 bool LineSimulator::Running() const { return impl_->running; }
 
+bool LineSimulator::LogsRequestsAsWritten() const { return false; }
+
 std::string LineSimulator::DevicePath() const {
   std::lock_guard lock(impl_->mu);
   return impl_->devicePath;

@@ -29,6 +29,10 @@ class LineSimulator : public LineEngine {
   bool Running() const;
   // The name the program opens, e.g. /dev/pts/7 or SIM. Empty before Start.
   std::string DevicePath() const;
+  // True where a request the program writes is in the traffic log by the time its Write returns
+  // (the port inside the program answers it there and then); false where the line takes it a
+  // little later (the pseudo-terminal's worker, once the request's bytes are through).
+  bool LogsRequestsAsWritten() const;
 
  private:
   struct Impl;

@@ -18,12 +18,14 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
 
 #include "dialogs/read_adc.h"
 #include "plot/plot_widget.h"
 #include "service/adc_capture.h"
 #include "link/commands.h"
 #include "support/ui_fixture.h"
+#include "ui/language.h"
 
 namespace k5861::test {
 namespace {
@@ -219,9 +221,10 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
   };
   const Case cases[] = {
       {"cancelled", QString(), false, 0, ""},
-      {"cannot create", dir.filePath("missing/samples.txt"), true, 0, "No such file"},
+      {"cannot create", dir.filePath("missing/samples.txt"), true, 0,
+       "нет такого файла или папки (код 2)"},
       // A file that grows past the size limit the case sets: every flush fails.
-      {"cannot write", dir.filePath("limited.txt"), true, 1, "File too large"},
+      {"cannot write", dir.filePath("limited.txt"), true, 1, "файл слишком велик (код 27)"},
       // Refused before the port opens: a named pipe would hang the window in the open.
       {"named pipe", dir.filePath("pipe.txt"), true, 0, service::kNotAFileError},
       {"device", dir.filePath("full.txt"), true, 0, service::kNotAFileError},
@@ -271,6 +274,42 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
   }
 }
 #endif
+
+// The reason a sample file cannot be created is said in the window's language, with the system's
+// code: the system's own text is in the machine's language.
+TEST_F(ReadAdcTest, CreateErrorIsSaidInTheWindowsLanguage) {
+  struct LanguageScope {
+    ~LanguageScope() { ui::SetLanguage(ui::Language::Russian); }
+  } scope;
+  struct Case {
+    ui::Language language;
+    QString message;
+  };
+  const QString path = dir.filePath("missing/samples.txt");
+  const QString shown = QDir::toNativeSeparators(path);
+  const Case cases[] = {
+      {ui::Language::Russian,
+       QString::fromUtf8("Не удалось создать файл «%1»: нет такого файла или папки (код %2).")
+           .arg(shown)
+           .arg(ENOENT)},
+      {ui::Language::English,
+       QStringLiteral("Cannot create the file \"%1\": no such file or folder (code %2).")
+           .arg(shown)
+           .arg(ENOENT)},
+  };
+  StartLine({WithSamples('I', 0, 1, {7, 8, 9})});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    ui::SetLanguage(c.language);
+    boxes.clear();
+    portOpens = 0;
+    InAdc('I', [&](TFormReadADC& d) { Capture(d, path, 3); });
+    EXPECT_EQ(portOpens, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(boxes[0].text.toStdString(), c.message.toStdString());
+  }
+}
 
 TEST_F(ReadAdcTest, ClosingDuringACaptureKeepsEverySampleReadAndClosesAfterIt) {
   StartLine({WithSamples('U', 0, 1, {10, 20, 30})});

@@ -126,12 +126,6 @@ TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
 }
 
 TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
-#ifdef _WIN32
-  // Under Wine this test never ends: the dialog stays open after its edit and "OK" (the
-  // one-opening write of PromptLeftAsIs passes there). Skipped on Windows until the cause is
-  // found; it runs on Linux.
-  GTEST_SKIP() << "hangs under Wine with the dialog left open";
-#endif
   struct Case {
     const char* name;
     QString text;

@@ -88,6 +88,25 @@ TEST_F(ExchangeSimTest, IdentificationAtSlowMiddleAndFastRates) {
   }
 }
 
+// The line's own word on when a written request reaches its log: at once where it says so (the
+// line inside the program), else once its bytes are through. The tests that wait for a written
+// request before going on (the noted write pauses) count on it: one request too many to wait for
+// waits out the whole time-out at every pause.
+TEST_F(ExchangeSimTest, WrittenRequestReachesTheLogWhenTheLineSays) {
+  baud = 19200;
+  Link link(Hooks());
+  link.OpenPort();
+  link.RequestFrame[kReqD0] = 3;
+  link.RequestFrame[kReqD1] = 'A';
+  ASSERT_TRUE(link.SendRequest(kAddress, kCmdWriteTextChar));
+  if (line.LogsRequestsAsWritten()) EXPECT_EQ(line.Requests().size(), 1u);
+  ASSERT_TRUE(line.WaitForRequests(1, std::chrono::seconds(2)));
+  const auto requests = line.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].bytes[2], kCmdWriteTextChar);
+  EXPECT_EQ(requests[0].bytes[3], 3);
+}
+
 // At 1200 baud a 10-byte read may take 283 ms and the inter-byte time-out is 83 ms. The head
 // of a split reply is in ~110 ms after the request; a 240 ms pause puts the tail at ~350 ms:
 // well past the first read's interval time-out and well inside the second read's total one,

@@ -16,6 +16,7 @@
 #include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
+#include "ui/language.h"
 
 namespace k5861::test {
 namespace {
@@ -172,11 +173,51 @@ TEST_F(ReadingsTest, WriteErrorStopsTheLogWithAMessage) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
   EXPECT_TRUE(boxes[0].text.contains("/dev/full")) << boxes[0].text.toStdString();
-  EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(std::strerror(ENOSPC))));
+  EXPECT_TRUE(boxes[0].text.contains(
+      QString::fromUtf8("на диске нет места (код %1)").arg(ENOSPC)))
+      << boxes[0].text.toStdString();
+  EXPECT_FALSE(boxes[0].text.contains(QString::fromUtf8(std::strerror(ENOSPC))));
   EXPECT_TRUE(boxes[0].text.endsWith(": 0")) << boxes[0].text.toStdString();
   EXPECT_FALSE(form->Log().IsOpen());
   EXPECT_FALSE(form->Monitor()->CheckBoxLog->isChecked());
   EXPECT_EQ(form->Log().Rows(), 0);
+}
+
+// The reason a log cannot be opened is said in the window's language, with the system's code:
+// the system's own text is in the machine's language.
+TEST_F(ReadingsTest, OpenErrorIsSaidInTheWindowsLanguage) {
+  struct LanguageScope {
+    ~LanguageScope() { ui::SetLanguage(ui::Language::Russian); }
+  } scope;
+  struct Case {
+    ui::Language language;
+    QString message;
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("no such folder/log.csv");
+  const Case cases[] = {
+      {ui::Language::Russian, QString::fromUtf8("Журнал показаний не открыт: %1 "
+                                                "(нет такого файла или папки (код %2))")
+                                  .arg(path)
+                                  .arg(ENOENT)},
+      {ui::Language::English,
+       QStringLiteral("Readings log not opened: %1 (no such file or folder (code %2))")
+           .arg(path)
+           .arg(ENOENT)},
+  };
+  StartLine({});
+  form->OpenMonitor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    ui::SetLanguage(c.language);
+    boxes.clear();
+    EXPECT_FALSE(form->StartLog(path));
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(boxes[0].text.toStdString(), c.message.toStdString());
+    EXPECT_FALSE(form->Log().IsOpen());
+  }
 }
 
 TEST_F(ReadingsTest, LogOptionOpensTheFileAtStartOrSaysWhyNot) {

@@ -22,8 +22,11 @@ class WritePauses {
     std::function<void(const TrafficEvent&)> previous = hooks.traffic;
     hooks.traffic = [this, previous, &line](const TrafficEvent& event) {
       // Every earlier request is in the log by now: answered ones before their replies, the
-      // others at their pauses.
-      if (event.kind == TrafficEvent::Kind::Request) expected_ = line.Requests().size() + 1;
+      // others at their pauses. The one just written is there too on a line that takes it
+      // within the write (the in-process line): waiting for one more would wait out the whole
+      // time-out at every pause.
+      if (event.kind == TrafficEvent::Kind::Request)
+        expected_ = line.Requests().size() + (line.LogsRequestsAsWritten() ? 0 : 1);
       if (previous) previous(event);
     };
     hooks.writePause = [this, &line] {

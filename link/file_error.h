@@ -1,0 +1,14 @@
+// Why a file could not be opened, read or written, in the operator's words: our own text for each
+// kind of failure, said through SayText (so a window or a run shows it in its language), with the
+// system's code in parentheses, e.g. "нет такого файла или папки (код 2)". The system's own text
+// (strerror) is in the language of the machine, which need not be the program's.
+#pragma once
+
+#include <string>
+
+namespace k5861 {
+
+// `code` is errno as the C library left it after the failed call; 0 when nothing reported one.
+std::string FileErrorReason(int code);
+
+}  // namespace k5861
