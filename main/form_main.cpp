@@ -96,7 +96,13 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   hooks.baudRate = [this]() { return BaudRate(); };
   hooks.stopTimer = [this]() { Timer1->stop(); };
   hooks.portClosed = [this]() { SpeedButtonStop->setChecked(true); };
-  hooks.activity = [this](int position) { ProgressBar1->setValue(position); };
+  hooks.activity = [this](int position) {
+    // A progress bar repaints at once on every change; the activity is drawn with the edits in
+    // the next paint instead, so that a poll step does not wait for it.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(position);
+    ProgressBar1->setUpdatesEnabled(true);  // schedules the paint
+  };
   hooks.pumpMessages = []() { QCoreApplication::processEvents(); };
   hooks.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
   hooks.openFailed = [](const std::string& message) {
@@ -278,10 +284,8 @@ void TFormMain::BuildLayout() {
   ProgressBar1->setTextVisible(false);
   ui::Place(ProgressBar1, 384, 0, 289, 17, inset2);
 
-  Timer1 = new QTimer(this);
+  Timer1 = new ui::PreciseTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setSingleShot(false);
 
   // Never blocks: each tick only looks whether the device is back.
   reconnectTimer_ = new QTimer(this);
@@ -318,7 +322,7 @@ void TFormMain::BuildLayout() {
   connect(ButtonCalibr, &QPushButton::clicked, this, guard(&TFormMain::ButtonCalibrClick));
   connect(ButtonCuts, &QPushButton::clicked, this, guard(&TFormMain::ButtonCutsClick));
   connect(ButtonExit, &QPushButton::clicked, this, guard(&TFormMain::ButtonExitClick));
-  connect(Timer1, &QTimer::timeout, this, guard(&TFormMain::Timer1Timer));
+  connect(Timer1, &ui::PreciseTimer::timeout, this, guard(&TFormMain::Timer1Timer));
   connect(reconnectTimer_, &QTimer::timeout, this, guard(&TFormMain::ReconnectTick));
 }
 

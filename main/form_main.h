@@ -24,6 +24,7 @@
 #include "readings/cycle_record.h"
 #include "traffic/counters.h"
 #include "ui/dialog_host.h"
+#include "ui/precise_timer.h"
 
 class QComboBox;
 class QGroupBox;
@@ -106,7 +107,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  QTimer* Timer1 = nullptr;
+  ui::PreciseTimer* Timer1 = nullptr;  // the poll tick, on time at every rate
 
   // --- Shared state of the main unit. ---
   Link link;
@@ -185,7 +186,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   void SetAddress(std::uint8_t address) override;  // its change handler stops the exchange
   void SetBaudIndex(int index) override;
   PollState& SharedPoll() override { return Poll; }
-  QTimer* PollTimer() override { return Timer1; }
+  QObject* PollTimer() override { return Timer1; }
   void StartPollTicks(std::function<void()> tick, const void* owner) override;
   void ReleasePollTicks(const void* owner) override;
   void ReportWrite(const QString& text) override;
