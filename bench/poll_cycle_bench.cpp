@@ -1,7 +1,9 @@
-// The live poll cycle of the main window against the line simulator, with the window's real
-// timer (offscreen): measured cycle time over the nominal cycle time, and the CPU time the
-// window's thread spends per cycle. At 19200 baud each kind runs once more with the traffic
-// monitor open (every request and reply a line in its view), and the two ratios are compared.
+// First the window's tick alone: how late a 6 ms tick comes, with the window's deadline timer
+// and with a precise QTimer. Then the live poll cycle of the main window against the line
+// simulator, with the window's real timer (offscreen): measured cycle time over the nominal
+// cycle time, and the CPU time the window's thread spends per cycle. At 19200 baud each kind runs
+// once more with the traffic monitor open (every request and reply a line in its view), and the
+// two ratios are compared.
 //
 // Nominal cycle = ticks x timer interval + for every exchange the part of the reply that is
 // still on the line when its read tick comes (request 8 + reply 10 characters + turnaround,
@@ -24,6 +26,7 @@
 #include "link/commands.h"
 #include "main/form_main.h"
 #include "monitor/form_monitor.h"
+#include "ui/precise_timer.h"
 #include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
@@ -168,6 +171,42 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   return measuredMs / nominalMs;
 }
 
+// The tick alone, without the line: `ticks` time-outs of a 6 ms timer restarted at the end of
+// each, as the window's is, and after each `work` of the event loop's own (as a paint would be)
+// before it sleeps again. How late each time-out comes after its deadline, mean and max.
+template <typename Timer>
+void TickLateness(const char* name, int ticks, std::chrono::microseconds work) {
+  constexpr int kIntervalMs = 6;
+  Timer timer;
+  QEventLoop loop;
+  int fired = 0;
+  double lateSum = 0, lateMax = 0;
+  Clock::time_point due{};
+  QObject::connect(&timer, &Timer::timeout, [&] {
+    const double late = std::chrono::duration<double, std::milli>(Clock::now() - due).count();
+    lateSum += late;
+    lateMax = std::max(lateMax, late);
+    timer.stop();
+    if (++fired >= ticks) {
+      loop.quit();
+      return;
+    }
+    timer.start(kIntervalMs);
+    due = Clock::now() + std::chrono::milliseconds(kIntervalMs);
+    QTimer::singleShot(0, [work] {
+      const auto until = Clock::now() + work;
+      while (Clock::now() < until) {
+      }
+    });
+  });
+  timer.start(kIntervalMs);
+  due = Clock::now() + std::chrono::milliseconds(kIntervalMs);
+  QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);  // bounded
+  loop.exec();
+  std::printf("%-28s %6d %8lldus %9.3fms %9.3fms\n", name, fired,
+              static_cast<long long>(work.count()), fired ? lateSum / fired : 0.0, lateMax);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +219,11 @@ int main(int argc, char** argv) {
   if (cycles <= 0) {
     std::fprintf(stderr, "usage: %s [cycles]\n", argv[0]);
     return 2;
+  }
+  std::printf("%-28s %6s %10s %11s %11s\n", "6 ms tick", "ticks", "work", "late", "max");
+  for (const auto work : {std::chrono::microseconds(50), std::chrono::microseconds(400)}) {
+    TickLateness<QTimer>("QTimer (precise)", 500, work);
+    TickLateness<ui::PreciseTimer>("deadline timer (window's)", 500, work);
   }
   std::printf("%4s %6s %7s %6s %11s %11s %7s %11s %7s %11s %9s %9s %9s %9s\n", "kind", "baud",
               "monitor", "cycles", "nominal", "measured", "ratio", "cpu/cycle", "cpu", "reply->req",

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QGroupBox>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -11,7 +12,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "link/frame.h"
 #include "link/kinds.h"
@@ -157,21 +160,43 @@ void TFormReadADC::ButtonOKClick() {
     Shown(TFormReadADC& d, service::FileSampleSink& f) : dialog(d), file(f) {}
     bool Put(std::int16_t sample) override {
       if (!file.Put(sample)) return false;
-      dialog.MemoData->appendPlainText(QString::number(sample));
-      const auto number = static_cast<double>(dialog.Plot->Series(0).points.size() + 1);
-      dialog.Plot->AppendPoint(0, QPointF(number, sample));
+      dialog.unshown_.push_back(sample);
       return true;
     }
     std::string Error() const override { return file.Error(); }
-    void Progress(int done, int /*total*/) override { dialog.CaptureProgress->setValue(done); }
+    void Progress(int done, int /*total*/) override { dialog.samplesDone_ = done; }
     bool StopRequested() override { return dialog.closePending_; }
   } shown{*this, file};
+
+  // Nothing is drawn between a sample's reply and the next request, so the samples follow each
+  // other at the designed pace: the list, the waveform, the progress and the window's activity
+  // are brought up to date, and the operator's events handled, in the wait for the next reply.
+  const LinkHooks windowHooks = link.Hooks();
+  unshown_.clear();
+  samplesDone_ = 0;
+  activity_.reset();
+  showActivity_ = windowHooks.activity;
+  link.Hooks().activity = [this](int position) { activity_ = position; };
+  link.Hooks().pumpMessages = nullptr;
+  link.Hooks().sleepMs = [this, sleep = windowHooks.sleepMs](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    ShowCaptured();
+    QCoreApplication::processEvents();
+    if (sleep) {
+      sleep(ms);
+      return;
+    }
+    std::this_thread::sleep_until(until);
+  };
   bool writeFailed = false;
   ui::Guarded(this, [&] {
     link.OpenPort();
     // The failed sample of an unanswered exchange leaves no line.
     writeFailed = service::CaptureAdc(link, host_.Address(), channel, count, shown, shown).sinkFailed;
   });
+  link.Hooks() = windowHooks;
+  ShowCaptured();
+  showActivity_ = nullptr;
   link.ClosePort();
   if (!file.Close() || writeFailed)
     ui::ShowOperatorError(this, tr("Ошибка записи в файл «%1»: %2")
@@ -185,6 +210,18 @@ void TFormReadADC::ButtonOKClick() {
     QMetaObject::invokeMethod(
         this, [this, result = pendingResult_] { QDialog::done(result); }, Qt::QueuedConnection);
   }
+}
+
+void TFormReadADC::ShowCaptured() {
+  for (const std::int16_t sample : unshown_) {
+    MemoData->appendPlainText(QString::number(sample));
+    const auto number = static_cast<double>(Plot->Series(0).points.size() + 1);
+    Plot->AppendPoint(0, QPointF(number, sample));
+  }
+  unshown_.clear();
+  CaptureProgress->setValue(samplesDone_);
+  if (activity_ && showActivity_) showActivity_(*activity_);
+  activity_.reset();
 }
 
 void TFormReadADC::done(int result) {

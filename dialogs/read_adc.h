@@ -4,6 +4,10 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QGroupBox;
@@ -53,6 +57,16 @@ class TFormReadADC : public QDialog {
 
  private:
   void BuildLayout();
+  // Puts the samples read since the last call into the list and the waveform, and the
+  // progress and the window's activity where they stand.
+  void ShowCaptured();
+
+  // What a capture has read but not yet shown: kept between a reply and the next request, shown
+  // while the next reply is on the line.
+  std::vector<std::int16_t> unshown_;
+  int samplesDone_ = 0;
+  std::optional<int> activity_;
+  std::function<void(int)> showActivity_;  // the window's own activity hook
 
   DialogHost& host_;
   QButtonGroup* items_ = nullptr;

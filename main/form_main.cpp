@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -35,6 +34,7 @@
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
 #include "main/main_keys.h"
+#include "main/wide_value_tip.h"
 #include "monitor/form_monitor.h"
 #include "overview/form_overview.h"
 #include "service/identify.h"
@@ -96,7 +96,13 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   hooks.baudRate = [this]() { return BaudRate(); };
   hooks.stopTimer = [this]() { Timer1->stop(); };
   hooks.portClosed = [this]() { SpeedButtonStop->setChecked(true); };
-  hooks.activity = [this](int position) { ProgressBar1->setValue(position); };
+  hooks.activity = [this](int position) {
+    // A progress bar repaints at once on every change; the activity is drawn with the edits in
+    // the next paint instead, so that a poll step does not wait for it.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(position);
+    ProgressBar1->setUpdatesEnabled(true);  // schedules the paint
+  };
   hooks.pumpMessages = []() { QCoreApplication::processEvents(); };
   hooks.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
   hooks.openFailed = [](const std::string& message) {
@@ -123,7 +129,9 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
 
   FormCreate();
   qApp->installEventFilter(this);
-  connect(this, &TFormMain::cycleCompleted, this, &TFormMain::LogCycle);
+  connect(this, &TFormMain::cycleCompleted, this, [this](const CycleRecord& record) {
+    log_.Write(record, exchangePort_, BaudRate());
+  });
   if (!options.logPath.isEmpty()) StartLog(options.logPath);
   if (options.openMonitor) OpenMonitor();
   if (options.openTrend) OpenTrend();
@@ -278,10 +286,8 @@ void TFormMain::BuildLayout() {
   ProgressBar1->setTextVisible(false);
   ui::Place(ProgressBar1, 384, 0, 289, 17, inset2);
 
-  Timer1 = new QTimer(this);
+  Timer1 = new ui::PreciseTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setSingleShot(false);
 
   // Never blocks: each tick only looks whether the device is back.
   reconnectTimer_ = new QTimer(this);
@@ -318,7 +324,7 @@ void TFormMain::BuildLayout() {
   connect(ButtonCalibr, &QPushButton::clicked, this, guard(&TFormMain::ButtonCalibrClick));
   connect(ButtonCuts, &QPushButton::clicked, this, guard(&TFormMain::ButtonCutsClick));
   connect(ButtonExit, &QPushButton::clicked, this, guard(&TFormMain::ButtonExitClick));
-  connect(Timer1, &QTimer::timeout, this, guard(&TFormMain::Timer1Timer));
+  connect(Timer1, &ui::PreciseTimer::timeout, this, guard(&TFormMain::Timer1Timer));
   connect(reconnectTimer_, &QTimer::timeout, this, guard(&TFormMain::ReconnectTick));
 }
 
@@ -545,64 +551,14 @@ TFormMonitor* TFormMain::Monitor() const { return monitor_.data(); }
 void TFormMain::OpenMonitor() {
   if (!monitor_) {
     monitor_ = new TFormMonitor(started_, counters_, this);
-    connect(monitor_, &TFormMonitor::logToggled, this, &TFormMain::MonitorLogToggled);
-    ShowLogState();
+    connect(monitor_, &TFormMonitor::logToggled, this,
+            [this](bool on) { log_.MonitorToggled(on); });
+    log_.AttachMonitor(monitor_);
     PlaceBeside(monitor_);
   }
   monitor_->show();
   monitor_->raise();
   monitor_->activateWindow();
-}
-
-bool TFormMain::StartLog(const QString& path) {
-  std::string error;
-  const bool opened = log_.Open(path.toStdString(), &error);
-  if (!opened)
-    TellLogError(
-        tr("Журнал показаний не открыт: %1 (%2)").arg(path, QString::fromStdString(error)));
-  ShowLogState();
-  return opened;
-}
-
-void TFormMain::StopLog() {
-  log_.Close();
-  ShowLogState();
-}
-
-void TFormMain::LogCycle(const CycleRecord& record) {
-  if (!log_.IsOpen()) return;
-  std::string error;
-  if (!log_.Write(record, exchangePort_, BaudRate(), &error))
-    TellLogError(
-        tr("Журнал показаний остановлен: не удалось записать в %1 (%2). Записано строк: %3")
-            .arg(QString::fromStdString(log_.Path()), QString::fromStdString(error))
-            .arg(log_.Rows()));
-  ShowLogState();
-}
-
-void TFormMain::MonitorLogToggled(bool on) {
-  if (!on) {
-    StopLog();
-    return;
-  }
-  const QString path = ui::AskSaveFileName(monitor_, tr("CSV(*.csv)"), QStringLiteral("csv"));
-  if (path.isEmpty() || !StartLog(path)) ShowLogState();
-}
-
-void TFormMain::ShowLogState() {
-  if (!monitor_) return;
-  monitor_->ShowLog(log_.IsOpen(),
-                    tr("%1, строк: %2").arg(QString::fromStdString(log_.Path())).arg(log_.Rows()));
-}
-
-void TFormMain::TellLogError(const QString& text) {
-  std::fprintf(stderr, "k5861: %s\n", text.toLocal8Bit().constData());
-  // Not inside a poll step: the box waits for the step to end, and the poll goes on under it.
-  QTimer::singleShot(0, this, [this, text]() {
-    QWidget* over = monitor_ && monitor_->isVisible() ? static_cast<QWidget*>(monitor_) : this;
-    ui::ShowBox(
-        over, ui::BoxRequest{tr("Журнал показаний"), text, ui::BoxIcon::Error, ui::BoxButtons::Ok});
-  });
 }
 
 void TFormMain::FormKeyDown(QKeyEvent* event) {
@@ -779,7 +735,10 @@ void TFormMain::ShowField(Field field, const std::string& text) {
   QLineEdit* edit = FieldEdit(field);
   if (edit == nullptr) return;
   const QString shown = ui::SayReadingText(QString::fromStdString(text));
-  edit->setText(shown);
+  // Most ticks bring the value the edit already shows: left as it is, it is neither laid out
+  // nor painted again, and its tool tip stays right.
+  const bool changed = edit->text() != shown;
+  if (changed) edit->setText(shown);
   // The status field shows the reply buffer whatever it holds, after the request as well as
   // after its reply: a read that came back good makes it fresh (StatusRead), one that failed
   // stale; the request alone changes nothing.
@@ -787,13 +746,11 @@ void TFormMain::ShowField(Field field, const std::string& text) {
     SetFieldStale(field, false);
   else if (!Poll.AwaitingReply)
     SetFieldStale(field, true);
+  if (!changed) return;
   edit->setCursorPosition(0);  // a text wider than the edit shows its beginning
   // ... and shows whole in the tool tip.
-  const QMargins margins = edit->textMargins();
-  constexpr int kLineEditInnerMargin = 2;  // each side, inside the frame
-  const int room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) -
-                   margins.left() - margins.right() - 2 * kLineEditInnerMargin;
-  edit->setToolTip(edit->fontMetrics().horizontalAdvance(shown) > room ? shown : QString());
+  edit->setToolTip(
+      WideValueTip(shown, edit->fontMetrics().horizontalAdvance(shown), TextRoom(FrameOf(*edit))));
 }
 
 void TFormMain::ItemRead(const PollItem& item, std::optional<double> value) {

@@ -19,11 +19,12 @@
 #include "link/kinds.h"
 #include "link/serial_port.h"
 #include "main/port_combo_box.h"
-#include "monitor/readings_log.h"
+#include "main/readings_log_control.h"
 #include "polling/poll_steps.h"
 #include "readings/cycle_record.h"
 #include "traffic/counters.h"
 #include "ui/dialog_host.h"
+#include "ui/precise_timer.h"
 
 class QComboBox;
 class QGroupBox;
@@ -106,7 +107,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  QTimer* Timer1 = nullptr;
+  ui::PreciseTimer* Timer1 = nullptr;  // the poll tick, on time at every rate
 
   // --- Shared state of the main unit. ---
   Link link;
@@ -146,9 +147,9 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // --- The readings log (--log FILE, or the monitor's switch): a CSV row a completed cycle. ---
   // Opens `path` (appending) for the cycles from now on; false after telling the operator why
   // it cannot be opened.
-  bool StartLog(const QString& path);
-  void StopLog();
-  const ReadingsLog& Log() const { return log_; }
+  bool StartLog(const QString& path) { return log_.Start(path); }
+  void StopLog() { log_.Stop(); }
+  const ReadingsLog& Log() const { return log_.Log(); }
 
   // --- The trend (F11), a window of its own, fed from the start, shown by OpenTrend. ---
   void OpenTrend();
@@ -185,7 +186,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   void SetAddress(std::uint8_t address) override;  // its change handler stops the exchange
   void SetBaudIndex(int index) override;
   PollState& SharedPoll() override { return Poll; }
-  QTimer* PollTimer() override { return Timer1; }
+  QObject* PollTimer() override { return Timer1; }
   void StartPollTicks(std::function<void()> tick, const void* owner) override;
   void ReleasePollTicks(const void* owner) override;
   void ReportWrite(const QString& text) override;
@@ -243,15 +244,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // The main poll's numbers, one record a cycle, told by cycleCompleted.
   CycleCollector collector_{[this](const CycleRecord& record) { emit cycleCompleted(record); }};
   TrafficCounters counters_;
-  ReadingsLog log_;
-  // Writes the row of `record`; a write error stops the log and tells the operator.
-  void LogCycle(const CycleRecord& record);
-  // The operator switched the log in the monitor.
-  void MonitorLogToggled(bool on);
-  // Shows the log's state in the monitor, if it is there.
-  void ShowLogState();
-  // An error of the log, told on stderr and in a box once the current step is over.
-  void TellLogError(const QString& text);
+  ReadingsLogControl log_{this};
   // Every event of the link goes to each of these (the monitor, the counters).
   void FanOutTraffic(const TrafficEvent& event);
   TFormTrend* trend_ = nullptr;  // a child window of this one

@@ -12,7 +12,7 @@
 #include "polling/poll_steps.h"
 #include "service/settings_write.h"
 
-class QTimer;
+class QObject;
 class QWidget;
 
 namespace k5861 {
@@ -43,11 +43,12 @@ class DialogHost : public service::LineSettings {
   // Stops the poll timer and closes the port.
   virtual void StopExchange() = 0;
 
-  // The poll state and the timer that drives it. StartPollTicks makes `tick` the timer's
+  // The poll state and the timer that drives it (PollTimer: the timer as an object whose
+  // destruction a dialog can watch). StartPollTicks makes `tick` the timer's
   // handler on behalf of `owner` and starts the timer; ReleasePollTicks stops the exchange and
   // drops the handler if it is still the one `owner` installed.
   virtual PollState& SharedPoll() = 0;
-  virtual QTimer* PollTimer() = 0;
+  virtual QObject* PollTimer() = 0;
   virtual void StartPollTicks(std::function<void()> tick, const void* owner) = 0;
   virtual void ReleasePollTicks(const void* owner) = 0;
 

@@ -1,0 +1,79 @@
+// The main window's poll timer: its time-outs come no sooner than their deadlines, repeat until
+// stopped, and a stop or a new start drops what was due. Waits are bounded by a deadline.
+#include "ui/precise_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace k5861::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Runs the event loop until `done` or 5 s have passed; true when done.
+bool RunUntil(const std::function<bool()>& done) {
+  const auto limit = Clock::now() + 5s;
+  while (!done() && Clock::now() < limit)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  return done();
+}
+
+TEST(PreciseTimer, ComesAtItsDeadlinesAndRepeatsUntilStopped) {
+  PreciseTimer timer;
+#ifdef __linux__
+  EXPECT_TRUE(timer.AtDeadlines()) << "Linux has the kernel's alarm";
+#endif
+  std::vector<Clock::time_point> fired;
+  QObject::connect(&timer, &PreciseTimer::timeout, [&] {
+    fired.push_back(Clock::now());
+    if (fired.size() == 3) timer.stop();
+  });
+  timer.setInterval(7);
+  EXPECT_EQ(timer.interval(), 7);
+  EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
+  EXPECT_FALSE(timer.isActive());
+  const auto started = Clock::now();
+  timer.start();
+  EXPECT_TRUE(timer.isActive());
+  ASSERT_TRUE(RunUntil([&] { return fired.size() >= 3; }));
+  EXPECT_FALSE(timer.isActive());
+  // Each deadline counts from the one before: the n-th comes no sooner than n intervals.
+  for (std::size_t i = 0; i < fired.size(); ++i)
+    EXPECT_GE(fired[i] - started, 7ms * static_cast<int>(i + 1)) << "time-out " << i;
+  // Stopped: nothing more, however long the loop runs.
+  const auto until = Clock::now() + 50ms;
+  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  EXPECT_EQ(fired.size(), 3u);
+}
+
+TEST(PreciseTimer, AStartAfreshMovesTheDeadlineAndAStopDropsIt) {
+  PreciseTimer timer;
+  int fired = 0;
+  QObject::connect(&timer, &PreciseTimer::timeout, [&] { ++fired; });
+  // Due at once, but started afresh before the loop runs: that time-out is dropped.
+  timer.start(0);
+  timer.start(3600 * 1000);
+  EXPECT_EQ(timer.interval(), 3600 * 1000);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fired, 0);
+
+  timer.start(0);
+  timer.stop();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fired, 0);
+  EXPECT_FALSE(timer.isActive());
+
+  timer.start(1);
+  ASSERT_TRUE(RunUntil([&] { return fired > 0; }));
+}
+
+}  // namespace
+}  // namespace k5861::ui
