@@ -85,8 +85,8 @@ TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
 
   // A whole cycle takes 49 exchanges; wait for the first one to be complete.
   Exposition metrics;
-  const std::string cycles = "k5861_poll_cycles_total{line=\"" + port + "\",port=\"" + port +
-                             "\",address=\"2\"}";
+  const std::string cycles =
+      "k5861_poll_cycles_total{line=\"" + port + "\",port=\"" + port + "\",address=\"2\"}";
   for (int i = 0; i < 100 && metrics.samples[cycles] < 1; ++i) {
     std::this_thread::sleep_for(50ms);
     const auto response = client.Get("/metrics");
@@ -132,10 +132,11 @@ TEST(ExportTest, MetricsAreServedOverTheLoopbackWhileThePollRuns) {
   EXPECT_EQ(metrics.samples["k5861_port_open{" + lineLabels + "}"], 1);
 }
 
-// k5861-cli export run as its own process until the test ends it with SIGTERM.
+// k5861-cli export run as its own process until the test ends it with SIGTERM; under the
+// locale `lcAll` when given (LC_ALL), the test's own otherwise.
 class ExportProcess {
  public:
-  explicit ExportProcess(const std::vector<std::string>& args)
+  explicit ExportProcess(const std::vector<std::string>& args, const char* lcAll = nullptr)
       : err_(std::filesystem::temp_directory_path() /
              ("k5861-cli-export-" + std::to_string(getpid()) + "-" + std::to_string(++runs_) +
               ".err")) {
@@ -143,6 +144,7 @@ class ExportProcess {
     if (pid_ == 0) {
       const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 2);
+      if (lcAll != nullptr) setenv("LC_ALL", lcAll, 1);
       std::vector<char*> argv{const_cast<char*>(K5861_CLI_PATH)};
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
@@ -154,9 +156,10 @@ class ExportProcess {
     if (pid_ > 0) Stop();
     std::filesystem::remove(err_);
   }
-  // The port it serves on, once it says so; 0 when it did not within 10 s.
-  int Port() {
-    const std::regex serving(R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)");
+  // The port it serves on, once it says so (`serving` matches the line, the port its group);
+  // 0 when it did not within 10 s.
+  int Port(const std::regex& serving =
+               std::regex(R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)")) {
     std::smatch where;
     for (int i = 0; i < 200; ++i) {
       const std::string said = ReadText(err_);
@@ -234,6 +237,57 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
   EXPECT_NE(exporter.Said().find("line b: port /nonexistent/k5861-port closed ("),
             std::string::npos)
       << exporter.Said();
+}
+
+// What the exporter tells its log (the serving line, a port that cannot be opened, an instrument
+// that answers and one that does not) in the locale's language: Russian under a Russian locale,
+// English as before under an English one.
+TEST(ExportTest, TheLogFollowsTheLocale) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(k5861::test::StartSimLine(line, {sim::Instrument::Make('U', 2, 1)}, 8));
+  const auto config = std::filesystem::temp_directory_path() /
+                      ("k5861-cli-export-log-" + std::to_string(getpid()) + ".toml");
+  {
+    std::ofstream out(config);
+    out << "listen = \"127.0.0.1:0\"\n"
+        << "[[line]]\nname = \"a\"\nport = \"" << line.DevicePath()
+        << "\"\nbaud = 19200\nfast = true\naddresses = [2, 99]\n"
+        << "[[line]]\nname = \"b\"\nport = \"/nonexistent/k5861-port\"\naddresses = [1]\n";
+  }
+  const std::string device = line.DevicePath();
+  struct Case {
+    const char* locale;
+    const char* serving;  // a regular expression, the port its group
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8",
+       R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)",
+       {"k5861-cli: line a: port " + device + " open at 19200 baud\n",
+        "k5861-cli: line a, address 2: answers (U MV5861/TV5861, version 1)\n",
+        "k5861-cli: line b: port /nonexistent/k5861-port closed ("}},
+      {"ru_RU.UTF-8",
+       R"(k5861-cli: раздаю http://127\.0\.0\.1:(\d+)/metrics\n)",
+       {"k5861-cli: линия a: порт " + device + " открыт на 19200 бод\n",
+        "k5861-cli: линия a, адрес 2: отвечает (U MV5861/TV5861, версия 1)\n",
+        "k5861-cli: линия b: порт /nonexistent/k5861-port закрыт (", "); пробую снова\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ExportProcess exporter({"export", "--config", config.string()}, c.locale);
+    ASSERT_NE(exporter.Port(std::regex(c.serving)), 0) << exporter.Said();
+    // Every line is due once the first cycle at address 2 is through.
+    const auto said = [&] {
+      for (const std::string& text : c.lines)
+        if (exporter.Said().find(text) == std::string::npos) return false;
+      return true;
+    };
+    for (int i = 0; i < 200 && !said(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(exporter.Stop(), 0);
+    for (const std::string& text : c.lines)
+      EXPECT_NE(exporter.Said().find(text), std::string::npos) << text << "\n" << exporter.Said();
+  }
+  std::filesystem::remove(config);
 }
 
 class ExportStartTest : public CliTest {};

@@ -85,16 +85,18 @@ class PortLink {
   fs::path path_;
 };
 
-// k5861-cli modbus running in a process of its own.
+// k5861-cli modbus running in a process of its own; under the locale `lcAll` when given
+// (LC_ALL), the test's own otherwise.
 class Gateway {
  public:
-  explicit Gateway(const std::vector<std::string>& args)
+  explicit Gateway(const std::vector<std::string>& args, const char* lcAll = nullptr)
       : err_(fs::temp_directory_path() /
              ("k5861-cli-modbus-" + std::to_string(getpid()) + ".err")) {
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 2);
+      if (lcAll != nullptr) setenv("LC_ALL", lcAll, 1);
       std::vector<char*> argv{const_cast<char*>(K5861_CLI_PATH)};
       for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
@@ -107,9 +109,10 @@ class Gateway {
     fs::remove(err_);
   }
 
-  // The port it says it serves on; 0 when it has not said so within ten seconds.
-  int Port() {
-    const std::regex serving(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
+  // The port it says it serves on (`serving` matches the line, the port its group); 0 when it
+  // has not said so within ten seconds.
+  int Port(const std::regex& serving =
+               std::regex(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)")) {
     std::smatch where;
     for (int i = 0; i < 200; ++i) {
       said_ = ReadText(err_.string());
@@ -150,6 +153,26 @@ std::string PollUntil(int port, int unit, Done done) {
 
 bool HasFloat(const std::string& text, double value) {
   return Numbers(text, "floats") == std::vector<double>{value};
+}
+
+// The serving line in the locale's language: English as before, Russian under a Russian locale.
+TEST(ModbusCommand, TheServingLineFollowsTheLocale) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(k5861::test::StartSimLine(line, ThreeKinds(230.5), kFastIndex));
+  const struct {
+    const char* locale;
+    const char* serving;
+  } cases[] = {
+      {"en_US.UTF-8", R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)"},
+      {"ru_RU.UTF-8", R"(k5861-cli: сервер Modbus TCP на 127\.0\.0\.1:(\d+)\n)"},
+  };
+  for (const auto& c : cases) {
+    Gateway gateway({"modbus", "--listen", "127.0.0.1:0", "--baud", "19200", "--address", "3",
+                     "--port", line.DevicePath()},
+                    c.locale);
+    EXPECT_GT(gateway.Port(std::regex(c.serving)), 0) << c.locale << ": " << gateway.Said();
+    EXPECT_EQ(gateway.Stop(), 0) << c.locale;
+  }
 }
 
 TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndReturns) {
