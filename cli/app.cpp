@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
 #include <sstream>
 
 #include "cli/command.h"
@@ -108,6 +109,72 @@ std::string FirstWord(const CLI::App& app, const std::vector<std::string>& args)
   return {};
 }
 
+// The value of --lang among `args` ("--lang ru" or "--lang=ru") before they are parsed: the
+// options' own checks speak while they are, and a fault may stand before --lang. Empty when it
+// is not there.
+std::string LangOption(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--lang" && i + 1 < args.size()) return args[i + 1];
+    if (args[i].rfind("--lang=", 0) == 0) return args[i].substr(7);
+  }
+  return {};
+}
+
+// CLI11's own words for the common faults of a command line, each with its parts (option names
+// and values, kept as typed) in order. The English keys are CLI11's texts with the parts as %1,
+// %2, ...; the catalogue holds their Russian.
+struct ParseFault {
+  const char* pattern;  // a regular expression over the whole message, one group a part
+  const char* english;
+};
+constexpr ParseFault kParseFaults[] = {
+    {"The following argument was not expected: (.+)",
+     "The following argument was not expected: %1"},
+    {"The following arguments were not expected: (.+)",
+     "The following arguments were not expected: %1"},
+    {"(\\S+): ([0-9]+) required (\\S+) missing", "%1: %2 required %3 missing"},
+    {"Expected exactly ([0-9]+) arguments to (\\S+), got ([0-9]+)",
+     "Expected exactly %1 arguments to %2, got %3"},
+    {"Expected at least ([0-9]+) arguments to (\\S+), got ([0-9]+)",
+     "Expected at least %1 arguments to %2, got %3"},
+    {"(\\S+): At Most ([0-9]+) required but received ([0-9]+)",
+     "%1: At Most %2 required but received %3"},
+    {"(\\S+): At least ([0-9]+) required but received ([0-9]+)",
+     "%1: At least %2 required but received %3"},
+    {"Could not convert: (\\S+) = (.*)", "Could not convert: %1 = %2"},
+    {"The value (.*) is not an allowed value for (\\S+)",
+     "The value %1 is not an allowed value for %2"},
+    {"(\\S+): Value (.*) not in range (\\S+) to (\\S+)", "%1: Value %2 not in range %3 to %4"},
+    {"(\\S+): Value (.*) could not be converted", "%1: Value %2 could not be converted"},
+    {"(\\S+): (.*) not in (\\{.*\\})", "%1: %2 not in %3"},
+    {"(\\S+): Failed parsing (.*) as a (.+)", "%1: Failed parsing %2 as a %3"},
+    {"(\\S+) is required", "%1 is required"},
+    {"(\\S+) requires (\\S+)", "%1 requires %2"},
+    {"(\\S+) excludes (\\S+)", "%1 excludes %2"},
+};
+
+// The message for a command line CLI11 could not parse, in the run's language: in English
+// CLI11's own; in Russian the common faults said again with their parts, anything else as CLI11
+// words it, and the pointer to the help.
+std::string ParseFailureText(const CLI::App* app, const CLI::Error& error) {
+  if (CurrentLanguage() == Language::English) return CLI::FailureMessage::simple(app, error);
+  const std::string message = error.what();
+  std::string said = message;
+  for (const ParseFault& fault : kParseFaults) {
+    std::smatch parts;
+    if (!std::regex_match(message, parts, std::regex(fault.pattern))) continue;
+    std::vector<std::string> texts;
+    for (std::size_t i = 1; i < parts.size(); ++i) texts.push_back(parts[i].str());
+    texts.resize(4);
+    said = Say(fault.english, {texts[0], texts[1], texts[2], texts[3]});
+    break;
+  }
+  std::string text = said + "\n";
+  if (app->get_help_ptr() != nullptr)
+    text += Say("Run with %1 for more information.", {app->get_help_ptr()->get_name()}) + "\n";
+  return text;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hooks) {
@@ -122,6 +189,9 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
   bool helpAll = false;
   app.add_flag("--help-all", helpAll, "Help of the program and of every subcommand");
 
+  // The language from the start: the options' own checks speak while the line is parsed. Set
+  // again from the parsed --lang below.
+  UseLanguage(ChooseLanguage(LangOption(args)));
   CommonOptions options;
   AddCommonOptions(app, options);
   const std::string commonText = CommonOptionsText(app);
@@ -139,6 +209,7 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
 
   // Set after the subcommands, which would take it over otherwise.
   app.footer(ExitCodesText());
+  app.failure_message(ParseFailureText);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   const auto finish = [&streams](const std::string& out, const std::string& err, int code) {
@@ -176,6 +247,7 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
     // A word where the subcommand belongs is named, not reported as a stray argument.
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !chosen())
       return noSubcommand();
+    UseLanguage(ChooseLanguage(options.lang.empty() ? LangOption(args) : options.lang));
     std::ostringstream out, err;
     const int code = app.exit(error, out, err);
     return finish(out.str(), err.str(), code == 0 ? kExitDone : kExitUsage);

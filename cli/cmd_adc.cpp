@@ -20,7 +20,8 @@ class StdoutSink : public service::SampleSink {
   StdoutSink(Session& session, bool rows) : out_(session.Out()) {
     if (!rows) return;
     writer_ = session.Writer();
-    writer_->Begin({{"index", 5}, {"value", 6}});
+    // As wide as the last index of --count's largest and the lowest sample.
+    writer_->Begin({{"index", 6}, {"value", 6}});
   }
   bool Put(std::int16_t sample) override {
     if (writer_) {

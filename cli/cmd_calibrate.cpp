@@ -71,8 +71,10 @@ class CalibrateCommand : public Command {
     service::SendCalibration(link, session.Address(), steps);
     auto writer = session.Writer();
     writer->Begin({{"command"}, {"value"}});
+    std::vector<std::vector<Cell>> rows;
     for (const service::CalibrationStep& step : steps)
-      writer->Row({CommandText(step.command), step.value ? Cell{*step.value} : Cell{}});
+      rows.push_back({CommandText(step.command), step.value ? Cell{*step.value} : Cell{}});
+    writer->Rows(rows);
     return kExitDone;
   }
 

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 #include "cli/line_options.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
@@ -36,13 +37,19 @@ class StateReporter {
 
   void Report(const std::vector<lines::LineState>& lines) {
     for (const lines::LineState& line : lines) {
-      const std::string who = "k5861-cli: line " + line.name;
       const auto known = portOpen_.find(line.name);
       if (line.portOpen && (known == portOpen_.end() || !known->second))
-        err_ << who << ": port " << line.port << " open at " << line.baud << " baud" << std::endl;
+        err_ << "k5861-cli: "
+             << Say("line %1: port %2 open at %3 baud",
+                    {line.name, line.port, std::to_string(line.baud)})
+             << std::endl;
       else if (!line.portOpen && line.portError != "not opened yet" &&
                portError_[line.name] != line.portError)
-        err_ << who << ": port " << line.port << " closed (" << line.portError << "); trying again"
+        // The reason is the port's own (already in the run's language) or one of the engine's
+        // few words, which the catalogue holds.
+        err_ << "k5861-cli: "
+             << Say("line %1: port %2 closed (%3); trying again",
+                    {line.name, line.port, Say(line.portError)})
              << std::endl;
       portOpen_[line.name] = line.portOpen;
       portError_[line.name] = line.portOpen ? std::string() : line.portError;
@@ -51,13 +58,19 @@ class StateReporter {
         const bool wasUp = up_[key];
         if (instrument.up == wasUp) continue;
         up_[key] = instrument.up;
-        err_ << who << ", address " << int{instrument.address};
-        if (!instrument.name.empty()) err_ << " (" << instrument.name << ")";
-        err_ << ": " << (instrument.up ? "answers" : "does not answer");
-        if (instrument.up && instrument.kind != 0)
-          err_ << " (" << static_cast<char>(instrument.kind) << " " << instrument.model
-               << ", version " << int{instrument.version} << ")";
-        err_ << std::endl;
+        // A named instrument shows its name beside its address.
+        std::string address = std::to_string(int{instrument.address});
+        if (!instrument.name.empty()) address += " (" + instrument.name + ")";
+        std::string said;
+        if (!instrument.up)
+          said = Say("line %1, address %2: does not answer", {line.name, address});
+        else if (instrument.kind == 0)
+          said = Say("line %1, address %2: answers", {line.name, address});
+        else
+          said = Say("line %1, address %2: answers (%3 %4, version %5)",
+                     {line.name, address, std::string(1, static_cast<char>(instrument.kind)),
+                      instrument.model, std::to_string(int{instrument.version})});
+        err_ << "k5861-cli: " << said << std::endl;
       }
     }
   }
@@ -107,9 +120,12 @@ class ExportCommand : public Command {
       throw CliError(kExitUsage, error);
     if (!session.Quiet()) {
       const bool v6 = address->host.find(':') != std::string::npos;
-      session.Err() << "k5861-cli: serving http://" << (v6 ? "[" : "") << address->host
-                    << (v6 ? "]" : "") << ":" << server.Port() << "/metrics"
-                    << (exporter::IsLoopback(address->host) ? "" : " (open to other machines)")
+      const std::string url = "http://" + std::string(v6 ? "[" : "") + address->host +
+                              (v6 ? "]" : "") + ":" + std::to_string(server.Port()) + "/metrics";
+      session.Err() << "k5861-cli: "
+                    << (exporter::IsLoopback(address->host)
+                            ? Say("serving %1", {url})
+                            : Say("serving %1 (open to other machines)", {url}))
                     << std::endl;
     }
     engine.Start();

@@ -13,7 +13,8 @@ class IdentifyCommand : public Command {
     IdentifyInstrument(session);
     auto writer = session.Writer();
     writer->Begin(IdentityColumns());
-    writer->Row(IdentityRow(session.Address(), session.Baud(), session.CurrentLink()->ReplyFrame));
+    writer->Rows(
+        {IdentityRow(session.Address(), session.Baud(), session.CurrentLink()->ReplyFrame)});
     return kExitDone;
   }
 };

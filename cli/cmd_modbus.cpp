@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 #include "cli/line_options.h"
 #include "lines/line_engine.h"
 #include "lines/lines_config.h"
@@ -72,11 +73,11 @@ class ModbusCommand : public Command {
     std::vector<lines::LineConfig> configs = LinesFromOptions(session, lines_).lines;
     const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
     if (!problems.empty()) {
-      std::string text = "the Modbus unit ids clash:";
+      std::string text = Say("the Modbus unit ids clash:");
       for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
         text += "\n  " + problems[i];
       if (problems.size() > kProblemsShown)
-        text += "\n  and " + std::to_string(problems.size() - kProblemsShown) + " more";
+        text += "\n  " + Say("and %1 more", {std::to_string(problems.size() - kProblemsShown)});
       throw CliError(kExitUsage, text);
     }
 
@@ -84,10 +85,10 @@ class ModbusCommand : public Command {
     const auto address = modbus::ParseListenAddress(listen_, &error);
     if (!address) throw CliError(kExitUsage, "--listen: " + error);
     if (maxConnections_ < 1 || maxConnections_ > modbus::kMaxConnectionsLimit)
-      throw CliError(kExitUsage,
-                     "--max-connections: 1.." + std::to_string(modbus::kMaxConnectionsLimit));
+      throw CliError(kExitUsage, Say("--max-connections: 1..%1",
+                                     {std::to_string(modbus::kMaxConnectionsLimit)}));
     if (!(idleSeconds_ >= 0.001 && idleSeconds_ <= 86400))
-      throw CliError(kExitUsage, "--idle-timeout: 0.001..86400 seconds");
+      throw CliError(kExitUsage, Say("--idle-timeout: 0.001..86400 seconds"));
     modbus::ServerOptions options;
     options.listen = *address;
     options.maxConnections = maxConnections_;
@@ -101,9 +102,12 @@ class ModbusCommand : public Command {
       throw CliError(kExitUsage, error);
     if (!session.Quiet()) {
       const bool v6 = address->host.find(':') != std::string::npos;
-      session.Err() << "k5861-cli: serving Modbus TCP on " << (v6 ? "[" : "") << address->host
-                    << (v6 ? "]" : "") << ":" << server.Port()
-                    << (modbus::IsLoopback(address->host) ? "" : " (open to other machines)")
+      const std::string where = std::string(v6 ? "[" : "") + address->host + (v6 ? "]" : "") + ":" +
+                                std::to_string(server.Port());
+      session.Err() << "k5861-cli: "
+                    << (modbus::IsLoopback(address->host)
+                            ? Say("serving Modbus TCP on %1", {where})
+                            : Say("serving Modbus TCP on %1 (open to other machines)", {where}))
                     << std::endl;
     }
     engine.Start();

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "cli/poller.h"
 #include "cli/service_steps.h"
 #include "readings/csv.h"
@@ -27,13 +28,13 @@ CLI::Validator Seconds() {
         try {
           std::size_t used = 0;
           seconds = std::stod(text, &used);
-          if (used != text.size()) return "'" + text + "' is not a number of seconds";
+          if (used != text.size()) return Say("'%1' is not a number of seconds", {text});
         } catch (const std::exception&) {
-          return "'" + text + "' is not a number of seconds";
+          return Say("'%1' is not a number of seconds", {text});
         }
-        if (!std::isfinite(seconds)) return "'" + text + "' is no time: give seconds above 0";
-        if (seconds <= 0) return "'" + text + "': give seconds above 0";
-        if (seconds > kMaxSeconds) return "'" + text + "': at most a year (31622400 s)";
+        if (!std::isfinite(seconds)) return Say("'%1' is no time: give seconds above 0", {text});
+        if (seconds <= 0) return Say("'%1': give seconds above 0", {text});
+        if (seconds > kMaxSeconds) return Say("'%1': at most a year (31622400 s)", {text});
         return {};
       },
       "S");
@@ -46,11 +47,11 @@ CLI::Validator WholeAtLeastOne() {
         try {
           std::size_t used = 0;
           n = std::stoll(text, &used);
-          if (used != text.size()) return "'" + text + "' is not a whole number";
+          if (used != text.size()) return Say("'%1' is not a whole number", {text});
         } catch (const std::exception&) {
-          return "'" + text + "' is not a whole number (1 or more)";
+          return Say("'%1' is not a whole number (1 or more)", {text});
         }
-        if (n < 1) return "'" + text + "': give 1 or more";
+        if (n < 1) return Say("'%1': give 1 or more", {text});
         return {};
       },
       "N");

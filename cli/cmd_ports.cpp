@@ -10,13 +10,15 @@ class PortsCommand : public Command {
  public:
   int Run(Session& session) override {
     auto writer = session.Writer();
-    writer->Begin({{"port", 14}, {"manufacturer", 12}, {"product", 16}, {"serial", 10},
-                   {"vid:pid", 9}, {"stable_path", 0}});
+    writer->Begin(
+        {{"port"}, {"manufacturer"}, {"product"}, {"serial"}, {"vid:pid"}, {"stable_path"}});
+    std::vector<std::vector<Cell>> rows;
     for (const std::string& port : ListSerialPorts()) {
       const PortDetails details = DescribePort(port);
-      writer->Row({port, details.manufacturer, details.product, details.serialNumber,
-                   details.vidPid, details.stablePath});
+      rows.push_back({port, details.manufacturer, details.product, details.serialNumber,
+                      details.vidPid, details.stablePath});
     }
+    writer->Rows(rows);
     return kExitDone;
   }
 };

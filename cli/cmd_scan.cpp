@@ -160,10 +160,10 @@ class ScanCommand : public Command {
         rate = 0;
       }
       if (BaudIndexOf(rate) < 0)
-        throw CliError(kExitUsage, "--bauds: '" + item + "' is none of the nine rates");
+        throw CliError(kExitUsage, Say("--bauds: '%1' is none of the nine rates", {item}));
       if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rates.push_back(rate);
     }
-    if (rates.empty()) throw CliError(kExitUsage, "--bauds: no rate given");
+    if (rates.empty()) throw CliError(kExitUsage, Say("--bauds: no rate given"));
     return rates;
   }
 

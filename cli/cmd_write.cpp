@@ -122,9 +122,11 @@ class WriteCommand : public Command {
     std::vector<Check> checks = ReadBack(session, line.Address(), identity.kind, change);
     auto writer = session.Writer();
     writer->Begin({{"field"}, {"written"}, {"read"}, {"same"}});
+    std::vector<std::vector<Cell>> rows;
     for (const Check& check : checks)
-      writer->Row({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
-                   std::string(check.same ? "yes" : "no")});
+      rows.push_back({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
+                      std::string(check.same ? "yes" : "no")});
+    writer->Rows(rows);
     const std::string differ =
         FieldList(checks, [](const Check& c) { return !c.same && !c.read.empty(); });
     if (!differ.empty()) throw CliError(kExitMismatch, Say("read back differs: %1", {differ}));

@@ -1,5 +1,6 @@
 #include "cli/instrument_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -25,8 +26,34 @@ std::string KindName(std::uint8_t kind) {
   return SayText(info->name) + " " + std::string(info->model);
 }
 
+namespace {
+
+// Display characters of a UTF-8 text.
+int TextWidth(std::string_view text) {
+  int width = 0;
+  for (const unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++width;
+  return width;
+}
+
+// The widest text NumberText makes of a double: 17 significant digits, a sign, the point and a
+// three-digit exponent ("-2.2250738585072014e-308").
+constexpr int kWidestNumber = 24;
+constexpr int kWidestAddress = 3;  // 255
+constexpr int kWidestByte = 3;     // a version, 0..255
+constexpr int kWidestBaud = 5;     // 19200
+constexpr int kWidestKind = 4;     // a kind byte that is no letter: 0x7F
+
+}  // namespace
+
 std::vector<Column> IdentityColumns() {
-  return {{"address"}, {"baud"}, {"kind"}, {"name"}, {"version"}, {"status"}};
+  // A search prints its rows as it finds them: each column as wide as its widest cell can be.
+  int widestName = 0;
+  for (const KindInfo& kind : Kinds())
+    widestName = std::max(widestName, TextWidth(KindName(kind.letter)));
+  const int status = TextWidth(StatusCell(0));
+  return {{"address", kWidestAddress}, {"baud", kWidestBaud},    {"kind", kWidestKind},
+          {"name", widestName},        {"version", kWidestByte}, {"status", status}};
 }
 
 std::vector<Cell> IdentityRow(std::uint8_t address, int baud, const ReplyBytes& reply) {
@@ -40,12 +67,18 @@ std::vector<Column> RecordColumns(std::uint8_t kind) {
   std::vector<Column> columns;
   const std::vector<std::string> names = RecordHeader(kind);
   const std::size_t readings = names.size() - 6;  // time, address, kind ... text, status, failed
+  // A poll prints a row a cycle: each column as wide as its widest cell can be (all readings
+  // failing names every reading and the text).
+  int widestFailed = TextWidth(kUserTextName);
+  for (std::size_t i = 3; i < 3 + readings; ++i) widestFailed += 1 + TextWidth(names[i]);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    // The table sizes each column to its header and content.
-    Column column{names[i], 0, ColumnType::Number};
-    if (i == 0 || i == 2) column.type = ColumnType::Text;
-    if (i == 3 + readings || i == 4 + readings) column.type = ColumnType::OptionalText;
-    if (i == 5 + readings) column = {names[i], 0, ColumnType::List};
+    Column column{names[i], kWidestNumber, ColumnType::Number};
+    if (i == 0) column = {names[i], TextWidth(TimeText({})), ColumnType::Text};
+    if (i == 1) column.width = kWidestAddress;
+    if (i == 2) column = {names[i], 1, ColumnType::Text};  // the kind's letter
+    if (i == 3 + readings) column = {names[i], kUserTextLength, ColumnType::OptionalText};
+    if (i == 4 + readings) column = {names[i], TextWidth(StatusCell(0)), ColumnType::OptionalText};
+    if (i == 5 + readings) column = {names[i], widestFailed, ColumnType::List};
     columns.push_back(column);
   }
   return columns;

@@ -34,15 +34,19 @@ std::map<std::string_view, std::string_view> TableOf(const TextPair* pairs, std:
   return table;
 }
 
+const std::map<std::string_view, std::string_view>& RussianTable() {
+  static const std::map<std::string_view, std::string_view> russian =
+      TableOf(kRussianCliTexts, kRussianCliTextsCount);
+  return russian;
+}
+
 }  // namespace
 
 std::string Say(std::string_view english, std::initializer_list<std::string_view> args) {
-  static const std::map<std::string_view, std::string_view> russian =
-      TableOf(kRussianCliTexts, kRussianCliTextsCount);
   std::string_view text = english;
   if (RunLanguage() == Language::Russian) {
-    const auto found = russian.find(english);
-    if (found != russian.end()) text = found->second;
+    const auto found = RussianTable().find(english);
+    if (found != RussianTable().end()) text = found->second;
   }
   // %1..%9, each replaced once where it stands (a value that holds "%2" is not read again).
   std::string said;
@@ -59,10 +63,18 @@ std::string Say(std::string_view english, std::initializer_list<std::string_view
   return said;
 }
 
+Language CurrentLanguage() { return RunLanguage(); }
+
 void UseLanguage(Language language) {
   RunLanguage() = language;
   if (language == Language::Russian) {
-    SetTextTranslator(nullptr);
+    // The core's own texts are Russian as written; the headless layers' texts (the lines'
+    // configuration, the listening address) are English as written and have their Russian
+    // in the command line's catalogue.
+    SetTextTranslator([](std::string_view text) {
+      const auto found = RussianTable().find(text);
+      return std::string(found != RussianTable().end() ? found->second : text);
+    });
     return;
   }
   static const std::map<std::string_view, std::string_view> english =

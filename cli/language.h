@@ -3,7 +3,9 @@
 // SayText; the English comes from the translation catalogue (translations/k5861_en.ts), turned
 // into a table at build time (core_texts.cmake), so the program needs no translation library.
 // The command line's own texts are written in English and said through Say; their Russian comes
-// the same way from translations/k5861_cli_ru.ts (context Cli). Option help stays English.
+// the same way from translations/k5861_cli_ru.ts (context Cli). So do the texts of the headless
+// layers below the command line (lines/: its configuration file, the listening address), which
+// are written in English and said through SayText. Option help stays English.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +37,11 @@ Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char*
 Language ChooseLanguage(const std::string& option);
 
 // The core's texts, and Say's, in `language` from now on (the core's Russian and the command
-// line's English as they are written).
+// line's and the headless layers' English as they are written).
 void UseLanguage(Language language);
+
+// The language UseLanguage set last (English before it is called).
+Language CurrentLanguage();
 
 // One of the command line's own texts (English, as in its catalogue) in the run's language,
 // with %1, %2, ... replaced by `args` in order. A text the catalogue lacks stays English.

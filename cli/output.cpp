@@ -28,9 +28,11 @@ std::string PlainText(const Cell& cell) {
 
 void Flush(std::ostream& out) { FlushOutput(out); }
 
-// Columns as wide as their content: the header waits for the first row and is sized to it;
-// a later cell wider than its column widens the column from that row on, so that no value
-// runs into its neighbour.
+// Columns as wide as their content. A whole table (Rows) is measured over its names and all its
+// rows before anything is printed. A stream of rows cannot be: its columns start as wide as their
+// Column widths say (the widest cell a command can write there), the header waits for the first
+// row, and a cell wider still widens its column from that row on, so that no value runs into its
+// neighbour.
 class TableWriter : public RowWriter {
  public:
   explicit TableWriter(std::ostream& out) : out_(out) {}
@@ -43,21 +45,40 @@ class TableWriter : public RowWriter {
     }
     headerDue_ = true;
   }
-  void Row(const std::vector<Cell>& cells) override {
+  void Row(const std::vector<Cell>& cells) override { Print({Texts(cells)}); }
+  void Rows(const std::vector<std::vector<Cell>>& rows) override {
+    // A whole table keeps no room for cells it does not have: its names and cells size it.
+    if (headerDue_)
+      for (std::size_t i = 0; i < names_.size() && i < widths_.size(); ++i)
+        widths_[i] = DisplayWidth(names_[i]);
+    std::vector<std::vector<std::string>> texts;
+    for (const auto& cells : rows) texts.push_back(Texts(cells));
+    Print(texts);
+  }
+
+ private:
+  static std::vector<std::string> Texts(const std::vector<Cell>& cells) {
     std::vector<std::string> texts;
     for (const Cell& cell : cells) texts.push_back(PlainText(cell));
-    if (widths_.size() < texts.size()) widths_.resize(texts.size(), 0);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      widths_[i] = std::max(widths_[i], DisplayWidth(texts[i]));
+    return texts;
+  }
+
+  // Widens the columns to every row of `rows`, then prints them (after the header, when due).
+  void Print(const std::vector<std::vector<std::string>>& rows) {
+    for (const auto& texts : rows) {
+      if (widths_.size() < texts.size()) widths_.resize(texts.size(), 0);
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        widths_[i] = std::max(widths_[i], DisplayWidth(texts[i]));
+    }
+    if (rows.empty()) return;
     std::string lines;
     if (headerDue_) lines = Line(names_);
     headerDue_ = false;
-    lines += Line(texts);
+    for (const auto& texts : rows) lines += Line(texts);
     out_ << lines;
     Flush(out_);
   }
 
- private:
   std::string Line(const std::vector<std::string>& texts) const {
     std::string line;
     for (std::size_t i = 0; i < texts.size(); ++i) {

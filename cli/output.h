@@ -29,8 +29,9 @@ enum class ColumnType { Text, Number, OptionalText, List };
 
 struct Column {
   std::string name;
-  // The table's least column width (the name's, the first row's and every wider cell's after
-  // it widen it); ignored by the other formats.
+  // The table's least column width: for rows written one by one (a stream), as wide as the
+  // column's widest possible cell, so that the columns stay aligned from the first row on (the
+  // name and a wider cell still widen it); ignored by the other formats.
   int width = 0;
   ColumnType type = ColumnType::Text;
 };
@@ -44,8 +45,14 @@ class RowWriter {
   virtual ~RowWriter() = default;
   // Writes the header (the table's and CSV's first line; JSON takes the names as keys).
   virtual void Begin(std::vector<Column> columns) = 0;
-  // One row, as many cells as columns.
+  // One row, as many cells as columns, written at once (a stream of rows).
   virtual void Row(const std::vector<Cell>& cells) = 0;
+  // A whole table, every row known: the table sizes each column to its name and its widest cell
+  // over all of them (Column::width, a stream's, does not count) before the first is printed;
+  // the other formats write them as Row does.
+  virtual void Rows(const std::vector<std::vector<Cell>>& rows) {
+    for (const auto& cells : rows) Row(cells);
+  }
 };
 
 std::unique_ptr<RowWriter> MakeRowWriter(Format format, std::ostream& out);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "link/baud.h"
+#include "link/texts.h"
 
 namespace k5861::lines {
 namespace {
@@ -44,21 +45,21 @@ class Reader {
 
   std::string String(const toml::node& node, const std::string& key) const {
     const auto* value = node.as_string();
-    if (value == nullptr) Fail(node.source(), key, "a text in quotes is expected");
+    if (value == nullptr) Fail(node.source(), key, SayText("a text in quotes is expected"));
     return value->get();
   }
   long Integer(const toml::node& node, const std::string& key, long low, long high) const {
     const auto* value = node.as_integer();
-    if (value == nullptr) Fail(node.source(), key, "a whole number is expected");
+    if (value == nullptr) Fail(node.source(), key, SayText("a whole number is expected"));
     if (value->get() < low || value->get() > high)
       Fail(node.source(), key,
-           std::to_string(value->get()) + " is outside " + std::to_string(low) + ".." +
-               std::to_string(high));
+           SayText("%1 is outside %2..%3",
+                   {std::to_string(value->get()), std::to_string(low), std::to_string(high)}));
     return static_cast<long>(value->get());
   }
   bool Boolean(const toml::node& node, const std::string& key) const {
     const auto* value = node.as_boolean();
-    if (value == nullptr) Fail(node.source(), key, "true or false is expected");
+    if (value == nullptr) Fail(node.source(), key, SayText("true or false is expected"));
     return value->get();
   }
 
@@ -72,13 +73,14 @@ class Reader {
         line.name = String(node, key);
       } else if (name == "port") {
         line.port = String(node, key);
-        if (line.port.empty()) Fail(node.source(), key, "the port is empty");
+        if (line.port.empty()) Fail(node.source(), key, SayText("the port is empty"));
         hasPort = true;
       } else if (name == "baud") {
         line.baud = static_cast<int>(Integer(node, key, 1, 1000000));
         if (BaudIndexOf(line.baud) < 0)
-          Fail(node.source(), key,
-               std::to_string(line.baud) + " is none of the nine rates (110 ... 19200)");
+          Fail(
+              node.source(), key,
+              SayText("%1 is none of the nine rates (110 ... 19200)", {std::to_string(line.baud)}));
       } else if (name == "addresses") {
         Addresses(node, key, line);
       } else if (name == "scan_from") {
@@ -93,41 +95,44 @@ class Reader {
         line.listen = String(node, key);
       } else {
         Fail(at, key,
-             "unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, fast, "
-             "unit_offset, listen)");
+             SayText("unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, "
+                     "fast, unit_offset, listen)"));
       }
     }
-    if (!hasPort) Fail(table.source(), where + ".port", "every line needs its port");
+    if (!hasPort) Fail(table.source(), where + ".port", SayText("every line needs its port"));
     if (line.scanFirst > line.scanLast)
       Fail(table.source(), where + ".scan_from",
-           std::to_string(line.scanFirst) + " is above scan_to " + std::to_string(line.scanLast));
+           SayText("%1 is above scan_to %2",
+                   {std::to_string(line.scanFirst), std::to_string(line.scanLast)}));
     if (!line.allAddresses && line.instruments.empty())
-      Fail(table.source(), where + ".addresses", "the line has no addresses (a list or \"all\")");
+      Fail(table.source(), where + ".addresses",
+           SayText("the line has no addresses (a list or \"all\")"));
     return line;
   }
 
   void Addresses(const toml::node& node, const std::string& key, LineConfig& line) const {
     if (const auto* text = node.as_string()) {
       if (text->get() != "all")
-        Fail(node.source(), key, "\"" + text->get() + "\" is neither \"all\" nor a list");
+        Fail(node.source(), key, SayText("\"%1\" is neither \"all\" nor a list", {text->get()}));
       line.allAddresses = true;
       return;
     }
     const auto* list = node.as_array();
-    if (list == nullptr) Fail(node.source(), key, "a list of addresses or \"all\" is expected");
+    if (list == nullptr)
+      Fail(node.source(), key, SayText("a list of addresses or \"all\" is expected"));
     std::set<long> seen;
     for (const toml::node& item : *list) {
       if (!item.is_integer() && !item.is_table())
-        Fail(
-            item.source(), key,
-            "an address is a whole number, or a table such as { address = 40, name = \"boiler\" }");
+        Fail(item.source(), key,
+             SayText("an address is a whole number, or a table such as "
+                     "{ address = 40, name = \"boiler\" }"));
       InstrumentConfig instrument =
           item.is_table() ? Instrument(*item.as_table(), key) : InstrumentConfig{};
       if (!item.is_table())
         instrument.address = static_cast<std::uint8_t>(Integer(item, key, 0, 255));
       if (!seen.insert(instrument.address).second)
         Fail(item.source(), key,
-             "address " + std::to_string(instrument.address) + " is given twice");
+             SayText("address %1 is given twice", {std::to_string(instrument.address)}));
       line.instruments.push_back(std::move(instrument));
     }
   }
@@ -147,14 +152,15 @@ class Reader {
         const auto [first, added] = instrumentNames_.emplace(instrument.name, key);
         if (!added)
           Fail(node.source(), key + ".name",
-               "\"" + instrument.name + "\" is already the name of an instrument of " +
-                   first->second);
+               SayText("\"%1\" is already the name of an instrument of %2",
+                       {instrument.name, first->second}));
       } else {
         Fail(name.source(), key + "." + std::string(name.str()),
-             "unknown key (an instrument takes address and name)");
+             SayText("unknown key (an instrument takes address and name)"));
       }
     }
-    if (!hasAddress) Fail(table.source(), key + ".address", "the instrument has no address");
+    if (!hasAddress)
+      Fail(table.source(), key + ".address", SayText("the instrument has no address"));
     return instrument;
   }
 
@@ -167,16 +173,18 @@ class Reader {
       } else if (name == "line") {
         const auto* lines = node.as_array();
         if (lines == nullptr || !lines->is_array_of_tables())
-          Fail(node.source(), key, "lines are tables: [[line]]");
+          Fail(node.source(), key, SayText("lines are tables: [[line]]"));
         for (std::size_t i = 0; i < lines->size(); ++i)
           config.lines.push_back(
               Line(*lines->get(i)->as_table(), "line[" + std::to_string(i + 1) + "]"));
       } else {
-        Fail(name.source(), key, "unknown key (the file takes listen and [[line]] tables)");
+        Fail(name.source(), key,
+             SayText("unknown key (the file takes listen and [[line]] tables)"));
       }
     }
     if (config.lines.empty())
-      throw ConfigError{path_ + ": no line: add a [[line]] table with its port and addresses"};
+      throw ConfigError{path_ + ": " +
+                        SayText("no line: add a [[line]] table with its port and addresses")};
     // One thread a port: the same port twice would make two threads fight over it.
     std::set<std::string> ports, names;
     for (std::size_t i = 0; i < config.lines.size(); ++i) {
@@ -184,9 +192,11 @@ class Reader {
       const auto& table = *root["line"].as_array()->get(i)->as_table();
       const std::string where = "line[" + std::to_string(i + 1) + "]";
       if (!ports.insert(line.port).second)
-        Fail(table.source(), where + ".port", "port " + line.port + " is given to two lines");
+        Fail(table.source(), where + ".port",
+             SayText("port %1 is given to two lines", {line.port}));
       if (!names.insert(line.DisplayName()).second)
-        Fail(table.source(), where + ".name", "two lines are named " + line.DisplayName());
+        Fail(table.source(), where + ".name",
+             SayText("two lines are named %1", {line.DisplayName()}));
     }
     return config;
   }
@@ -200,7 +210,7 @@ class Reader {
 }  // namespace
 
 std::string InstrumentNameError(const std::string& name) {
-  if (name.empty()) return "the name is empty";
+  if (name.empty()) return SayText("the name is empty");
   std::size_t characters = 0;
   for (std::size_t i = 0; i < name.size();) {
     const auto lead = static_cast<unsigned char>(name[i]);
@@ -216,24 +226,25 @@ std::string InstrumentNameError(const std::string& name) {
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       length = 4, code = lead & 0x07;
     }
-    if (length == 0 || i + length > name.size()) return "the name is no valid UTF-8 text";
+    if (length == 0 || i + length > name.size()) return SayText("the name is no valid UTF-8 text");
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(name[i + k]);
-      if ((next & 0xC0) != 0x80) return "the name is no valid UTF-8 text";
+      if ((next & 0xC0) != 0x80) return SayText("the name is no valid UTF-8 text");
       code = (code << 6) | (next & 0x3F);
     }
     if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
         (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-      return "the name is no valid UTF-8 text";
+      return SayText("the name is no valid UTF-8 text");
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-      return "the name holds a control character (a tab, a line break)";
+      return SayText("the name holds a control character (a tab, a line break)");
     i += length;
     ++characters;
   }
   if (characters > kMaxInstrumentNameLength)
-    return "the name has " + std::to_string(characters) + " characters, at most " +
-           std::to_string(kMaxInstrumentNameLength) + " are taken";
-  if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
+    return SayText("the name has %1 characters, at most %2 are taken",
+                   {std::to_string(characters), std::to_string(kMaxInstrumentNameLength)});
+  if (name.front() == ' ' || name.back() == ' ')
+    return SayText("the name begins or ends with a space");
   return {};
 }
 
@@ -254,17 +265,18 @@ std::optional<AddressSelection> ParseAddressList(const std::string& text, std::s
     const auto address = WholeNumber(number);
     if (!address || *address > 255) {
       if (error)
-        *error = "'" + number + "' is no address (0..255, a list such as 3,40,200, or all)";
+        *error = SayText("'%1' is no address (0..255, a list such as 3,40,200, or all)", {number});
       return std::nullopt;
     }
     if (!seen.insert(*address).second) {
-      if (error) *error = "address " + number + " is given twice";
+      if (error) *error = SayText("address %1 is given twice", {number});
       return std::nullopt;
     }
     selection.addresses.push_back(static_cast<std::uint8_t>(*address));
   }
   if (!any || text.back() == ',') {
-    if (error) *error = "'" + text + "' names no address (0..255, a list such as 3,40,200, or all)";
+    if (error)
+      *error = SayText("'%1' names no address (0..255, a list such as 3,40,200, or all)", {text});
     return std::nullopt;
   }
   return selection;
@@ -290,7 +302,7 @@ std::optional<LinesConfig> LoadLinesConfig(const std::string& path, std::string*
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad()) {
-    if (error) *error = path + ": cannot be read";
+    if (error) *error = path + ": " + SayText("cannot be read");
     return std::nullopt;
   }
   return ParseLinesConfig(text.str(), path, error);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "link/texts.h"
+
 namespace k5861::lines {
 
 std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string* error) {
@@ -24,7 +26,7 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
     port = -1;
   }
   if (port < 0 || port > 65535 || address.host.find_first_of("[]") != std::string::npos) {
-    if (error) *error = "'" + text + "' is no HOST:PORT (port 0..65535)";
+    if (error) *error = SayText("'%1' is no HOST:PORT (port 0..65535)", {text});
     return std::nullopt;
   }
   address.port = port;

@@ -1,11 +1,14 @@
 // The serial port on Windows: the communications API of the serial driver, whose read and
 // write time-outs are exactly the ones SerialTimeouts describes.
+#include "link/serial_port_win32.h"
+
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "link/serial_port.h"
-#include "link/serial_port_win32.h"
 
 namespace k5861 {
 
@@ -13,14 +16,27 @@ namespace {
 
 class Win32SerialPort final : public SerialPort {
  public:
-  explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+  Win32SerialPort(HANDLE handle, const COMMTIMEOUTS& timeouts)
+      : handle_(handle), timeouts_(timeouts) {}
   ~Win32SerialPort() override { CloseHandle(handle_); }
 
   int Read(std::uint8_t* buffer, int count) override {
     if (count <= 0) return 0;  // a negative count must not become a 4 GB read
+    int held = 0;
+    if (held_) {
+      // The byte WaitForInput took out of the driver comes first; the rest of the read runs
+      // under the port's own time-outs, as it would have without the wait.
+      buffer[0] = *held_;
+      held_.reset();
+      held = 1;
+      if (count == 1) return 1;
+    }
     DWORD got = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &got, nullptr)) return Failed();
-    return static_cast<int>(got);
+    if (!ReadFile(handle_, buffer + held, static_cast<DWORD>(count - held), &got, nullptr)) {
+      Failed();
+      return held > 0 ? held : -1;  // the held byte is not lost; the next read fails
+    }
+    return held + static_cast<int>(got);
   }
 
   int Write(const std::uint8_t* data, int count) override {
@@ -35,7 +51,43 @@ class Win32SerialPort final : public SerialPort {
     return -1;
   }
 
-  void DiscardInput() override { PurgeComm(handle_, PURGE_RXCLEAR); }
+  void DiscardInput() override {
+    held_.reset();
+    PurgeComm(handle_, PURGE_RXCLEAR);
+  }
+
+  // The driver has no wait for input on a handle opened for plain (not overlapped) I/O, so the
+  // wait is a read of one byte under time-outs that end it as soon as a byte is in: interval and
+  // multiplier MAXDWORD with a constant of `ms` (at once with nothing there when `ms` is 0). The
+  // byte read is held for the next Read. The port's own time-outs are back before it returns.
+  bool WaitForInput(int ms) override {
+    if (held_) return true;
+    COMMTIMEOUTS wait = timeouts_;
+    wait.ReadIntervalTimeout = MAXDWORD;
+    if (ms > 0) {
+      wait.ReadTotalTimeoutMultiplier = MAXDWORD;
+      wait.ReadTotalTimeoutConstant = static_cast<DWORD>(std::min<long long>(ms, MAXDWORD - 1));
+    } else {
+      wait.ReadTotalTimeoutMultiplier = 0;
+      wait.ReadTotalTimeoutConstant = 0;
+    }
+    // A driver that refuses these time-outs cannot tell: the caller's Read decides.
+    if (!SetCommTimeouts(handle_, &wait)) return true;
+    std::uint8_t byte = 0;
+    DWORD got = 0;
+    const bool read = ReadFile(handle_, &byte, 1, &got, nullptr) != 0;
+    const DWORD code = read ? 0 : GetLastError();
+    SetCommTimeouts(handle_, &timeouts_);
+    if (!read) {
+      // Every failure of the wait is a lost port, as the callers expect of it.
+      lastError_ = SerialErrorFromSystem(static_cast<long>(code));
+      lastError_.kind = SerialErrorKind::HangUp;
+      return false;
+    }
+    if (got == 0) return false;
+    held_ = byte;
+    return true;
+  }
 
   SerialError LastError() const override { return lastError_; }
 
@@ -46,6 +98,8 @@ class Win32SerialPort final : public SerialPort {
   }
 
   HANDLE handle_;
+  COMMTIMEOUTS timeouts_;
+  std::optional<std::uint8_t> held_;  // taken by WaitForInput, not yet read
   SerialError lastError_;
 };
 
@@ -97,9 +151,9 @@ std::unique_ptr<SerialPort> OpenSystemSerialPort(const std::string& name, int ba
     if (error) *error = SerialError{SerialErrorKind::NotFound, 0, "no port selected", {}, {}};
     return nullptr;
   }
-  const HANDLE handle = CreateFileA(detail::Win32DevicePath(name).c_str(),
-                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+  const HANDLE handle =
+      CreateFileA(detail::Win32DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();  // before anything else can overwrite it
     if (error) *error = SerialErrorFromSystem(static_cast<long>(code));
@@ -128,7 +182,7 @@ std::unique_ptr<SerialPort> OpenSystemSerialPort(const std::string& name, int ba
   ct.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.writeTotalConstant);
   SetCommTimeouts(handle, &ct);
 
-  return std::make_unique<Win32SerialPort>(handle);
+  return std::make_unique<Win32SerialPort>(handle, ct);
 }
 
 }  // namespace k5861

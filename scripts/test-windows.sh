@@ -5,8 +5,10 @@
 #      a wattmeter on a pseudo-terminal that Wine maps to COM7; k5861_line_check.exe identifies it
 #      and runs one full poll cycle at 2400 baud (port named "COM7:", as the spooler lists it) and
 #      at 19200 baud (named "com7"); the simulator's traffic log must hold exactly the requests of
-#      the same check on Linux, at the rate the program set; and on a line that takes nothing
-#      (COM8), the write that times out having sent nothing fails, as on Linux;
+#      the same check on Linux, at the rate the program set; the port's wait for a reply (quiet
+#      line, a reply whose first byte the wait must not lose, a silent address) on both systems;
+#      and on a line that takes nothing (COM8), the write that times out having sent nothing
+#      fails, as on Linux;
 #   3. k5861-cli.exe export polls a simulated wattmeter on COM9 (the Linux simulator again) and
 #      serves it at 127.0.0.1; curl scrapes /metrics from Linux, whose readings must be the
 #      simulator's; then k5861-cli.exe modbus serves the same line and Debian's mbpoll reads the
@@ -108,6 +110,15 @@ for run in linux windows; do
     fi
     sed -n '/^identified/,$p' "$e2e/$run-$2.out"
   done
+  # The port's wait for a reply (the quick survey's): quiet, a reply, a silent address.
+  echo "== wait for input on $run at 19200 baud"
+  if [ "$run" = linux ]; then
+    timeout 120 "$linux_build/tests/k5861_line_check" --wait-for-input "$device" 19200 ||
+      fail "the wait for input on Linux"
+  else
+    timeout 120 wine "$bin/k5861_line_check.exe" --wait-for-input com7 19200 ||
+      fail "the wait for input under Wine"
+  fi
   stop_sim
   requests "$e2e/$run-traffic.log" > "$e2e/$run-requests.txt"
 done

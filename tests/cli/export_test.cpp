@@ -166,6 +166,58 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
       << exporter.Said();
 }
 
+// What the exporter tells its log (the serving line, a port that cannot be opened, an instrument
+// that answers and one that does not) in the locale's language: Russian under a Russian locale,
+// English as before under an English one.
+TEST(ExportTest, TheLogFollowsTheLocale) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(k5861::test::StartSimLine(line, {sim::Instrument::Make('U', 2, 1)}, 8));
+  const auto config = std::filesystem::temp_directory_path() /
+                      ("k5861-cli-export-log-" + std::to_string(getpid()) + ".toml");
+  {
+    std::ofstream out(config);
+    out << "listen = \"127.0.0.1:0\"\n"
+        << "[[line]]\nname = \"a\"\nport = \"" << line.DevicePath()
+        << "\"\nbaud = 19200\nfast = true\naddresses = [2, 99]\n"
+        << "[[line]]\nname = \"b\"\nport = \"/nonexistent/k5861-port\"\naddresses = [1]\n";
+  }
+  const std::string device = line.DevicePath();
+  struct Case {
+    const char* locale;
+    const char* serving;  // a regular expression, the port its group
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8",
+       R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)",
+       {"k5861-cli: line a: port " + device + " open at 19200 baud\n",
+        "k5861-cli: line a, address 2: answers (U MV5861/TV5861, version 1)\n",
+        "k5861-cli: line b: port /nonexistent/k5861-port closed ("}},
+      {"ru_RU.UTF-8",
+       R"(k5861-cli: раздаю http://127\.0\.0\.1:(\d+)/metrics\n)",
+       {"k5861-cli: линия a: порт " + device + " открыт на 19200 бод\n",
+        "k5861-cli: линия a, адрес 2: отвечает (U MV5861/TV5861, версия 1)\n",
+        "k5861-cli: линия b: порт /nonexistent/k5861-port закрыт (", "); пробую снова\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    k5861::test::ChildProcess exporter({K5861_CLI_PATH, "export", "--config", config.string()},
+                                       "cli-export-log", {std::string("LC_ALL=") + c.locale});
+    ASSERT_NE(exporter.WaitForNumber(c.serving), 0) << exporter.Said();
+    // Every line is due once the first cycle at address 2 is through.
+    const auto said = [&] {
+      for (const std::string& text : c.lines)
+        if (exporter.Said().find(text) == std::string::npos) return false;
+      return true;
+    };
+    for (int i = 0; i < 200 && !said(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(exporter.Stop(), 0);
+    for (const std::string& text : c.lines)
+      EXPECT_NE(exporter.Said().find(text), std::string::npos) << text << "\n" << exporter.Said();
+  }
+  std::filesystem::remove(config);
+}
+
 class ExportStartTest : public CliTest {};
 
 TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {

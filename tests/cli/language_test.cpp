@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,15 +45,18 @@ class ScopedLcAll {
   std::optional<std::string> old_;
 };
 
-enum class Mode { LangRu, LangEn, RussianLocale };
+enum class Mode { LangRu, LangEn, RussianLocale, EnglishLocale };
 
 class LanguageTest : public CliTest {
  protected:
-  // Runs k5861-cli with `args` in `mode`: --lang given, or none under LC_ALL=ru_RU.UTF-8.
+  // Runs k5861-cli with `args` in `mode`: --lang given, or none under LC_ALL=ru_RU.UTF-8 or
+  // en_US.UTF-8.
   CliResult RunIn(Mode mode, std::vector<std::string> args) {
     std::optional<ScopedLcAll> locale;
     if (mode == Mode::RussianLocale)
       locale.emplace("ru_RU.UTF-8");
+    else if (mode == Mode::EnglishLocale)
+      locale.emplace("en_US.UTF-8");
     else
       args.insert(args.end(), {"--lang", mode == Mode::LangRu ? "ru" : "en"});
     std::ostringstream out, err;
@@ -62,6 +67,8 @@ class LanguageTest : public CliTest {
     UseLanguage(Language::English);  // the next test starts from the fixture's language
     return result;
   }
+
+  static inline int configs_ = 0;
 };
 
 sim::Instrument At19200(char kind, std::uint8_t address) {
@@ -119,15 +126,191 @@ TEST_F(LanguageTest, OwnMessagesFollowTheLanguageOfTheRun) {
     SCOPED_TRACE(c.what);
     for (const Mode mode : {Mode::LangEn, Mode::LangRu, Mode::RussianLocale}) {
       const CliResult r = RunIn(mode, c.args);
-      if (c.code >= 0) EXPECT_EQ(r.code, c.code) << r.err;
+      if (c.code >= 0) {
+        EXPECT_EQ(r.code, c.code) << r.err;
+      }
       const std::string& expected = mode == Mode::LangEn ? c.english : c.russian;
       const std::string& other = mode == Mode::LangEn ? c.russian : c.english;
       EXPECT_NE(r.err.find(expected), std::string::npos) << static_cast<int>(mode) << ": " << r.err;
       EXPECT_EQ(r.err.find(other), std::string::npos) << static_cast<int>(mode) << ": " << r.err;
       // Errors and refusals name the program first, in every language.
-      if (c.code >= 0) EXPECT_EQ(r.err.rfind("k5861-cli: ", 0), 0u) << r.err;
+      if (c.code >= 0) {
+        EXPECT_EQ(r.err.rfind("k5861-cli: ", 0), 0u) << r.err;
+      }
     }
   }
+}
+
+// The option errors, the command line parser's own (CLI11's) and the lines' configuration file's,
+// under a Russian and an English locale and with --lang ru: Russian there, and in English exactly
+// as before, the option names, values, file, line and key kept as typed.
+TEST_F(LanguageTest, OptionAndConfigurationErrorsFollowTheLocale) {
+  StartLine({At19200('U', 0)});
+  const std::string port = line.DevicePath();
+  const std::string config = (std::filesystem::temp_directory_path() /
+                              ("k5861-cli-language-" + std::to_string(++configs_) + ".toml"))
+                                 .string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string toml;  // when not empty: written to `config`, and --config names it
+    std::string english;
+    std::string russian;
+    bool parser;  // CLI11's fault: the pointer to the help follows
+  };
+  const Case cases[] = {
+      {"an unknown option",
+       {"identify", "--bogus", "--port", port},
+       "",
+       "The following argument was not expected: --bogus",
+       "лишний аргумент: --bogus",
+       true},
+      {"two stray arguments",
+       {"identify", "x", "x", "--port", port},
+       "",
+       "The following arguments were not expected: x x",
+       "лишние аргументы: x x",
+       true},
+      {"a missing value",
+       {"identify", "--port"},
+       "",
+       "--port: 1 required PATH missing",
+       "--port: не хватает значения PATH (нужно 1)",
+       true},
+      {"a number out of range",
+       {"identify", "--address", "300", "--port", port},
+       "",
+       "--address: Value 300 not in range 0 to 255",
+       "--address: значение 300 вне диапазона 0..255",
+       true},
+      {"a value of no set",
+       {"identify", "--format", "xml", "--port", port},
+       "",
+       "--format: xml not in {table,csv,jsonl}",
+       "--format: «xml» нет среди {table,csv,jsonl}",
+       true},
+      {"a word for a number",
+       {"adc", "--channel", "1", "--count", "many", "--port", port},
+       "",
+       "--count: Value many not in range 1 to 1000000",
+       "--count: значение many вне диапазона 1..1000000",
+       true},
+      {"an option's own check",
+       {"poll", "--count", "abc", "--port", port},
+       "",
+       "--count: 'abc' is not a whole number (1 or more)",
+       "--count: «abc» — не целое число (1 или больше)",
+       true},
+      {"a time that is none",
+       {"poll", "--duration", "inf", "--port", port},
+       "",
+       "--duration: 'inf' is no time: give seconds above 0",
+       "--duration: «inf» — не время: укажите секунды больше 0",
+       true},
+      {"two options that exclude each other",
+       {"poll", "--count", "2", "--duration", "5", "--port", port},
+       "",
+       "--count excludes --duration",
+       "--count несовместим с --duration",
+       true},
+      {"a required option left out",
+       {"adc", "--count", "5", "--port", port},
+       "",
+       "--channel is required",
+       "--channel обязателен",
+       true},
+      {"--listen of export",
+       {"export", "--listen", "127.0.0.1:x", "--port", port},
+       "",
+       "k5861-cli: --listen: '127.0.0.1:x' is no HOST:PORT (port 0..65535)",
+       "k5861-cli: --listen: «127.0.0.1:x» — не HOST:PORT (порт 0..65535)",
+       false},
+      {"--listen of modbus",
+       {"modbus", "--listen", "[::1]:70000", "--port", port},
+       "",
+       "k5861-cli: --listen: '[::1]:70000' is no HOST:PORT (port 0..65535)",
+       "k5861-cli: --listen: «[::1]:70000» — не HOST:PORT (порт 0..65535)",
+       false},
+      {"--max-connections",
+       {"modbus", "--max-connections", "0", "--port", port},
+       "",
+       "k5861-cli: --max-connections: 1..",
+       "k5861-cli: --max-connections: допустимо 1..",
+       false},
+      {"--idle-timeout",
+       {"modbus", "--idle-timeout", "0", "--port", port},
+       "",
+       "k5861-cli: --idle-timeout: 0.001..86400 seconds",
+       "k5861-cli: --idle-timeout: допустимо 0.001..86400 секунд",
+       false},
+      {"--bauds",
+       {"scan", "--bauds", "300,7", "--port", port},
+       "",
+       "k5861-cli: --bauds: '7' is none of the nine rates",
+       "k5861-cli: --bauds: «7» — не одна из девяти скоростей",
+       false},
+      {"an address list",
+       {"export", "--address", "3,3", "--port", port},
+       "",
+       "k5861-cli: --address: address 3 is given twice",
+       "k5861-cli: --address: адрес 3 указан дважды",
+       false},
+      {"a rate in the file",
+       {"export"},
+       "[[line]]\nport = \"" + port + "\"\naddresses = [1]\nbaud = 1234\n",
+       "k5861-cli: " + config + ":4: line[1].baud: 1234 is none of the nine rates (110 ... 19200)",
+       "k5861-cli: " + config +
+           ":4: line[1].baud: 1234 — не одна из девяти скоростей (110 ... 19200)",
+       false},
+      {"a key of no line",
+       {"modbus"},
+       "[[line]]\nport = \"" + port + "\"\nspeed = 2400\naddresses = [1]\n",
+       "k5861-cli: " + config + ":3: line[1].speed: unknown key (a line takes name, port, baud",
+       "k5861-cli: " + config +
+           ":3: line[1].speed: неизвестный ключ (у линии бывают name, port, baud",
+       false},
+      {"an address out of range in the file",
+       {"export"},
+       "[[line]]\nport = \"" + port + "\"\naddresses = [1, 256]\n",
+       "k5861-cli: " + config + ":3: line[1].addresses: 256 is outside 0..255",
+       "k5861-cli: " + config + ":3: line[1].addresses: 256 вне диапазона 0..255",
+       false},
+      {"a file without lines",
+       {"export"},
+       "listen = \"127.0.0.1:0\"\n",
+       "k5861-cli: " + config + ": no line: add a [[line]] table with its port and addresses",
+       "k5861-cli: " + config +
+           ": нет ни одной линии: добавьте таблицу [[line]] с портом и адресами",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    if (!c.toml.empty()) {
+      std::ofstream(config, std::ios::binary) << c.toml;
+      args.insert(args.end(), {"--config", config});
+    }
+    // --lang ru counts wherever it stands, after the fault too.
+    for (const Mode mode : {Mode::EnglishLocale, Mode::RussianLocale, Mode::LangRu}) {
+      // After an option that wants a value, "--lang" would be that value.
+      if (mode == Mode::LangRu && args.back().rfind("--", 0) == 0) continue;
+      const bool english = mode == Mode::EnglishLocale;
+      const CliResult r = RunIn(mode, args);
+      EXPECT_EQ(r.code, 2) << r.err;
+      const std::string& expected = english ? c.english : c.russian;
+      const std::string& other = english ? c.russian : c.english;
+      EXPECT_EQ(r.err.find(expected), 0u) << english << ": " << r.err;
+      EXPECT_EQ(r.err.find(other), std::string::npos) << english << ": " << r.err;
+      if (c.parser) {
+        EXPECT_NE(r.err.find(english ? "\nRun with --help for more information.\n"
+                                     : "\nПодробнее: --help.\n"),
+                  std::string::npos)
+            << r.err;
+      }
+    }
+    EXPECT_TRUE(Wire().empty()) << "sent on a refused command line";
+  }
+  std::filesystem::remove(config);
 }
 
 TEST(CliSay, PlacesEachArgumentOnceAndKeepsUnknownTextsEnglish) {

@@ -82,6 +82,27 @@ bool HasFloat(const std::string& text, double value) {
   return Numbers(text, "floats") == std::vector<double>{value};
 }
 
+// The serving line in the locale's language: English as before, Russian under a Russian locale.
+TEST(ModbusCommand, TheServingLineFollowsTheLocale) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(k5861::test::StartSimLine(line, ThreeKinds(230.5), kFastIndex));
+  const struct {
+    const char* locale;
+    const char* serving;
+  } cases[] = {
+      {"en_US.UTF-8", R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)"},
+      {"ru_RU.UTF-8", R"(k5861-cli: сервер Modbus TCP на 127\.0\.0\.1:(\d+)\n)"},
+  };
+  for (const auto& c : cases) {
+    k5861::test::ChildProcess gateway(
+        {K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--baud", "19200", "--address", "3",
+         "--port", line.DevicePath()},
+        "cli-modbus-serving", {std::string("LC_ALL=") + c.locale});
+    EXPECT_GT(gateway.WaitForNumber(c.serving), 0) << c.locale << ": " << gateway.Said();
+    EXPECT_EQ(gateway.Stop(), 0) << c.locale;
+  }
+}
+
 TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndReturns) {
   auto line = std::make_unique<sim::LineSimulator>();
   ASSERT_TRUE(k5861::test::StartSimLine(*line, ThreeKinds(230.5), kFastIndex));

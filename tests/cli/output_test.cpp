@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,10 @@
 #include <streambuf>
 
 #include "cli/exit_codes.h"
+#include "cli/instrument_text.h"
+#include "link/frame.h"
+#include "link/kinds.h"
+#include "readings/cycle_record.h"
 
 namespace k5861::cli {
 namespace {
@@ -110,6 +115,37 @@ TEST(OutputTest, AClosedReaderEndsQuietlyAndAnyOtherWriteFailureIsAnError) {
   }
 }
 
+// A whole table is measured over all its rows before the first is printed: a later row wider
+// than the first widens its column from the header on. The other formats write the rows as Row
+// does.
+TEST(OutputTest, AWholeTableIsSizedToItsWidestRowFromTheFirstLineOn) {
+  const std::vector<std::vector<Cell>> rows{
+      {std::string("max"), 100.0, std::string("yes")},
+      {std::string("min"), 1.44000244140625, std::string("yes")},
+      {std::string("Kn"), Cell{}, std::string("no")},
+  };
+  const FormatCase cases[] = {
+      {Format::Table,
+       "field  written           same\n"
+       "max    100               yes\n"
+       "min    1.44000244140625  yes\n"
+       "Kn                       no\n"},
+      {Format::Csv, "field,written,same\nmax,100,yes\nmin,1.44000244140625,yes\nKn,,no\n"},
+      {Format::Jsonl,
+       "{\"field\":\"max\",\"written\":100,\"same\":\"yes\"}\n"
+       "{\"field\":\"min\",\"written\":1.44000244140625,\"same\":\"yes\"}\n"
+       "{\"field\":\"Kn\",\"written\":null,\"same\":\"no\"}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    std::ostringstream out;
+    auto writer = MakeRowWriter(c.format, out);
+    writer->Begin({{"field"}, {"written", 0, ColumnType::Number}, {"same"}});
+    writer->Rows(rows);
+    EXPECT_EQ(out.str(), c.expected);
+  }
+}
+
 TEST(OutputTest, TableColumnsAreAsWideAsTheirContent) {
   std::ostringstream out;
   auto writer = MakeRowWriter(Format::Table, out);
@@ -122,6 +158,107 @@ TEST(OutputTest, TableColumnsAreAsWideAsTheirContent) {
             "1.6197509765625  1.5\n"
             "1.5              1.44000244140625  Ua\n"
             "1.5              1.5\n");
+}
+
+// The text of `line` from its `column`-th display character on.
+std::string FromColumn(const std::string& line, std::size_t column) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < line.size(); ++at) {
+    if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) continue;
+    if (seen++ == column) break;
+  }
+  return line.substr(std::min(at, line.size()));
+}
+
+// Where each name of a header line (names without spaces) starts, in display characters.
+std::vector<std::size_t> NameStarts(const std::string& header) {
+  std::vector<std::size_t> starts;
+  std::size_t column = 0;
+  bool inName = false;
+  for (const unsigned char c : header) {
+    if ((c & 0xC0) == 0x80) continue;
+    if (c != ' ' && !inName) starts.push_back(column);
+    inName = c != ' ';
+    ++column;
+  }
+  return starts;
+}
+
+// Streams of rows (a poll's cycles, a search's finds) keep every cell under its header from the
+// first row on, however wide a later cell is: the columns start as wide as their widest cell can
+// be. Each case's first row is narrow and its later ones the widest the command can write.
+TEST(OutputTest, StreamedCommandTablesStayAlignedFromTheFirstRow) {
+  struct StreamCase {
+    const char* what;
+    std::vector<Column> columns;
+    std::vector<std::vector<Cell>> rows;
+  };
+  std::vector<StreamCase> cases;
+  for (const char kind : {'I', 'U', 'F', 'P', 'Q'}) {
+    CycleRecord narrow;
+    narrow.address = 2;
+    narrow.kind = static_cast<std::uint8_t>(kind);
+    narrow.readings = KindReadings(static_cast<std::uint8_t>(kind));
+    for (Reading& reading : narrow.readings) reading.value = 1.5;
+    narrow.userText = "A";
+    narrow.status = 0xAB;
+    CycleRecord widest = narrow;
+    widest.address = 255;
+    for (Reading& reading : widest.readings) reading.value = -2.2250738585072014e-308;
+    widest.userText = "";
+    for (int i = 0; i < kUserTextLength; ++i) *widest.userText += "Щ";
+    widest.status = 0xFFFF;
+    CycleRecord failed = narrow;
+    for (Reading& reading : failed.readings) reading.value.reset();
+    failed.userText.reset();
+    cases.push_back({"poll",
+                     RecordColumns(static_cast<std::uint8_t>(kind)),
+                     {RecordRow(narrow), RecordRow(widest), RecordRow(failed)}});
+  }
+  StreamCase scan{"scan", IdentityColumns(), {}};
+  const auto reply = [](std::uint8_t kind, std::uint8_t version) {
+    ReplyBytes bytes{};
+    bytes[kRepMantissaHigh] = kind;
+    bytes[kRepExponent] = version;
+    bytes[kRepStatusLow] = 0xFF;
+    bytes[kRepStatusHigh] = 0xFF;
+    return bytes;
+  };
+  scan.rows.push_back(IdentityRow(0, 110, reply('F', 1)));
+  for (const KindInfo& kind : Kinds())
+    scan.rows.push_back(IdentityRow(255, 19200, reply(kind.letter, 255)));
+  scan.rows.push_back(IdentityRow(255, 19200, reply(0x7F, 255)));
+  cases.push_back(scan);
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out;
+    auto writer = MakeRowWriter(Format::Table, out);
+    writer->Begin(c.columns);
+    for (const auto& row : c.rows) writer->Row(row);
+    std::istringstream in(out.str());
+    std::string header;
+    std::getline(in, header);
+    const std::vector<std::size_t> starts = NameStarts(header);
+    ASSERT_EQ(starts.size(), c.columns.size()) << header;
+    for (const auto& row : c.rows) {
+      std::string line;
+      std::getline(in, line);
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        std::ostringstream cell;
+        auto one = MakeRowWriter(Format::Csv, cell);
+        one->Row({row[i]});
+        std::string text = cell.str();
+        text.pop_back();  // the line's end
+        if (!text.empty() && text.front() == '"') text = text.substr(1, text.size() - 2);
+        if (i > 0 && !text.empty()) {  // a line ends after its last cell
+          EXPECT_EQ(FromColumn(line, starts[i] - 2).substr(0, 2), "  ") << c.columns[i].name << "\n"
+                                                                        << out.str();
+        }
+        EXPECT_EQ(FromColumn(line, starts[i]).rfind(text, 0), 0u) << c.columns[i].name << "\n"
+                                                                  << out.str();
+      }
+    }
+  }
 }
 
 }  // namespace

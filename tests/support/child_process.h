@@ -21,10 +21,12 @@ namespace k5861::test {
 
 class ChildProcess {
  public:
-  // Runs argv[0] (looked up in PATH when it holds no '/') with the rest of `argv`; its output
-  // goes to a file of the temporary folder named after `name` and this process, removed again
-  // when the object goes.
-  ChildProcess(const std::vector<std::string>& argv, const std::string& name)
+  // Runs argv[0] (looked up in PATH when it holds no '/') with the rest of `argv`, its
+  // environment this process's with `environment` ("NAME=value" each) added; its output goes to a
+  // file of the temporary folder named after `name` and this process, removed again when the
+  // object goes.
+  ChildProcess(const std::vector<std::string>& argv, const std::string& name,
+               const std::vector<std::string>& environment = {})
       : output_(std::filesystem::temp_directory_path() /
                 ("k5861-" + name + "-" + std::to_string(::getpid()) + "-" +
                  std::to_string(++started_) + ".out")) {
@@ -33,6 +35,7 @@ class ChildProcess {
       const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
+      for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);

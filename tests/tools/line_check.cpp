@@ -6,9 +6,12 @@
 //   k5861_line_check PORT BAUD
 //   k5861_line_check --stuck-write PORT BAUD   (a line that takes nothing: the write that times
 //                                               out having sent nothing must fail)
+//   k5861_line_check --wait-for-input PORT BAUD   (the port's wait for a reply, as the quick
+//                                               survey uses it, with an instrument at address 0
+//                                               and none at 7)
 //
-// Prints the system's port list, the identification and every field the cycle filled; exits 0 when the instrument was
-// identified and no reading failed ("???"), 1 otherwise, 2 on bad arguments.
+// Prints the system's port list, the identification and every field the cycle filled; exits 0 when
+// the instrument was identified and no reading failed ("???"), 1 otherwise, 2 on bad arguments.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -20,6 +23,8 @@
 #include <string>
 
 #include "link/baud.h"
+#include "link/commands.h"
+#include "link/frame.h"
 #include "link/serial_port.h"
 #include "main/form_main.h"
 #include "ui/ui_services.h"
@@ -49,11 +54,49 @@ int CheckStuckWrite(const std::string& port, int baud) {
   return 1;
 }
 
+// The port's WaitForInput against an instrument at address 0 and a silent address 7: false on
+// a quiet line and after a request nobody answers, true once a reply comes, and the byte the
+// wait saw is still the reply's first for the read after it. Returns the process's exit code.
+int CheckWaitForInput(const std::string& port, int baud) {
+  k5861::SerialError error;
+  auto serial = k5861::OpenSerialPort(port, baud, k5861::TimeoutsForBaud(baud), &error);
+  if (!serial) {
+    std::fprintf(stderr, "k5861_line_check: cannot open %s: %s\n", port.c_str(),
+                 error.text.c_str());
+    return 1;
+  }
+  const auto send = [&serial](std::uint8_t address) {
+    k5861::RequestBytes request{};
+    k5861::CompleteRequest(request, address, k5861::kCmdReadInfo);
+    return serial->Write(request.data(), static_cast<int>(request.size())) ==
+           static_cast<int>(request.size());
+  };
+  constexpr int kQuietMs = 200;  // far above the reply's line time at the rates checked
+  bool ok = true;
+  const auto check = [&ok](bool held, const char* what) {
+    std::printf("%s: %s\n", what, held ? "ok" : "FAILED");
+    ok = ok && held;
+  };
+  check(!serial->WaitForInput(kQuietMs), "quiet line: no input");
+  check(send(0) && serial->WaitForInput(5000), "reply from address 0: input");
+  check(serial->WaitForInput(0), "the byte seen is still there");
+  k5861::ReplyBytes reply{};
+  const int got = serial->Read(reply.data(), static_cast<int>(reply.size()));
+  check(got == static_cast<int>(reply.size()) && k5861::ReplyChecksumOk(reply) &&
+            reply[0] == k5861::kStartByte,
+        "the reply read whole after the wait");
+  check(send(7) && !serial->WaitForInput(kQuietMs), "silent address 7: no input");
+  check(serial->LastError().kind == k5861::SerialErrorKind::None, "no port error");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc == 4 && std::string(argv[1]) == "--stuck-write")
     return CheckStuckWrite(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--wait-for-input")
+    return CheckWaitForInput(argv[2], std::atoi(argv[3]));
   if (argc != 3 || k5861::BaudIndexOf(std::atoi(argv[2])) < 0) {
     std::fprintf(stderr,
                  "usage: k5861_line_check [--stuck-write] PORT BAUD (BAUD 110 ... 19200)\n");
