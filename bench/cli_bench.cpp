@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cli_process.h"
+#include "bench/process_probe.h"
 #include "cli/app.h"
 #include "link/baud.h"
 #include "link/serial_port.h"
-#include "bench/cli_process.h"
-#include "bench/process_probe.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
 
@@ -49,7 +49,8 @@ constexpr Kind kKinds[] = {{'U', 72, 36}, {'P', 98, 49}};
 int RunQuiet(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int code = cli::RunCli(args, {out, err, false, false});
-  if (code != 0) std::fprintf(stderr, "k5861-cli %s: %d %s\n", args[0].c_str(), code, err.str().c_str());
+  if (code != 0)
+    std::fprintf(stderr, "k5861-cli %s: %d %s\n", args[0].c_str(), code, err.str().c_str());
   return code;
 }
 
@@ -59,8 +60,9 @@ double CycleMs(const sim::LineSimulator& line, int exchanges, int cycles) {
   const auto requests = line.Requests();
   const std::size_t last = 1 + static_cast<std::size_t>(cycles) * exchanges;
   if (requests.size() <= last) return 0;
-  return std::chrono::duration<double, std::milli>(requests[last].firstByte -
-                                                   requests[1].firstByte).count() / cycles;
+  return std::chrono::duration<double, std::milli>(requests[last].firstByte - requests[1].firstByte)
+             .count() /
+         cycles;
 }
 
 // Where the time of an exchange goes, averaged over the log: from a request's first byte to its
@@ -90,9 +92,16 @@ std::pair<double, double> LateAndGapMs(const sim::LineSimulator& line, int baud)
 void Poll(const Kind& kind, int baud, bool fast, int cycles) {
   sim::LineSimulator line;
   StartLine(line, {sim::Instrument::Make(kind.letter, 0)}, baud);
-  std::vector<std::string> args{"poll", "--port", line.DevicePath(), "--baud",
-                                std::to_string(baud), "--count", std::to_string(cycles + 1),
-                                "--quiet", "--format", "csv"};
+  std::vector<std::string> args{"poll",
+                                "--port",
+                                line.DevicePath(),
+                                "--baud",
+                                std::to_string(baud),
+                                "--count",
+                                std::to_string(cycles + 1),
+                                "--quiet",
+                                "--format",
+                                "csv"};
   if (fast) args.push_back("--fast");
   if (RunQuiet(args) != 0) return;
   const double measured = CycleMs(line, kind.exchanges, cycles);
@@ -107,10 +116,11 @@ void Poll(const Kind& kind, int baud, bool fast, int cycles) {
     reference = kind.ticks * interval + kind.exchanges * std::max(0.0, exchangeMs - interval);
   }
   const auto [late, gap] = LateAndGapMs(line, baud);
-  std::printf("poll %-6s %c %6d baud  %3d cycles  %9.1f ms reference  %9.1f ms measured  "
-              "ratio %.3f  (per exchange: simulator late %.3f ms, reply to next request %.3f ms)\n",
-              fast ? "--fast" : "paced", kind.letter, baud, cycles, reference, measured,
-              measured / reference, late, gap);
+  std::printf(
+      "poll %-6s %c %6d baud  %3d cycles  %9.1f ms reference  %9.1f ms measured  "
+      "ratio %.3f  (per exchange: simulator late %.3f ms, reply to next request %.3f ms)\n",
+      fast ? "--fast" : "paced", kind.letter, baud, cycles, reference, measured,
+      measured / reference, late, gap);
 }
 
 void Scan(int baud, int addresses) {
@@ -127,10 +137,10 @@ void Scan(int baud, int addresses) {
   const SerialTimeouts t = TimeoutsForBaud(baud);
   const int readMs = t.readTotalMultiplier * 10 + t.readTotalConstant;
   const double path = TransactWaitMs(baud) + readMs + SecondReadWaitMs(baud) + readMs;
-  std::printf("scan %d silent addresses at %d baud  %9.1f ms reference (%d x %.0f ms)  "
-              "%9.1f ms measured  ratio %.4f\n",
-              addresses, baud, addresses * path, addresses, path, measured,
-              measured / (addresses * path));
+  std::printf(
+      "scan %d silent addresses at %d baud  %9.1f ms reference (%d x %.0f ms)  "
+      "%9.1f ms measured  ratio %.4f\n",
+      addresses, baud, addresses * path, addresses, path, measured, measured / (addresses * path));
 }
 
 long StatusKb(pid_t pid, const std::string& key) {
@@ -164,10 +174,12 @@ void Export(int seconds) {
   const long rss = StatusKb(pid, "VmRSS"), peak = StatusKb(pid, "VmHWM");
   exporter.Stop();
   if (scraped == 0) std::fprintf(stderr, "export: no scrape answered\n");
-  std::printf("export at 19200 baud, %d s, %zu requests, a scrape a second: CPU %.3f %% of a core (ratio to 1 %%: "
-              "%.3f); resident %.1f MB, peak %.1f MB (ratio to 10 MB: %.3f)\n",
-              seconds, requests, 100.0 * cpu / wall, 100.0 * cpu / wall, rss / 1024.0,
-              peak / 1024.0, peak / 1024.0 / 10.0);
+  std::printf(
+      "export at 19200 baud, %d s, %zu requests, a scrape a second: CPU %.3f %% of a core (ratio "
+      "to 1 %%: "
+      "%.3f); resident %.1f MB, peak %.1f MB (ratio to 10 MB: %.3f)\n",
+      seconds, requests, 100.0 * cpu / wall, 100.0 * cpu / wall, rss / 1024.0, peak / 1024.0,
+      peak / 1024.0 / 10.0);
 }
 
 }  // namespace

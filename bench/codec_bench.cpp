@@ -43,9 +43,16 @@ int main(int argc, char** argv) {
   // Replies with good and bad checksums, as a noisy line would bring them.
   std::vector<ReplyBytes> replies;
   for (int i = 0; i < 1024; ++i) {
-    ReplyBytes r{0x10, 0x01, 0x55, static_cast<std::uint8_t>(i), 0x00,
-                 static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13),
-                 static_cast<std::uint8_t>(0xF0 + i % 16), 0, 0x16};
+    ReplyBytes r{0x10,
+                 0x01,
+                 0x55,
+                 static_cast<std::uint8_t>(i),
+                 0x00,
+                 static_cast<std::uint8_t>(i * 7),
+                 static_cast<std::uint8_t>(i * 13),
+                 static_cast<std::uint8_t>(0xF0 + i % 16),
+                 0,
+                 0x16};
     r[kRepChecksum] = static_cast<std::uint8_t>(ReplyChecksum(r) + (i % 8 == 0));
     replies.push_back(r);
   }

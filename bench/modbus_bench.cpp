@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "link/baud.h"
-#include "modbus/register_map.h"
 #include "bench/cli_process.h"
 #include "bench/process_probe.h"
+#include "link/baud.h"
+#include "modbus/register_map.h"
 #include "sim/line_simulator.h"
 
 namespace {

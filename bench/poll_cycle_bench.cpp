@@ -26,11 +26,11 @@
 #include "link/commands.h"
 #include "main/form_main.h"
 #include "monitor/form_monitor.h"
-#include "ui/precise_timer.h"
-#include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
+#include "ui/precise_timer.h"
+#include "ui/ui_services.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   form.StopExchange();
   const auto starts = cycleStarts();
   if (starts.size() < static_cast<std::size_t>(cycles) + 1) {
-    std::fprintf(stderr, "%c at %d: only %zu cycle starts seen\n", kind.letter, baud, starts.size());
+    std::fprintf(stderr, "%c at %d: only %zu cycle starts seen\n", kind.letter, baud,
+                 starts.size());
     return 0;
   }
   // Where the time goes: from a reply's last byte to the next request's first byte (the read
@@ -137,8 +138,9 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
       if (traffic[i].direction != sim::TrafficEntry::Direction::Reply) continue;
       if (traffic[i].firstByte < starts[0] || traffic[i].firstByte > starts[cycles]) continue;
       if (traffic[i + 1].direction != sim::TrafficEntry::Direction::Request) continue;
-      gapSum += std::chrono::duration<double, std::milli>(traffic[i + 1].firstByte -
-                                                          traffic[i].lastByte).count();
+      gapSum +=
+          std::chrono::duration<double, std::milli>(traffic[i + 1].firstByte - traffic[i].lastByte)
+              .count();
       ++gaps;
     }
     // How much later than a real line the simulator delivers each reply's last byte.
@@ -147,9 +149,10 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
           traffic[i - 1].direction != sim::TrafficEntry::Direction::Request)
         continue;
       if (traffic[i].firstByte < starts[0] || traffic[i].firstByte > starts[cycles]) continue;
-      simLateSum += std::chrono::duration<double, std::milli>(traffic[i].lastByte -
-                                                             traffic[i - 1].firstByte).count() -
-                    replyDoneMs;
+      simLateSum +=
+          std::chrono::duration<double, std::milli>(traffic[i].lastByte - traffic[i - 1].firstByte)
+              .count() -
+          replyDoneMs;
       ++simReplies;
     }
   }
@@ -158,12 +161,12 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   const int interval = PollIntervalMs(baud);
   const double readWaitMs = std::max(0.0, replyDoneMs - interval);
   const double nominalMs = kind.ticks * interval + kind.exchanges * readWaitMs;
-  std::printf("%4c %6d %7s %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms %7.3fms\n",
-              kind.letter, baud, withMonitor ? "open" : "-", cycles, nominalMs, measuredMs,
-              measuredMs / nominalMs,
-              cpu * 1000.0 / cycles, 100.0 * cpu * 1000.0 / (measuredMs * cycles),
-              gaps ? gapSum / gaps : 0.0, interval, ticks ? stepSum / ticks : 0.0,
-              waits ? lateSum / waits : 0.0, simReplies ? simLateSum / simReplies : 0.0);
+  std::printf(
+      "%4c %6d %7s %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms %7.3fms\n",
+      kind.letter, baud, withMonitor ? "open" : "-", cycles, nominalMs, measuredMs,
+      measuredMs / nominalMs, cpu * 1000.0 / cycles, 100.0 * cpu * 1000.0 / (measuredMs * cycles),
+      gaps ? gapSum / gaps : 0.0, interval, ticks ? stepSum / ticks : 0.0,
+      waits ? lateSum / waits : 0.0, simReplies ? simLateSum / simReplies : 0.0);
   if (withMonitor) {
     form.Monitor()->Flush();
     std::printf("%4s %6s %7s monitor lines: %d\n", "", "", "", form.Monitor()->LineCount());

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%6s %5s %10s %10s %10s %10s %8s %6s %9s\n", "baud", "runs", "nominal", "mean",
-              "min", "max", "ratio", "good", "over wait");
+  std::printf("%6s %5s %10s %10s %10s %10s %8s %6s %9s\n", "baud", "runs", "nominal", "mean", "min",
+              "max", "ratio", "good", "over wait");
   for (const int baud : {2400, 19200}) {
     LinkHooks hooks;
     hooks.portName = [&line] { return line.DevicePath(); };

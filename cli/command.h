@@ -11,12 +11,11 @@
 // program lists the subcommands in the order of their `order` numbers.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "cli/session.h"
 

@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
   k5861::cli::PrepareSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return k5861::cli::RunCli(args, {std::cout, std::cerr, k5861::cli::IsTerminal(1),
-                                   k5861::cli::IsTerminal(2)});
+  return k5861::cli::RunCli(
+      args, {std::cout, std::cerr, k5861::cli::IsTerminal(1), k5861::cli::IsTerminal(2)});
 }

@@ -77,10 +77,10 @@ void TFormCuts::BuildLayout() {
 
   // Tab order: the three buttons, the edits of the group box, the spin box. The edits are
   // listed in the order of ui::kFieldEdits, which is the designed one.
-  QWidget* order[] = {ButtonReadCuts, ButtonWriteCuts, ButtonExitCuts,
-                      EditUa, EditUb, EditUc, EditIa, EditIb, EditIc,
-                      EditPa, EditPb, EditPc, EditP, EditQa, EditQb, EditQc, EditQ,
-                      SpinEditNumCuts};
+  QWidget* order[] = {ButtonReadCuts, ButtonWriteCuts, ButtonExitCuts, EditUa, EditUb,
+                      EditUc,         EditIa,          EditIb,         EditIc, EditPa,
+                      EditPb,         EditPc,          EditP,          EditQa, EditQb,
+                      EditQc,         EditQ,           SpinEditNumCuts};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   connect(ButtonReadCuts, &QPushButton::clicked, this, &TFormCuts::ButtonReadCutsClick);

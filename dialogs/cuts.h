@@ -86,7 +86,7 @@ class TFormCuts : public QDialog {
   DialogHost& host_;
   QPointer<QObject> timer_;  // the host's poll timer; gone once the host starts to go
   CutsView view_{*this};
-  bool busy_ = false;          // a button handler is running
+  bool busy_ = false;  // a button handler is running
   bool closePending_ = false;
   int pendingResult_ = Rejected;
 };

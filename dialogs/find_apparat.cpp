@@ -17,12 +17,11 @@ namespace {
 constexpr int kClientWidth = 282;
 constexpr int kClientHeight = 144;
 
-
 }  // namespace
 
 TFormFindApparat::TFormFindApparat(Link& link, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       link_(link) {
   setObjectName(QStringLiteral("FormFindApparat"));
   setWindowTitle(tr("Прибор не найден"));

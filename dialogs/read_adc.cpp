@@ -1,9 +1,9 @@
 #include "dialogs/read_adc.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -28,7 +28,6 @@ namespace k5861 {
 namespace {
 
 constexpr const char* kChannelNames[] = {"Ua", "Ub", "Uc", "Ia", "Ib", "Ic", "Vref"};
-
 
 QString ShownName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
 
@@ -137,8 +136,9 @@ void TFormReadADC::ButtonOKClick() {
   if (fileName.isEmpty()) return;
   service::FileSampleSink file;
   if (!file.Open(fileName.toStdString())) {
-    ui::ShowOperatorError(this, tr("Не удалось создать файл «%1»: %2")
-                                    .arg(ShownName(fileName), QString::fromStdString(file.Error())));
+    ui::ShowOperatorError(this,
+                          tr("Не удалось создать файл «%1»: %2")
+                              .arg(ShownName(fileName), QString::fromStdString(file.Error())));
     return;
   }
 
@@ -192,15 +192,17 @@ void TFormReadADC::ButtonOKClick() {
   ui::Guarded(this, [&] {
     link.OpenPort();
     // The failed sample of an unanswered exchange leaves no line.
-    writeFailed = service::CaptureAdc(link, host_.Address(), channel, count, shown, shown).sinkFailed;
+    writeFailed =
+        service::CaptureAdc(link, host_.Address(), channel, count, shown, shown).sinkFailed;
   });
   link.Hooks() = windowHooks;
   ShowCaptured();
   showActivity_ = nullptr;
   link.ClosePort();
   if (!file.Close() || writeFailed)
-    ui::ShowOperatorError(this, tr("Ошибка записи в файл «%1»: %2")
-                                    .arg(ShownName(fileName), QString::fromStdString(file.Error())));
+    ui::ShowOperatorError(this,
+                          tr("Ошибка записи в файл «%1»: %2")
+                              .arg(ShownName(fileName), QString::fromStdString(file.Error())));
 
   capturing_ = false;
   ButtonOK->setEnabled(true);

@@ -30,12 +30,12 @@ class TFormReadADC : public QDialog {
   explicit TFormReadADC(DialogHost* host);
 
   // --- Controls of the design; each objectName is its member name. ---
-  QGroupBox* RadioGroup1 = nullptr;             // "Канал": the channel, items Ua .. Vref
-  std::array<QRadioButton*, 7> RadioItems{};    // the group's items, in order
-  QSpinBox* SpinEditNum = nullptr;              // how many samples
-  QPlainTextEdit* MemoData = nullptr;           // every sample of this opening, one per line
-  QPushButton* ButtonOK = nullptr;              // "Прочитать"
-  QPushButton* ButtonClose = nullptr;           // "Закрыть"
+  QGroupBox* RadioGroup1 = nullptr;           // "Канал": the channel, items Ua .. Vref
+  std::array<QRadioButton*, 7> RadioItems{};  // the group's items, in order
+  QSpinBox* SpinEditNum = nullptr;            // how many samples
+  QPlainTextEdit* MemoData = nullptr;         // every sample of this opening, one per line
+  QPushButton* ButtonOK = nullptr;            // "Прочитать"
+  QPushButton* ButtonClose = nullptr;         // "Закрыть"
   // --- Beside the design: the capture's waveform and its progress. ---
   PlotWidget* Plot = nullptr;  // one series: the samples against their numbers, from 1
   QProgressBar* CaptureProgress = nullptr;

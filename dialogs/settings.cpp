@@ -106,7 +106,8 @@ void TFormSettings::BuildLayout() {
   EditKt = makeEdit("EditKt", 112);
   EditKn = makeEdit("EditKn", 137);
 
-  const auto makeLabel = [this](const char* name, const QString& text, int left, int top, int width) {
+  const auto makeLabel = [this](const char* name, const QString& text, int left, int top,
+                                int width) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
     ui::Place(label, left, top, width, 16);
@@ -181,10 +182,11 @@ bool TFormSettings::WriteChangedFields() {
       service::SettingField field;
       std::optional<double>& value;
     };
-    for (const ValueEdit& field : {ValueEdit{EditMax, kMaxBit, service::SettingField::Max, change.max},
-                                   ValueEdit{EditMin, kMinBit, service::SettingField::Min, change.min},
-                                   ValueEdit{EditKt, kKtBit, service::SettingField::Kt, change.kt},
-                                   ValueEdit{EditKn, kKnBit, service::SettingField::Kn, change.kn}}) {
+    for (const ValueEdit& field :
+         {ValueEdit{EditMax, kMaxBit, service::SettingField::Max, change.max},
+          ValueEdit{EditMin, kMinBit, service::SettingField::Min, change.min},
+          ValueEdit{EditKt, kKtBit, service::SettingField::Kt, change.kt},
+          ValueEdit{EditKn, kKnBit, service::SettingField::Kn, change.kn}}) {
       if (service::SettingCommand(kind, field.field) == kNoCommand ||
           (SettingsChangeMask & field.bit) == 0)
         continue;

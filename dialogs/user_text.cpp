@@ -73,7 +73,7 @@ void TFormUserText::ButtonOKClick() {
     QStringList shown;
     for (const auto& character : missing) shown << "«" + QString::fromStdString(character) + "»";
     ui::ShowOperatorError(this, tr("Прибор не может показать эти знаки: %1. "
-                                               "Замените их и нажмите кнопку снова.")
+                                   "Замените их и нажмите кнопку снова.")
                                     .arg(shown.join(QStringLiteral(", "))));
     EditNewUserText->setFocus();
     return;

@@ -87,7 +87,8 @@ enum class RequestData : std::uint8_t {
 // Link::SendCommand pauses kWritePause after it).
 enum class ReplyData : std::uint8_t {
   None,
-  Value,   // a value, mantissa and exponent; bytes 3..4 the status word (the cut number of a cut read)
+  Value,   // a value, mantissa and exponent; bytes 3..4 the status word (the cut number of a cut
+           // read)
   Info,    // byte 5: the user text character, 6: the kind letter, 7: the firmware version
   Sample,  // bytes 5..6: the signed raw sample
 };
@@ -98,8 +99,8 @@ struct CommandInfo {
   CommandGroup group;
   RequestData request;
   ReplyData reply;
-  char quantity = 0;           // a reading's quantity letter: 'F', 'I', 'U', 'P', 'Q'
-  std::uint8_t readBack = 0;   // a setting's read command, 0 where none reads it back
+  char quantity = 0;          // a reading's quantity letter: 'F', 'I', 'U', 'P', 'Q'
+  std::uint8_t readBack = 0;  // a setting's read command, 0 where none reads it back
 
   constexpr bool ReadsReply() const { return reply != ReplyData::None; }
 };
@@ -107,39 +108,67 @@ struct CommandInfo {
 // Each command once; the table's length is that of the list, so an entry left out is missing,
 // never a zero command.
 inline constexpr auto kCommands = std::to_array<CommandInfo>({
-    {kCmdReadFrequency, "ReadFrequency", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'F'},
-    {kCmdReadCurrent, "ReadCurrent", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'I'},
-    {kCmdReadVoltage, "ReadVoltage", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'U'},
-    {kCmdReadActivePower, "ReadActivePower", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'P'},
-    {kCmdReadReactivePower, "ReadReactivePower", CommandGroup::LiveReading, RequestData::Phase, ReplyData::Value, 'Q'},
-    {kCmdReadCutFrequency, "ReadCutFrequency", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'F'},
-    {kCmdReadCutCurrent, "ReadCutCurrent", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'I'},
-    {kCmdReadCutVoltage, "ReadCutVoltage", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'U'},
-    {kCmdReadCutActivePower, "ReadCutActivePower", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'P'},
-    {kCmdReadCutReactivePower, "ReadCutReactivePower", CommandGroup::CutReading, RequestData::Phase, ReplyData::Value, 'Q'},
+    {kCmdReadFrequency, "ReadFrequency", CommandGroup::LiveReading, RequestData::Phase,
+     ReplyData::Value, 'F'},
+    {kCmdReadCurrent, "ReadCurrent", CommandGroup::LiveReading, RequestData::Phase,
+     ReplyData::Value, 'I'},
+    {kCmdReadVoltage, "ReadVoltage", CommandGroup::LiveReading, RequestData::Phase,
+     ReplyData::Value, 'U'},
+    {kCmdReadActivePower, "ReadActivePower", CommandGroup::LiveReading, RequestData::Phase,
+     ReplyData::Value, 'P'},
+    {kCmdReadReactivePower, "ReadReactivePower", CommandGroup::LiveReading, RequestData::Phase,
+     ReplyData::Value, 'Q'},
+    {kCmdReadCutFrequency, "ReadCutFrequency", CommandGroup::CutReading, RequestData::Phase,
+     ReplyData::Value, 'F'},
+    {kCmdReadCutCurrent, "ReadCutCurrent", CommandGroup::CutReading, RequestData::Phase,
+     ReplyData::Value, 'I'},
+    {kCmdReadCutVoltage, "ReadCutVoltage", CommandGroup::CutReading, RequestData::Phase,
+     ReplyData::Value, 'U'},
+    {kCmdReadCutActivePower, "ReadCutActivePower", CommandGroup::CutReading, RequestData::Phase,
+     ReplyData::Value, 'P'},
+    {kCmdReadCutReactivePower, "ReadCutReactivePower", CommandGroup::CutReading, RequestData::Phase,
+     ReplyData::Value, 'Q'},
     {kCmdRecordCut, "RecordCut", CommandGroup::RecordCut, RequestData::CutNumber, ReplyData::None},
-    {kCmdWriteAddress, "WriteAddress", CommandGroup::Setting, RequestData::NewAddress, ReplyData::None},
-    {kCmdWriteBaudRate, "WriteBaudRate", CommandGroup::Setting, RequestData::BaudIndex, ReplyData::None},
-    {kCmdWriteTextChar, "WriteTextChar", CommandGroup::Setting, RequestData::TextChar, ReplyData::None},
-    {kCmdReadInfo, "ReadInfo", CommandGroup::Identification, RequestData::Position, ReplyData::Info},
-    {kCmdWriteParam1, "WriteParam1", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0, kCmdReadParam1},
-    {kCmdWriteParam2, "WriteParam2", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0, kCmdReadParam2},
-    {kCmdWriteParam3, "WriteParam3", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0, kCmdReadParam3},
+    {kCmdWriteAddress, "WriteAddress", CommandGroup::Setting, RequestData::NewAddress,
+     ReplyData::None},
+    {kCmdWriteBaudRate, "WriteBaudRate", CommandGroup::Setting, RequestData::BaudIndex,
+     ReplyData::None},
+    {kCmdWriteTextChar, "WriteTextChar", CommandGroup::Setting, RequestData::TextChar,
+     ReplyData::None},
+    {kCmdReadInfo, "ReadInfo", CommandGroup::Identification, RequestData::Position,
+     ReplyData::Info},
+    {kCmdWriteParam1, "WriteParam1", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0,
+     kCmdReadParam1},
+    {kCmdWriteParam2, "WriteParam2", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0,
+     kCmdReadParam2},
+    {kCmdWriteParam3, "WriteParam3", CommandGroup::Setting, RequestData::Value, ReplyData::None, 0,
+     kCmdReadParam3},
     {kCmdReadParam1, "ReadParam1", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
     {kCmdReadParam2, "ReadParam2", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
     {kCmdReadParam3, "ReadParam3", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
-    {kCmdCalibrateUa, "CalibrateUa", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdCalibrateUaHigh, "CalibrateUaHigh", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdActivateCalibrationU, "ActivateCalibrationU", CommandGroup::Calibration, RequestData::None, ReplyData::None},
-    {kCmdCalibrateIa, "CalibrateIa", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdCalibrateIaHigh, "CalibrateIaHigh", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdActivateCalibrationI, "ActivateCalibrationI", CommandGroup::Calibration, RequestData::None, ReplyData::None},
-    {kCmdCalibrateUb, "CalibrateUb", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdCalibrateIb, "CalibrateIb", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdCalibrateUc, "CalibrateUc", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdCalibrateIc, "CalibrateIc", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateUa, "CalibrateUa", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdCalibrateUaHigh, "CalibrateUaHigh", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdActivateCalibrationU, "ActivateCalibrationU", CommandGroup::Calibration, RequestData::None,
+     ReplyData::None},
+    {kCmdCalibrateIa, "CalibrateIa", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdCalibrateIaHigh, "CalibrateIaHigh", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdActivateCalibrationI, "ActivateCalibrationI", CommandGroup::Calibration, RequestData::None,
+     ReplyData::None},
+    {kCmdCalibrateUb, "CalibrateUb", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdCalibrateIb, "CalibrateIb", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdCalibrateUc, "CalibrateUc", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
+    {kCmdCalibrateIc, "CalibrateIc", CommandGroup::Calibration, RequestData::Value,
+     ReplyData::None},
     {kCmdCalibrateF, "CalibrateF", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
-    {kCmdReadAdcSample, "ReadAdcSample", CommandGroup::AdcSample, RequestData::Channel, ReplyData::Sample},
+    {kCmdReadAdcSample, "ReadAdcSample", CommandGroup::AdcSample, RequestData::Channel,
+     ReplyData::Sample},
 });
 static_assert(kCommands.size() == 33, "every command the program sends, once");
 
@@ -168,7 +197,8 @@ constexpr int CommandIndex(std::uint8_t code) {
 // the same quantity.
 constexpr bool ReadingsPairUp() {
   for (const auto& c : kCommands) {
-    const bool reading = c.group == CommandGroup::LiveReading || c.group == CommandGroup::CutReading;
+    const bool reading =
+        c.group == CommandGroup::LiveReading || c.group == CommandGroup::CutReading;
     if (reading != (c.quantity != 0)) return false;
     if (c.group != CommandGroup::LiveReading) continue;
     const int cut = CommandIndex(static_cast<std::uint8_t>(c.code + kCutCommandOffset));

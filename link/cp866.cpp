@@ -1,7 +1,7 @@
 #include "link/cp866.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 

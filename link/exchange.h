@@ -76,7 +76,6 @@ struct LinkHooks {
       openPort;
 };
 
-
 class Link {
  public:
   explicit Link(LinkHooks hooks = {});

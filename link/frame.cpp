@@ -19,7 +19,9 @@ std::uint8_t ReplyChecksum(const ReplyBytes& frame) {
   return Checksum(frame.data() + 1, kRepChecksum - 1);
 }
 
-bool ReplyChecksumOk(const ReplyBytes& frame) { return frame[kRepChecksum] == ReplyChecksum(frame); }
+bool ReplyChecksumOk(const ReplyBytes& frame) {
+  return frame[kRepChecksum] == ReplyChecksum(frame);
+}
 
 void CompleteRequest(RequestBytes& frame, std::uint8_t address, std::uint8_t command) {
   frame[0] = kStartByte;
@@ -94,8 +96,8 @@ double DecodeValue(const ReplyBytes& frame) {
 }
 
 double RequestValue(const RequestBytes& frame) {
-  const auto m = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(frame[kReqD0] | (frame[kReqD1] << 8)));
+  const auto m =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(frame[kReqD0] | (frame[kReqD1] << 8)));
   const int e = static_cast<std::int8_t>(frame[kReqD2]);
   return std::ldexp(static_cast<double>(m), e);
 }

@@ -38,9 +38,9 @@ inline constexpr std::size_t kReqEnd = 7;
 // Reply byte positions.
 inline constexpr std::size_t kRepStatusLow = 3;
 inline constexpr std::size_t kRepStatusHigh = 4;
-inline constexpr std::size_t kRepMantissaLow = 5;  // also the user-text character of 0x9E
-inline constexpr std::size_t kRepMantissaHigh = 6; // also the kind letter of 0x9E
-inline constexpr std::size_t kRepExponent = 7;     // also the firmware version of 0x9E
+inline constexpr std::size_t kRepMantissaLow = 5;   // also the user-text character of 0x9E
+inline constexpr std::size_t kRepMantissaHigh = 6;  // also the kind letter of 0x9E
+inline constexpr std::size_t kRepExponent = 7;      // also the firmware version of 0x9E
 inline constexpr std::size_t kRepChecksum = 8;
 
 // Phase codes carried in d0 by the three-phase readings.
@@ -81,9 +81,9 @@ bool ValueEncodable(double x);
 // small for the finest grid as zero).
 enum class SendRefusal {
   None,
-  NotFinite,   // NaN or infinite
-  OutOfRange,  // its exponent would exceed 127
-  BecomesZero, // not zero, yet it encodes as 00 00 00
+  NotFinite,    // NaN or infinite
+  OutOfRange,   // its exponent would exceed 127
+  BecomesZero,  // not zero, yet it encodes as 00 00 00
 };
 SendRefusal CheckValueToSend(double x);
 

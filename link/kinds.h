@@ -15,8 +15,26 @@ inline constexpr int kUserTextLength = 32;
 // The readings of an instrument, as the main window shows them (the cuts dialog shows the
 // first 14).
 enum class Field : std::uint8_t {
-  Ua, Ub, Uc, Ia, Ib, Ic, Pa, Pb, Pc, P, Qa, Qb, Qc, Q,
-  Ku, Ki, Min, Max, UserText, Status,
+  Ua,
+  Ub,
+  Uc,
+  Ia,
+  Ib,
+  Ic,
+  Pa,
+  Pb,
+  Pc,
+  P,
+  Qa,
+  Qb,
+  Qc,
+  Q,
+  Ku,
+  Ki,
+  Min,
+  Max,
+  UserText,
+  Status,
 };
 inline constexpr int kFieldCount = 20;
 inline constexpr int kMeasurementFieldCount = 14;  // Ua .. Q
@@ -45,14 +63,14 @@ struct SettingCommands {
 
 // The texts are marked for translation: show them through SayText.
 struct KindInfo {
-  std::uint8_t letter;                 // reply byte 6 of the identification
-  std::string_view name;               // "Амперметр"
-  std::string_view model;              // "MN5861/TN5861": the model names, never translated
-  bool threePhase;                     // phases a, b, c and the total in d0
-  std::string_view statusText;         // the main window's status line; the version follows
-  std::string_view cutsCaption;        // the cuts dialog's group box
-  std::string_view calibrationSuffix;  // added to the calibration dialog's title
-  std::string_view calibrationEditTip; // what the first calibration edit takes
+  std::uint8_t letter;                  // reply byte 6 of the identification
+  std::string_view name;                // "Амперметр"
+  std::string_view model;               // "MN5861/TN5861": the model names, never translated
+  bool threePhase;                      // phases a, b, c and the total in d0
+  std::string_view statusText;          // the main window's status line; the version follows
+  std::string_view cutsCaption;         // the cuts dialog's group box
+  std::string_view calibrationSuffix;   // added to the calibration dialog's title
+  std::string_view calibrationEditTip;  // what the first calibration edit takes
   std::span<const PollItem> measurements;
   std::span<const PollItem> ratios;
   std::span<const PollItem> setpoints;

@@ -68,8 +68,8 @@ std::vector<PortHolder> OtherPortHolders(dev_t device, int ptyIndex, const fs::p
       const fs::path target = fs::read_symlink(fd->path(), linkEc);
       if (linkEc || target.native().compare(0, 5, "/dev/") != 0) continue;
       if (ptyIndex >= 0 && target.filename() == "ptmx") {
-        holdsMaster = holdsMaster ||
-                      MasterIndex(it->path() / "fdinfo" / fd->path().filename()) == ptyIndex;
+        holdsMaster =
+            holdsMaster || MasterIndex(it->path() / "fdinfo" / fd->path().filename()) == ptyIndex;
         continue;
       }
       struct stat st {};

@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The device families that can carry the line, in the order they are listed.
-constexpr std::array<std::string_view, 6> kFamilies{"ttyS", "ttyUSB", "ttyACM", "ttyAMA",
-                                                     "ttyXRUSB", "rfcomm"};
+constexpr std::array<std::string_view, 6> kFamilies{"ttyS",   "ttyUSB",   "ttyACM",
+                                                    "ttyAMA", "ttyXRUSB", "rfcomm"};
 
 struct PortName {
   std::size_t family;
@@ -118,7 +118,8 @@ PortDetails DescribePortUnder(const std::string& path, const fs::path& ttyClassD
     details.description = text;
   }
   std::error_code listEc;
-  for (fs::directory_iterator it(byIdDir, listEc), end; !listEc && it != end; it.increment(listEc)) {
+  for (fs::directory_iterator it(byIdDir, listEc), end; !listEc && it != end;
+       it.increment(listEc)) {
     std::error_code linkEc;
     if (fs::canonical(it->path(), linkEc) == device && !linkEc) {
       details.stablePath = it->path().string();
@@ -130,7 +131,9 @@ PortDetails DescribePortUnder(const std::string& path, const fs::path& ttyClassD
 
 }  // namespace detail
 
-std::vector<std::string> ListSerialPorts() { return detail::ListSerialPortsUnder("/sys/class/tty"); }
+std::vector<std::string> ListSerialPorts() {
+  return detail::ListSerialPortsUnder("/sys/class/tty");
+}
 
 PortDetails DescribePort(const std::string& path) {
   return detail::DescribePortUnder(path, "/sys/class/tty", "/dev/serial/by-id");

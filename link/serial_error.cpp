@@ -20,14 +20,22 @@ SerialError SerialErrorByTable(long code, std::string text, const SystemCodeKind
 
 std::string_view SerialErrorName(SerialErrorKind kind) {
   switch (kind) {
-    case SerialErrorKind::None: return "no error";
-    case SerialErrorKind::NotFound: return "not found";
-    case SerialErrorKind::Permission: return "permission denied";
-    case SerialErrorKind::Busy: return "busy";
-    case SerialErrorKind::NotAPort: return "not a serial port";
-    case SerialErrorKind::Io: return "I/O error";
-    case SerialErrorKind::HangUp: return "hang-up";
-    case SerialErrorKind::TimedOut: return "timed out";
+    case SerialErrorKind::None:
+      return "no error";
+    case SerialErrorKind::NotFound:
+      return "not found";
+    case SerialErrorKind::Permission:
+      return "permission denied";
+    case SerialErrorKind::Busy:
+      return "busy";
+    case SerialErrorKind::NotAPort:
+      return "not a serial port";
+    case SerialErrorKind::Io:
+      return "I/O error";
+    case SerialErrorKind::HangUp:
+      return "hang-up";
+    case SerialErrorKind::TimedOut:
+      return "timed out";
   }
   return "unknown";
 }
@@ -49,35 +57,42 @@ std::string SerialErrorReason(const SerialError& error) {
 std::string PortOpenMessage(const std::string& port, const SerialError& error) {
   std::string message = SayText(kPortOpenError);
   if (port.empty())
-    return message + "\n" + SayText(K5861_TEXT("Core", "Порт не выбран: выберите его в списке портов."));
+    return message + "\n" +
+           SayText(K5861_TEXT("Core", "Порт не выбран: выберите его в списке портов."));
   message += "\n" + port + ": " + SerialErrorReason(error);
   switch (error.kind) {
     case SerialErrorKind::NotFound:
-      message += "\n" + SayText(K5861_TEXT("Core", "Адаптер отключён или переименован? Проверьте "
-                                                   "подключение и выберите порт заново."));
+      message += "\n" + SayText(K5861_TEXT("Core",
+                                           "Адаптер отключён или переименован? Проверьте "
+                                           "подключение и выберите порт заново."));
       break;
     case SerialErrorKind::Permission:
       if (error.ownerGroup.empty())
-        message += "\n" + SayText(K5861_TEXT("Core", "Добавьте своего пользователя в группу, "
-                                                     "которой принадлежит порт, и войдите в "
-                                                     "систему заново."));
+        message += "\n" + SayText(K5861_TEXT("Core",
+                                             "Добавьте своего пользователя в группу, "
+                                             "которой принадлежит порт, и войдите в "
+                                             "систему заново."));
       else
-        message += "\n" + SayText(K5861_TEXT("Core", "Порт принадлежит группе «%1»: добавьте "
-                                                     "своего пользователя в эту группу и войдите "
-                                                     "в систему заново."),
+        message += "\n" + SayText(K5861_TEXT("Core",
+                                             "Порт принадлежит группе «%1»: добавьте "
+                                             "своего пользователя в эту группу и войдите "
+                                             "в систему заново."),
                                   {error.ownerGroup});
       break;
     case SerialErrorKind::Busy:
       if (error.holder.empty())
-        message += "\n" + SayText(K5861_TEXT("Core", "Порт занят другой программой: закройте её "
-                                                     "и повторите."));
+        message += "\n" + SayText(K5861_TEXT("Core",
+                                             "Порт занят другой программой: закройте её "
+                                             "и повторите."));
       else
-        message += "\n" + SayText(K5861_TEXT("Core", "Порт занят программой %1: закройте её и "
-                                                     "повторите."),
+        message += "\n" + SayText(K5861_TEXT("Core",
+                                             "Порт занят программой %1: закройте её и "
+                                             "повторите."),
                                   {error.holder});
       break;
     case SerialErrorKind::NotAPort:
-      message += "\n" + SayText(K5861_TEXT("Core", "Это не последовательный порт: выберите другой."));
+      message +=
+          "\n" + SayText(K5861_TEXT("Core", "Это не последовательный порт: выберите другой."));
       break;
     default:
       break;

@@ -14,7 +14,8 @@ using enum SerialErrorKind;
 constexpr SystemCodeKind kKinds[] = {
     {ENOENT, NotFound},
     {ENOTDIR, NotFound},
-    {ENXIO, NotFound},  // a device node without its device (an empty ttyS slot, a gone USB minor)
+    // A device node without its device (an empty ttyS slot, a gone USB minor).
+    {ENXIO, NotFound},
     {ENODEV, NotFound},
     {EACCES, Permission},
     {EPERM, Permission},

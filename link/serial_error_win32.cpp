@@ -26,7 +26,8 @@ std::string SystemText(DWORD code) {
                           nullptr);
   }
   if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.'))
+  while (!result.empty() &&
+         (result.back() == '\n' || result.back() == '\r' || result.back() == '.'))
     result.pop_back();
   return result.empty() ? "error " + std::to_string(code) : result;
 }

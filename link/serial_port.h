@@ -21,11 +21,11 @@
 namespace k5861 {
 
 struct SerialTimeouts {
-  int readInterval = 0;         // ms between two bytes, after the first
-  int readTotalMultiplier = 0;  // ms per requested byte
-  int readTotalConstant = 0;    // ms
-  int writeTotalMultiplier = 0; // ms per byte
-  int writeTotalConstant = 0;   // ms
+  int readInterval = 0;          // ms between two bytes, after the first
+  int readTotalMultiplier = 0;   // ms per requested byte
+  int readTotalConstant = 0;     // ms
+  int writeTotalMultiplier = 0;  // ms per byte
+  int writeTotalConstant = 0;    // ms
 };
 
 // The time-outs applied on every open, from the baud rate: with c = round(100000 / baud),
@@ -91,12 +91,12 @@ std::vector<std::string> ListSerialPorts();
 // What the system tells about a port beyond its path. All empty where it tells nothing (a
 // built-in port, a pseudo-terminal, Windows).
 struct PortDetails {
-  std::string description;  // "FTDI FT232R USB UART, s/n A50285BI, 0403:6001" for a USB adapter
-  std::string manufacturer; // the USB manufacturer string ("FTDI")
-  std::string product;      // the USB product string ("FT232R USB UART")
-  std::string vidPid;       // the USB vendor and product ids, "0403:6001"
-  std::string serialNumber; // the USB serial number
-  std::string stablePath;   // the /dev/serial/by-id/ name that follows the adapter to a new path
+  std::string description;   // "FTDI FT232R USB UART, s/n A50285BI, 0403:6001" for a USB adapter
+  std::string manufacturer;  // the USB manufacturer string ("FTDI")
+  std::string product;       // the USB product string ("FT232R USB UART")
+  std::string vidPid;        // the USB vendor and product ids, "0403:6001"
+  std::string serialNumber;  // the USB serial number
+  std::string stablePath;    // the /dev/serial/by-id/ name that follows the adapter to a new path
 };
 PortDetails DescribePort(const std::string& path);
 

@@ -37,7 +37,7 @@ void SetError(SerialError* error, SerialError value) {
 std::string OwnerGroup(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return {};
-  group entry {};
+  group entry{};
   group* found = nullptr;
   char buffer[4096];
   if (getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return {};
@@ -70,16 +70,26 @@ SerialError OpenFailure(const std::string& path, int code) {
 
 std::optional<speed_t> SpeedFor(int baud) {
   switch (baud) {
-    case 110: return B110;
-    case 150: return B150;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    default: return std::nullopt;
+    case 110:
+      return B110;
+    case 150:
+      return B150;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -115,7 +125,7 @@ void ConfigureLine(int fd, int baud) {
 #ifdef __linux__
   // USB adapters hold received bytes up to their latency timer (16 ms on common FTDI chips)
   // before passing them on; low-latency mode passes them at once. Drivers without it refuse.
-  serial_struct serial {};
+  serial_struct serial{};
   if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
     serial.flags |= ASYNC_LOW_LATENCY;
     ioctl(fd, TIOCSSERIAL, &serial);
@@ -209,8 +219,9 @@ class PosixSerialPort final : public SerialPort {
     if (count <= 0) return 0;
     const bool hasTotal = timeouts_.writeTotalMultiplier > 0 || timeouts_.writeTotalConstant > 0;
     const auto deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeouts_.writeTotalMultiplier) * count +
-                                                 timeouts_.writeTotalConstant);
+        Clock::now() +
+        std::chrono::milliseconds(static_cast<long long>(timeouts_.writeTotalMultiplier) * count +
+                                  timeouts_.writeTotalConstant);
     int done = 0;
     while (done < count) {
       const ssize_t n = write(fd_, data + done, static_cast<std::size_t>(count - done));

@@ -129,9 +129,8 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
 
   FormCreate();
   qApp->installEventFilter(this);
-  connect(this, &TFormMain::cycleCompleted, this, [this](const CycleRecord& record) {
-    log_.Write(record, exchangePort_, BaudRate());
-  });
+  connect(this, &TFormMain::cycleCompleted, this,
+          [this](const CycleRecord& record) { log_.Write(record, exchangePort_, BaudRate()); });
   if (!options.logPath.isEmpty()) StartLog(options.logPath);
   if (options.openMonitor) OpenMonitor();
   if (options.openTrend) OpenTrend();
@@ -606,9 +605,10 @@ void TFormMain::PlaceBeside(QWidget* window) {
       ui::MinimumWithin(window->minimumSizeHint(), available.size().shrunkBy(margins)));
   QSize size = window->frameGeometry().size();
   if (ui::FrameMargins(window).isNull()) size = size.grownBy(margins);
-  ui::SetFrame(window,
-               ui::BesideOf(frameGeometry(), size, available, window->minimumSize().grownBy(margins)),
-               margins);
+  ui::SetFrame(
+      window,
+      ui::BesideOf(frameGeometry(), size, available, window->minimumSize().grownBy(margins)),
+      margins);
   if (!shownOnce_) placedEarly_.push_back(window);
 }
 

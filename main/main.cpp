@@ -37,8 +37,9 @@ class Options {
              QStringLiteral("Append a CSV row of the readings of every completed poll cycle to "
                             "FILE (also switched in the traffic monitor)."),
              QStringLiteral("FILE")),
-        trend_(QStringList{QStringLiteral("trend")},
-               QStringLiteral("Open the trend of the readings with the window (F11 opens it too).")),
+        trend_(
+            QStringList{QStringLiteral("trend")},
+            QStringLiteral("Open the trend of the readings with the window (F11 opens it too).")),
         overview_(QStringList{QStringLiteral("overview")},
                   QStringLiteral("Open the line overview (also F9 in the window) and survey the "
                                  "selected port at the selected rate at once.")),
@@ -61,7 +62,8 @@ class Options {
   bool Parse(QStringList arguments) {
     // "--simulate" alone simulates a wattmeter: the parser knows no optional values.
     for (qsizetype i = 1; i < arguments.size(); ++i)
-      if (arguments[i] == QStringLiteral("--simulate")) arguments[i] = QStringLiteral("--simulate=P");
+      if (arguments[i] == QStringLiteral("--simulate"))
+        arguments[i] = QStringLiteral("--simulate=P");
     return parser_.parse(arguments);
   }
   bool HasUnknownOptions() const { return !parser_.unknownOptionNames().isEmpty(); }
@@ -102,7 +104,8 @@ class Options {
     options.openTrend = parser_.isSet(trend_);
     options.openOverview = parser_.isSet(overview_);
     if (parser_.isSet(lang_)) {
-      const std::optional<k5861::ui::Language> named = k5861::ui::LanguageNamed(parser_.value(lang_));
+      const std::optional<k5861::ui::Language> named =
+          k5861::ui::LanguageNamed(parser_.value(lang_));
       if (!named) {
         error = QStringLiteral("--lang takes ru or en");
         return false;

@@ -19,13 +19,16 @@ void PortComboBox::SetPorts(const std::vector<PortEntry>& ports) {
   clear();
   for (const PortEntry& port : ports) {
     addItem(port.path);
-    const QString tip = port.description.isEmpty() ? port.path : port.path + u'\n' + port.description;
+    const QString tip =
+        port.description.isEmpty() ? port.path : port.path + u'\n' + port.description;
     setItemData(count() - 1, tip, Qt::ToolTipRole);
   }
   if (!selected.isEmpty()) SelectPath(selected);
   UpdateToolTip();
   // The open list is as wide as its longest entry, however narrow the box.
-  if (auto* list = view()) list->setMinimumWidth(list->sizeHintForColumn(0) + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+  if (auto* list = view())
+    list->setMinimumWidth(list->sizeHintForColumn(0) +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
 }
 
 void PortComboBox::SelectPath(const QString& path) {
@@ -62,8 +65,8 @@ void PortComboBox::paintEvent(QPaintEvent*) {
 }
 
 void PortComboBox::UpdateToolTip() {
-  const QString entry = currentIndex() >= 0 ? itemData(currentIndex(), Qt::ToolTipRole).toString()
-                                            : QString();
+  const QString entry =
+      currentIndex() >= 0 ? itemData(currentIndex(), Qt::ToolTipRole).toString() : QString();
   setToolTip(entry.isEmpty() ? designToolTip_ : designToolTip_ + u'\n' + entry);
 }
 

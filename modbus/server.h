@@ -15,11 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "lines/listen_address.h"
 #include <vector>
 
 #include "lines/line_state.h"
+#include "lines/listen_address.h"
 
 namespace k5861::modbus {
 

@@ -22,9 +22,9 @@ namespace {
 
 // The counts' columns after the first, which names the command.
 QStringList CountColumns() {
-  return {TFormMonitor::tr("Команда"),    TFormMonitor::tr("Запросы"),
-          TFormMonitor::tr("Ответы"),     TFormMonitor::tr("Тайм-ауты"),
-          TFormMonitor::tr("Ошибки КС"),  TFormMonitor::tr("Короткие"),
+  return {TFormMonitor::tr("Команда"),      TFormMonitor::tr("Запросы"),
+          TFormMonitor::tr("Ответы"),       TFormMonitor::tr("Тайм-ауты"),
+          TFormMonitor::tr("Ошибки КС"),    TFormMonitor::tr("Короткие"),
           TFormMonitor::tr("Порт потерян"), TFormMonitor::tr("Потеряно, %")};
 }
 
@@ -41,8 +41,8 @@ QStringList CountCells(const QString& name, const TrafficCounts& counts) {
 
 QString CommandName(std::uint8_t code) {
   const CommandInfo* info = FindCommand(code);
-  return QStringLiteral("0x") + QString::number(code, 16).rightJustified(2, u'0').toUpper() +
-         u' ' + (info != nullptr ? ui::Text(info->name) : QStringLiteral("?"));
+  return QStringLiteral("0x") + QString::number(code, 16).rightJustified(2, u'0').toUpper() + u' ' +
+         (info != nullptr ? ui::Text(info->name) : QStringLiteral("?"));
 }
 
 }  // namespace
@@ -143,7 +143,8 @@ TFormMonitor::TFormMonitor(std::chrono::steady_clock::time_point start, TrafficC
 
 void TFormMonitor::Take(const TrafficEvent& event) {
   pending_.push_back({recorder_.Record(event, std::chrono::steady_clock::now() - start_), {}});
-  if (pending_.size() > static_cast<std::size_t>(TrafficLinesModel::kMaxLines)) pending_.pop_front();
+  if (pending_.size() > static_cast<std::size_t>(TrafficLinesModel::kMaxLines))
+    pending_.pop_front();
 }
 
 void TFormMonitor::Note(const QString& text) {
@@ -151,7 +152,8 @@ void TFormMonitor::Note(const QString& text) {
   line.record.time = std::chrono::steady_clock::now() - start_;
   line.note = text.isEmpty() ? QStringLiteral(" ") : text;
   pending_.push_back(std::move(line));
-  if (pending_.size() > static_cast<std::size_t>(TrafficLinesModel::kMaxLines)) pending_.pop_front();
+  if (pending_.size() > static_cast<std::size_t>(TrafficLinesModel::kMaxLines))
+    pending_.pop_front();
   Flush();
 }
 
@@ -190,9 +192,7 @@ void TFormMonitor::ShowLog(bool on, const QString& text) {
   LabelLog->setText(on ? text : QString());
 }
 
-QString TFormMonitor::LineText(int row) const {
-  return model_->Text(row);
-}
+QString TFormMonitor::LineText(int row) const { return model_->Text(row); }
 
 bool TFormMonitor::SaveLines(const QString& path, QString* error) const {
   QSaveFile file(path);

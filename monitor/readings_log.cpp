@@ -86,8 +86,8 @@ bool ReadingsLog::Write(const CycleRecord& record, std::string_view port, int ra
   const auto sizeBefore = std::filesystem::file_size(fsPath, ec);
   const bool sized = !ec;
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
-                       std::fflush(file_) == 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
   if (written) {
     lastHeader_ = header;
     ++rows_;

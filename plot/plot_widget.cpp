@@ -301,9 +301,8 @@ PlotWidget::Layout PlotWidget::ComputeLayout() const {
   layout.area =
       QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
   const int maxXTicks = MaxXTicks(layout.x, layout.area.width());
-  layout.xTicks = xAxis_ == XAxis::TimeOfDay
-                      ? TimeTicks(layout.x.low, layout.x.high, maxXTicks)
-                      : NiceTicks(layout.x.low, layout.x.high, maxXTicks);
+  layout.xTicks = xAxis_ == XAxis::TimeOfDay ? TimeTicks(layout.x.low, layout.x.high, maxXTicks)
+                                             : NiceTicks(layout.x.low, layout.x.high, maxXTicks);
   return layout;
 }
 

@@ -15,9 +15,9 @@ namespace {
 void ShowReading(PollContext& ctx, const PollItem& item, bool ok) {
   const std::optional<double> value =
       ok ? std::optional<double>(DecodeValue(ctx.link.ReplyFrame)) : std::nullopt;
-  ctx.view.ShowField(item.field, value ? ReadingText(item.prefix, *value, item.unit,
-                                                     ctx.view.DecimalSeparator())
-                                       : std::string(kFailedReading));
+  ctx.view.ShowField(
+      item.field, value ? ReadingText(item.prefix, *value, item.unit, ctx.view.DecimalSeparator())
+                        : std::string(kFailedReading));
   ctx.view.ItemRead(item, value);
 }
 
@@ -113,11 +113,20 @@ void PollUserText(PollContext& ctx) {
 
 void RunPollStage(PollContext& ctx) {
   switch (ctx.state.PollStage) {
-    case kStageMeasurements: PollMeasurements(ctx); break;
-    case kStageRatios: PollRatios(ctx); break;
-    case kStageSetpoints: PollSetpoints(ctx); break;
-    case kStageUserText: PollUserText(ctx); break;
-    default: break;
+    case kStageMeasurements:
+      PollMeasurements(ctx);
+      break;
+    case kStageRatios:
+      PollRatios(ctx);
+      break;
+    case kStageSetpoints:
+      PollSetpoints(ctx);
+      break;
+    case kStageUserText:
+      PollUserText(ctx);
+      break;
+    default:
+      break;
   }
 }
 

@@ -26,10 +26,10 @@ inline constexpr std::int32_t kStageUserText = 3;
 // Shared poll state of the main unit (also driven by the cut read).
 struct PollState {
   std::int32_t PollStage = kStageMeasurements;  // one of the kStage values above
-  std::int32_t PollSubStep = 0;   // item within the stage
-  bool AwaitingReply = false;     // true: the next call reads the reply of the last send
-  std::string UserTextBuffer;     // code page 866 bytes gathered during stage 3
-  int UserTextFailures = 0;       // characters of UserTextBuffer that were not answered
+  std::int32_t PollSubStep = 0;                 // item within the stage
+  bool AwaitingReply = false;  // true: the next call reads the reply of the last send
+  std::string UserTextBuffer;  // code page 866 bytes gathered during stage 3
+  int UserTextFailures = 0;    // characters of UserTextBuffer that were not answered
 
   void Reset() {
     PollStage = kStageMeasurements;

@@ -113,7 +113,8 @@ std::string Scientific(double magnitude, std::string_view separator) {
 
 std::string FormatReadingNumber(double value, std::string_view decimalSeparator) {
   // The regional settings may give no separator; a point stands in then.
-  const std::string_view separator = decimalSeparator.empty() ? std::string_view(".") : decimalSeparator;
+  const std::string_view separator =
+      decimalSeparator.empty() ? std::string_view(".") : decimalSeparator;
   if (std::isnan(value)) return PadRight("nan");
   if (std::isinf(value)) return PadRight(value < 0 ? "-inf" : "inf");
 

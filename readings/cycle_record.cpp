@@ -15,7 +15,8 @@ std::string ColumnName(const PollItem& item) {
 std::vector<Reading> KindReadings(std::uint8_t letter) {
   std::vector<Reading> readings;
   for (auto group : {MeasurementItems(letter), RatioItems(letter), SetpointItems(letter)})
-    for (const PollItem& item : group) readings.push_back({ColumnName(item), item.unit, item.field, {}});
+    for (const PollItem& item : group)
+      readings.push_back({ColumnName(item), item.unit, item.field, {}});
   return readings;
 }
 
@@ -66,7 +67,8 @@ void CycleCollector::ItemRead(const PollItem& item, std::optional<double> value)
 void CycleCollector::StatusRead(std::uint16_t status) { pending_.status = status; }
 
 void CycleCollector::UserTextRead(const std::string& text, int failedCharacters) {
-  const bool whole = !seen_.empty() && std::all_of(seen_.begin(), seen_.end(), [](bool s) { return s; });
+  const bool whole =
+      !seen_.empty() && std::all_of(seen_.begin(), seen_.end(), [](bool s) { return s; });
   seen_.assign(seen_.size(), false);
   if (!whole) return;
   if (failedCharacters == 0)

@@ -24,19 +24,19 @@
 namespace k5861 {
 
 struct Reading {
-  std::string name;              // the item's caption without " = ": "Ia", "P", "Kт", "Imin"
-  std::string_view unit;         // "A", "V", "Hz", "Wt", "war"; empty for a ratio
+  std::string name;       // the item's caption without " = ": "Ia", "P", "Kт", "Imin"
+  std::string_view unit;  // "A", "V", "Hz", "Wt", "war"; empty for a ratio
   Field field = Field::Ua;
-  std::optional<double> value;   // none: the exchange failed
+  std::optional<double> value;  // none: the exchange failed
 };
 
 struct CycleRecord {
   std::chrono::system_clock::time_point time;  // when the cycle completed
   std::uint8_t address = 0;
-  std::uint8_t kind = 0;                       // the kind letter: 'I', 'U', 'F', 'P', 'Q'
-  std::vector<Reading> readings;               // the kind's items in poll order
-  std::optional<std::string> userText;         // UTF-8; none when a character was not answered
-  std::optional<std::uint16_t> status;         // see the top of this file
+  std::uint8_t kind = 0;                // the kind letter: 'I', 'U', 'F', 'P', 'Q'
+  std::vector<Reading> readings;        // the kind's items in poll order
+  std::optional<std::string> userText;  // UTF-8; none when a character was not answered
+  std::optional<std::uint16_t> status;  // see the top of this file
 };
 
 // The column name of a poll item: its caption without the " = " ("Kт = " → "Kт").

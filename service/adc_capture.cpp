@@ -63,8 +63,8 @@ bool FileSampleSink::Close() {
   return error_.empty();
 }
 
-CaptureResult CaptureAdc(Link& link, std::uint8_t address, int channel, int count,
-                         SampleSink& sink, OperationControl& control) {
+CaptureResult CaptureAdc(Link& link, std::uint8_t address, int channel, int count, SampleSink& sink,
+                         OperationControl& control) {
   CaptureResult result;
   link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(channel);
   for (int i = 0; i < count; ++i) {

@@ -64,7 +64,7 @@ struct CaptureResult {
 // Reads up to `count` samples of `channel` from the instrument at `address` through the open
 // `link`. Before each sample StopRequested() is asked; after each one the sink took,
 // Progress(samples, count) is told. Ends at the first unanswered exchange or refused sample.
-CaptureResult CaptureAdc(Link& link, std::uint8_t address, int channel, int count,
-                         SampleSink& sink, OperationControl& control = NoControl());
+CaptureResult CaptureAdc(Link& link, std::uint8_t address, int channel, int count, SampleSink& sink,
+                         OperationControl& control = NoControl());
 
 }  // namespace k5861::service

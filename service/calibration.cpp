@@ -59,22 +59,32 @@ bool RowMatches(const CalibrationRow& row, std::uint8_t letter, std::uint8_t ver
   if (letter == 0 || row.kinds.find(static_cast<char>(letter)) == std::string_view::npos)
     return false;
   switch (row.version) {
-    case Version::Zero: return version == 0;
-    case Version::Other: return version != 0;
-    case Version::Any: return true;
+    case Version::Zero:
+      return version == 0;
+    case Version::Other:
+      return version != 0;
+    case Version::Any:
+      return true;
   }
   return false;
 }
 
 bool Ticked(Box box, const CalibrationChoice& choice) {
   switch (box) {
-    case Box::None: return true;
-    case Box::Ia: return choice.ia;
-    case Box::Ib: return choice.ib;
-    case Box::Ic: return choice.ic;
-    case Box::Ua: return choice.ua;
-    case Box::Ub: return choice.ub;
-    case Box::Uc: return choice.uc;
+    case Box::None:
+      return true;
+    case Box::Ia:
+      return choice.ia;
+    case Box::Ib:
+      return choice.ib;
+    case Box::Ic:
+      return choice.ic;
+    case Box::Ua:
+      return choice.ua;
+    case Box::Ub:
+      return choice.ub;
+    case Box::Uc:
+      return choice.uc;
   }
   return false;
 }

@@ -12,17 +12,20 @@ std::uint8_t SettingCommand(std::uint8_t letter, SettingField field) {
   const KindInfo* kind = FindKind(letter);
   if (kind == nullptr) return 0;
   switch (field) {
-    case SettingField::Max: return kind->settings.max;
-    case SettingField::Min: return kind->settings.min;
-    case SettingField::Kt: return kind->settings.kt;
-    case SettingField::Kn: return kind->settings.kn;
+    case SettingField::Max:
+      return kind->settings.max;
+    case SettingField::Min:
+      return kind->settings.min;
+    case SettingField::Kt:
+      return kind->settings.kt;
+    case SettingField::Kn:
+      return kind->settings.kn;
   }
   return 0;
 }
 
 std::optional<SettingField> WriteSettings(Link& link, LineSettings& line, std::uint8_t letter,
-                                          const SettingsChange& change,
-                                          OperationControl& control) {
+                                          const SettingsChange& change, OperationControl& control) {
   if (FindKind(letter) == nullptr) return std::nullopt;
   struct ValueWrite {
     SettingField field;

@@ -28,9 +28,8 @@ int DesignedSilentAddressMs(int baud) {
 
 std::optional<Identity> SurveyAddress(Link& link, std::uint8_t address, int replyWaitMs) {
   link.RequestFrame[kReqD0] = 0;
-  const bool heard =
-      link.Probe(address, kCmdReadInfo, SurveyQuietMs(link.Baud(), replyWaitMs)) ||
-      link.LastReplyFailure() != ReplyFailure::TimedOut;
+  const bool heard = link.Probe(address, kCmdReadInfo, SurveyQuietMs(link.Baud(), replyWaitMs)) ||
+                     link.LastReplyFailure() != ReplyFailure::TimedOut;
   if (link.LastReplyFailure() == ReplyFailure::PortLost) return std::nullopt;
   // Something came (a reply, a broken one, or someone else's late one): the search's own
   // exchange decides whether an instrument is there.

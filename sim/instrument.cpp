@@ -40,11 +40,11 @@ bool IsCalibration(std::uint8_t command) {
 // A slow wander of a few tenths of a percent, different for every reading so that the phases
 // do not move in step.
 double Drifted(double value, const ReadingKey& key, double elapsedSeconds) {
-  const double offset = static_cast<unsigned char>(key.first) * 0.7 +
-                        static_cast<unsigned char>(key.second) * 1.3;
+  const double offset =
+      static_cast<unsigned char>(key.first) * 0.7 + static_cast<unsigned char>(key.second) * 1.3;
   constexpr double kPeriodSeconds = 17.0;
-  return value *
-         (1.0 + 0.004 * std::sin(2.0 * std::numbers::pi * elapsedSeconds / kPeriodSeconds + offset));
+  return value * (1.0 + 0.004 * std::sin(2.0 * std::numbers::pi * elapsedSeconds / kPeriodSeconds +
+                                         offset));
 }
 
 void SumPhases(std::map<ReadingKey, double>& readings, char quantity) {

@@ -25,16 +25,17 @@ struct CalibrationRecord {
 
 struct Instrument {
   std::uint8_t address = 0;
-  char kind = 'P';             // any letter; 'I', 'U', 'F', 'P', 'Q' are the known kinds
+  char kind = 'P';  // any letter; 'I', 'U', 'F', 'P', 'Q' are the known kinds
   std::uint8_t version = 1;
-  std::uint16_t status = 0;    // status word of the live-reading replies
-  int baudIndex = 5;           // the rate it listens at (index into kBaudRates); -1: any rate
-  std::map<ReadingKey, double> readings;     // live readings
-  std::array<double, 3> params{};            // stored parameters, slots 1..3
+  std::uint16_t status = 0;  // status word of the live-reading replies
+  int baudIndex = 5;         // the rate it listens at (index into kBaudRates); -1: any rate
+  std::map<ReadingKey, double> readings;                 // live readings
+  std::array<double, 3> params{};                        // stored parameters, slots 1..3
   std::array<std::uint8_t, kUserTextLength> userText{};  // code page 866
-  std::map<ReadingKey, double> cutReadings;  // readings stored by the last cut
-  std::uint16_t cutNumber = 0;               // shown in byte 3 of the cut replies
-  std::map<int, std::vector<std::int16_t>> adcSamples;  // channel 1..7 -> samples, served cyclically
+  std::map<ReadingKey, double> cutReadings;              // readings stored by the last cut
+  std::uint16_t cutNumber = 0;                           // shown in byte 3 of the cut replies
+  std::map<int, std::vector<std::int16_t>>
+      adcSamples;  // channel 1..7 -> samples, served cyclically
   std::map<int, std::size_t> adcNext;
   std::vector<CalibrationRecord> calibrations;  // every calibration command received, in order
   bool drift = false;  // live readings wander a little over time (for the demonstration)

@@ -47,8 +47,8 @@ struct FaultRule {
   int skip = 0;
   int count = 1;
   int splitAt = 6;
-  int pauseMs = 0;      // SplitReply: 0 means "longer than the port's inter-byte time-out"
-  int extraBytes = 1;   // TrailingGarbage
+  int pauseMs = 0;     // SplitReply: 0 means "longer than the port's inter-byte time-out"
+  int extraBytes = 1;  // TrailingGarbage
 };
 
 struct TrafficEntry {
@@ -57,7 +57,7 @@ struct TrafficEntry {
   Clock::time_point firstByte;  // request: first byte read; reply: first byte written
   Clock::time_point lastByte;   // request: counted as received; reply: last byte written
   std::vector<std::uint8_t> bytes;
-  int baud = 0;                 // the rate the port was set to
+  int baud = 0;  // the rate the port was set to
 };
 
 // A complete request frame as the line saw it.

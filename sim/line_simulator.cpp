@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "link/baud.h"
-#include "link/precise_timing.h"
 #include "link/commands.h"
+#include "link/precise_timing.h"
 
 namespace k5861::sim {
 
@@ -37,9 +37,9 @@ int SpeedToBaud(speed_t speed) {
     int baud;
   };
   static constexpr Entry kSpeeds[] = {
-      {B50, 50},       {B75, 75},       {B110, 110},       {B134, 134},       {B150, 150},
-      {B200, 200},     {B300, 300},     {B600, 600},       {B1200, 1200},     {B1800, 1800},
-      {B2400, 2400},   {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
+      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
+      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
       {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
   };
   for (const auto& e : kSpeeds)
@@ -187,9 +187,8 @@ bool LineSimulator::Impl::Serve(const ReceivedRequest& request) {
   return true;
 }
 
-bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes,
-                                    Clock::time_point start, int baud,
-                                    Clock::time_point* lastWrite) {
+bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes, Clock::time_point start,
+                                    int baud, Clock::time_point* lastWrite) {
   if (bytes.empty()) return true;
   const Nanoseconds ct = CharTime(baud);
   TrafficEntry entry;
@@ -202,8 +201,8 @@ bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes,
     // not push the later ones back.
     // A character reaches the program only once its stop bit is through: the first one a
     // character time after transmission begins.
-    const Clock::time_point due =
-        i == 0 ? Clock::time_point(start + ct) : Clock::time_point(base + static_cast<long long>(i) * ct);
+    const Clock::time_point due = i == 0 ? Clock::time_point(start + ct)
+                                         : Clock::time_point(base + static_cast<long long>(i) * ct);
     if (!WaitUntil(due)) return false;
     // A program that does not read lets the pty fill up; a real line would lose those
     // characters too, so a refused byte is dropped rather than waited for.

@@ -58,19 +58,21 @@ bool LineSimulator::Start(std::string* error) {
   impl_->running = running;
   const LineEngine line = *this;
   auto busy = std::make_shared<std::atomic<bool>>(false);
-  RegisterInProcessPort(name, [line, running, busy](int baud, const SerialTimeouts& timeouts,
-                                                    SerialError* error)
-                                  -> std::unique_ptr<SerialPort> {
-    const auto fail = [error](SerialErrorKind kind, const char* text) {
-      if (error) *error = SerialError{kind, 0, text, {}, {}};
-      return std::unique_ptr<SerialPort>();
-    };
-    // Gone with a vanished port, as an adapter pulled out.
-    if (!*running) return fail(SerialErrorKind::NotFound, "the simulated line has gone");
-    if (busy->exchange(true)) return fail(SerialErrorKind::Busy, "the simulated line is open already");
-    return std::make_unique<ExclusivePort>(
-        OpenSimulatedPort(line, baud, timeouts, [running] { *running = false; }), busy);
-  });
+  RegisterInProcessPort(
+      name,
+      [line, running, busy](int baud, const SerialTimeouts& timeouts,
+                            SerialError* error) -> std::unique_ptr<SerialPort> {
+        const auto fail = [error](SerialErrorKind kind, const char* text) {
+          if (error) *error = SerialError{kind, 0, text, {}, {}};
+          return std::unique_ptr<SerialPort>();
+        };
+        // Gone with a vanished port, as an adapter pulled out.
+        if (!*running) return fail(SerialErrorKind::NotFound, "the simulated line has gone");
+        if (busy->exchange(true))
+          return fail(SerialErrorKind::Busy, "the simulated line is open already");
+        return std::make_unique<ExclusivePort>(
+            OpenSimulatedPort(line, baud, timeouts, [running] { *running = false; }), busy);
+      });
   impl_->name = name;
   return true;
 }

@@ -58,7 +58,8 @@ long long ParseInt(std::string_view text, long long low, long long high, std::st
   const auto* end = digits.data() + digits.size();
   const auto result = std::from_chars(digits.data(), end, value, base);
   if (digits.empty() || digits[0] == '-' || digits[0] == '+' ||
-      (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) || result.ptr != end)
+      (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) ||
+      result.ptr != end)
     throw ParseError{std::string(what) + ": '" + std::string(text) + "' is not a whole number"};
   if (result.ec == std::errc::result_out_of_range) value = std::numeric_limits<long long>::max();
   if (negative) value = -value;
@@ -121,8 +122,8 @@ Fault ParseFaultKind(std::string_view text) {
     Fault fault;
   };
   static constexpr Name kNames[] = {
-      {"silent", Fault::Silent},       {"badchecksum", Fault::BadChecksum},
-      {"split", Fault::SplitReply},    {"short", Fault::ShortReply},
+      {"silent", Fault::Silent},           {"badchecksum", Fault::BadChecksum},
+      {"split", Fault::SplitReply},        {"short", Fault::ShortReply},
       {"garbage", Fault::TrailingGarbage}, {"vanish", Fault::Vanish},
       {"ignore", Fault::IgnoreRequest},
   };
@@ -138,10 +139,11 @@ Instrument ParseInstrument(const std::vector<std::string_view>& words) {
   std::optional<int> baudIndex;
   std::optional<std::uint16_t> status;
   bool drift = false, blank = false;
-  for (const auto& [key, value] : KeyValues(
-           words, {"kind", "address", "version", "baud", "status", "drift", "blank"})) {
+  for (const auto& [key, value] :
+       KeyValues(words, {"kind", "address", "version", "baud", "status", "drift", "blank"})) {
     if (key == "kind") {
-      if (value.size() != 1) throw ParseError{"kind must be one letter, got '" + std::string(value) + "'"};
+      if (value.size() != 1)
+        throw ParseError{"kind must be one letter, got '" + std::string(value) + "'"};
       kind = value[0];
     } else if (key == "address") {
       address = ParseInt(value, 0, 255, "address");
@@ -152,7 +154,8 @@ Instrument ParseInstrument(const std::vector<std::string_view>& words) {
         baudIndex = -1;
       } else {
         const int index = BaudIndexOf(static_cast<int>(ParseInt(value, 0, 1'000'000, "baud")));
-        if (index < 0) throw ParseError{"baud " + std::string(value) + " is not one of the nine rates"};
+        if (index < 0)
+          throw ParseError{"baud " + std::string(value) + " is not one of the nine rates"};
         baudIndex = index;
       }
     } else if (key == "status") {
@@ -238,8 +241,7 @@ bool LoadScenario(const std::string& text, LineSimulator& sim, std::string* erro
       if (directive == "text") {
         // The rest of the line as it stands, '#' included.
         const std::string_view rest =
-            firstSpace == std::string_view::npos ? std::string_view{}
-                                                 : line.substr(firstSpace + 1);
+            firstSpace == std::string_view::npos ? std::string_view{} : line.substr(firstSpace + 1);
         if (Utf8ToCp866(rest).size() > 32)
           throw ParseError{"the user text is longer than 32 characters"};
         needInstrument()->SetUserText(std::string(rest));

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "link/baud.h"
-#include "version/version.h"
 #include "sim/line_simulator.h"
 #include "sim/scenario.h"
+#include "version/version.h"
 
 namespace {
 
@@ -62,7 +61,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> kinds, bauds, scenarios;
   std::vector<int> addresses, versions;
   bool echo = false;
-  app.add_option("--kind", kinds, "Instrument kind: I, U, F, P, Q (any other letter: an unknown kind)")
+  app.add_option("--kind", kinds,
+                 "Instrument kind: I, U, F, P, Q (any other letter: an unknown kind)")
       ->type_name("K")
       ->allow_extra_args(false)
       ->check([](const std::string& value) {
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   app.add_option("--baud", bauds, "The rate it listens at: 110 ... 19200, or any (default 2400)")
       ->type_name("RATE")
       ->allow_extra_args(false)
-      ->check(CLI::IsMember({"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200",
-                             "any"}));
+      ->check(CLI::IsMember(
+          {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "any"}));
   CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
   app.add_option("--scenario", scenarios, "Instruments, faults and timing from a scenario file")
       ->type_name("FILE")
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
   if (groups.size() == 1 && groups[0].Empty() && !scenarios.empty())
     groups.clear();  // the scenario says it all
   for (const auto& g : groups) {
-    Instrument inst = Instrument::Make(g.kind.value_or('P'),
-                                       static_cast<std::uint8_t>(g.address.value_or(0)),
-                                       static_cast<std::uint8_t>(g.version.value_or(1)));
+    Instrument inst =
+        Instrument::Make(g.kind.value_or('P'), static_cast<std::uint8_t>(g.address.value_or(0)),
+                         static_cast<std::uint8_t>(g.version.value_or(1)));
     if (g.baudIndex) inst.baudIndex = *g.baudIndex;
     inst.drift = g.drift;
     sim.AddInstrument(inst);

@@ -8,16 +8,30 @@ namespace {
 void Add(TrafficCounts& counts, const TrafficEvent& event) {
   using Kind = TrafficEvent::Kind;
   switch (event.kind) {
-    case Kind::Request: ++counts.requests; return;
-    case Kind::Reply: ++counts.goodReplies; return;
-    case Kind::FailedReply: break;
+    case Kind::Request:
+      ++counts.requests;
+      return;
+    case Kind::Reply:
+      ++counts.goodReplies;
+      return;
+    case Kind::FailedReply:
+      break;
   }
   switch (event.failure) {
-    case ReplyFailure::TimedOut: ++counts.timeOuts; break;
-    case ReplyFailure::Short: ++counts.shortReplies; break;
-    case ReplyFailure::BadChecksum: ++counts.badChecksums; break;
-    case ReplyFailure::PortLost: ++counts.portLost; break;
-    case ReplyFailure::None: break;  // not a failure: nothing to count
+    case ReplyFailure::TimedOut:
+      ++counts.timeOuts;
+      break;
+    case ReplyFailure::Short:
+      ++counts.shortReplies;
+      break;
+    case ReplyFailure::BadChecksum:
+      ++counts.badChecksums;
+      break;
+    case ReplyFailure::PortLost:
+      ++counts.portLost;
+      break;
+    case ReplyFailure::None:
+      break;  // not a failure: nothing to count
   }
 }
 
@@ -28,7 +42,8 @@ void TrafficCounters::Count(const TrafficEvent& event) {
   Add(total_, event);
   std::optional<std::uint8_t> command;
   if (event.kind == TrafficEvent::Kind::Request) {
-    if (event.bytes != nullptr && event.count > static_cast<int>(kReqCommand)) command = event.bytes[kReqCommand];
+    if (event.bytes != nullptr && event.count > static_cast<int>(kReqCommand))
+      command = event.bytes[kReqCommand];
     awaiting_ = command;
   } else {
     command = awaiting_;

@@ -28,11 +28,16 @@ std::string CharText(std::uint8_t oem) {
 
 std::string PhaseText(std::uint8_t d0) {
   switch (d0) {
-    case kPhaseA: return "phase a";
-    case kPhaseB: return "phase b";
-    case kPhaseC: return "phase c";
-    case kPhaseTotal: return "total";
-    default: return {};  // a leftover the command gives no meaning
+    case kPhaseA:
+      return "phase a";
+    case kPhaseB:
+      return "phase b";
+    case kPhaseC:
+      return "phase c";
+    case kPhaseTotal:
+      return "total";
+    default:
+      return {};  // a leftover the command gives no meaning
   }
 }
 
@@ -48,18 +53,25 @@ std::string RequestDetails(const RequestBytes& request) {
   const std::uint8_t d0 = request[kReqD0], d1 = request[kReqD1];
   const CommandInfo* info = FindCommand(request[kReqCommand]);
   switch (info != nullptr ? info->request : RequestData::None) {
-    case RequestData::Phase: return PhaseText(d0);
-    case RequestData::Value: return "value " + NumberText(RequestValue(request));
-    case RequestData::CutNumber: return "cut " + std::to_string(d0 | (d1 << 8));
-    case RequestData::NewAddress: return "new address " + std::to_string(d0);
+    case RequestData::Phase:
+      return PhaseText(d0);
+    case RequestData::Value:
+      return "value " + NumberText(RequestValue(request));
+    case RequestData::CutNumber:
+      return "cut " + std::to_string(d0 | (d1 << 8));
+    case RequestData::NewAddress:
+      return "new address " + std::to_string(d0);
     case RequestData::BaudIndex:
       return "rate " + (d0 < kBaudRates.size() ? std::to_string(kBaudRates[d0])
                                                : "index " + std::to_string(d0));
     case RequestData::TextChar:
       return "position " + std::to_string(d0) + ", character " + CharText(d1);
-    case RequestData::Position: return "position " + std::to_string(d0);
-    case RequestData::Channel: return "channel " + std::to_string(d0);
-    case RequestData::None: break;
+    case RequestData::Position:
+      return "position " + std::to_string(d0);
+    case RequestData::Channel:
+      return "channel " + std::to_string(d0);
+    case RequestData::None:
+      break;
   }
   return {};
 }
@@ -73,12 +85,14 @@ std::string ReplyDetails(const ReplyBytes& reply, std::uint8_t command) {
       const std::string kindText = kind >= 0x21 && kind < 0x7F
                                        ? std::string(1, static_cast<char>(kind))
                                        : "0x" + Hex(kind, 2);
-      return "character " + CharText(reply[kRepMantissaLow]) + ", kind " + kindText +
-             ", version " + std::to_string(reply[kRepExponent]);
+      return "character " + CharText(reply[kRepMantissaLow]) + ", kind " + kindText + ", version " +
+             std::to_string(reply[kRepExponent]);
     }
-    case ReplyData::Sample: return "sample " + std::to_string(ReplyMantissa(reply));
+    case ReplyData::Sample:
+      return "sample " + std::to_string(ReplyMantissa(reply));
     case ReplyData::Value:
-    case ReplyData::None: break;
+    case ReplyData::None:
+      break;
   }
   return "value " + NumberText(DecodeValue(reply)) + ", status " + Hex(StatusWord(reply), 4);
 }
@@ -96,9 +110,11 @@ TrafficRecord TrafficRecorder::Record(const TrafficEvent& event, std::chrono::na
   record.time = time;
   record.kind = event.kind;
   record.failure = event.failure;
-  const int count = event.bytes == nullptr ? 0 : std::clamp(event.count, 0, static_cast<int>(kMaxTrafficBytes));
+  const int count =
+      event.bytes == nullptr ? 0 : std::clamp(event.count, 0, static_cast<int>(kMaxTrafficBytes));
   record.count = static_cast<std::uint8_t>(count);
-  std::copy_n(event.bytes == nullptr ? record.bytes.data() : event.bytes, count, record.bytes.begin());
+  std::copy_n(event.bytes == nullptr ? record.bytes.data() : event.bytes, count,
+              record.bytes.begin());
   if (event.kind == TrafficEvent::Kind::Request) {
     RequestBytes request{};
     std::copy_n(record.bytes.begin(), std::min<std::size_t>(count, kRequestSize), request.begin());
@@ -112,8 +128,7 @@ TrafficRecord TrafficRecorder::Record(const TrafficEvent& event, std::chrono::na
 
 std::string MonitorLine(const TrafficRecord& record) {
   char time[32];
-  std::snprintf(time, sizeof time, "%10.4f",
-                std::chrono::duration<double>(record.time).count());
+  std::snprintf(time, sizeof time, "%10.4f", std::chrono::duration<double>(record.time).count());
   std::string line = time;
   line += record.kind == TrafficEvent::Kind::Request ? "  TX  " : "  RX  ";
 
@@ -151,11 +166,15 @@ std::string MonitorLine(const TrafficRecord& record) {
       Append(line, ReplyDetails(reply, command));
       Append(line, "checksum bad");
       break;
-    case ReplyFailure::TimedOut: Append(line, "time-out"); break;
+    case ReplyFailure::TimedOut:
+      Append(line, "time-out");
+      break;
     case ReplyFailure::Short:
       Append(line, "short (" + std::to_string(record.count) + " bytes)");
       break;
-    case ReplyFailure::PortLost: Append(line, "port lost"); break;
+    case ReplyFailure::PortLost:
+      Append(line, "port lost");
+      break;
   }
   return line;
 }

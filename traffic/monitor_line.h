@@ -1,8 +1,8 @@
 // One line of the traffic monitor for each request written and each reply read or failed:
 //
 //     12.3456  TX  10 00 49 61 00 00 AA 16        addr 0, 0x49 ReadCurrent, phase a
-//     12.3512  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 ReadCurrent, value 2, status 0000, checksum good
-//     12.4101  RX                                 addr 0, 0x49 ReadCurrent, time-out
+//     12.3512  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 ReadCurrent, value 2, status 0000,
+//     checksum good 12.4101  RX                                 addr 0, 0x49 ReadCurrent, time-out
 //
 // The time is seconds since the monitor started, to 0.1 ms. A reply is decoded against the
 // request it answers: the instrument's own bytes 1 and 2 are not trusted to name it. Plain C++:

@@ -61,15 +61,14 @@ bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   const std::optional<QString> typed = TypedCharacters(*static_cast<QKeyEvent*>(event));
   if (!typed) return false;
   if (std::all_of(typed->begin(), typed->end(), KeyFilterAdmits)) return false;
-  ui::ShowBox(boxParent_, ui::BoxRequest{tr(kKeyFilterCaption),
-                                         tr(kKeyFilterText), ui::BoxIcon::None,
-                                         ui::BoxButtons::Ok});
+  ui::ShowBox(boxParent_, ui::BoxRequest{tr(kKeyFilterCaption), tr(kKeyFilterText),
+                                         ui::BoxIcon::None, ui::BoxButtons::Ok});
   return true;  // dropped: the edit keeps its text
 }
 
 ServiceDialog::ServiceDialog(DialogHost* host, int designWidth, int designHeight)
     : QDialog(host->HostWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+                                      Qt::MSWindowsFixedSizeDialogHint),
       host_(*host) {
   setFont(ui::DesignFont());
   setFixedSize(ui::Scaled(designWidth), ui::Scaled(designHeight));

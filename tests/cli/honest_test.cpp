@@ -288,8 +288,8 @@ TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.expected);
   }
-  const CliResult poll = RunOnLine(
-      {"poll", "--fast", "--count", "1", "--baud", "19200", "--format", "jsonl"});
+  const CliResult poll =
+      RunOnLine({"poll", "--fast", "--count", "1", "--baud", "19200", "--format", "jsonl"});
   EXPECT_NE(poll.out.find("\"text\":\"Щит 7\",\"status\":\"0x0000\",\"failed\":[]}"),
             std::string::npos)
       << poll.out;

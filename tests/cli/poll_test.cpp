@@ -138,8 +138,8 @@ TEST_F(CliTest, AFailedItemIsEmptyOrNullAndNamed) {
   ASSERT_TRUE(k5861::test::StartSimLine(line, {voltmeter}, kFastIndex));
   // The first ratio request goes unanswered; the second cycle is whole again.
   line.AddFault({.fault = sim::Fault::Silent, .address = 2, .command = kCmdReadParam1});
-  const CliResult result = RunOnLine({"poll", "--baud", "19200", "--address", "2", "--count",
-                                      "2", "--fast", "--format", "jsonl"});
+  const CliResult result = RunOnLine(
+      {"poll", "--baud", "19200", "--address", "2", "--count", "2", "--fast", "--format", "jsonl"});
   ASSERT_EQ(result.code, 0) << result.err;
   const auto lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 2u) << result.out;

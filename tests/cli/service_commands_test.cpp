@@ -84,9 +84,8 @@ TEST_F(ServiceCommandsTest, WriteAddressAndRateThenReadBackAtTheNewPlace) {
   // Nobody answers at the new address, at the old rate and at the new one; then the address at
   // the old address, the rate at the new address and the old rate, then the current ratio (0x82
   // on a wattmeter; 8 = 16384 * 2^-11) and the read-back, at the new address and rate.
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "09 9E 00 00 00",
-                                              "09 9E 00 00 00", "01 80 09 00 00",
-                                              "09 8D 07 00 00", "09 82 00 40 F5",
+  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "09 9E 00 00 00", "09 9E 00 00 00",
+                                              "01 80 09 00 00", "09 8D 07 00 00", "09 82 00 40 F5",
                                               "09 9E 00 40 F5", "09 92 00 40 F5"}));
   const auto requests = line.Requests();
   ASSERT_EQ(requests.size(), 8u);
@@ -130,16 +129,30 @@ TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
     std::string outStart;  // what stdout starts with
   };
   const Case cases[] = {
-      {"text read", 'Q', 0, {"text", "read"}, textRead,
+      {"text read",
+       'Q',
+       0,
+       {"text", "read"},
+       textRead,
        "text\n\"Цех 3, ввод 1\"\n"},  // without its padding
       {"text write", 'Q', 32, {"text", "write", text}, textWrite, "text\n"},
-      {"cuts read", 'P', 0, {"cuts", "read"}, cutsRead,
+      {"cuts read",
+       'P',
+       0,
+       {"cuts", "read"},
+       cutsRead,
        "cut,Ia,Ib,Ic,Ua,Ub,Uc,Pa,Pb,Pc,P,Qa,Qb,Qc,Q,failed\n1,1.469970703125,"},
-      {"cuts record", 'U', 1, {"cuts", "record", "7"}, {identify, Request(0xFA, 0x77, 7, 0, 0)},
+      {"cuts record",
+       'U',
+       1,
+       {"cuts", "record", "7"},
+       {identify, Request(0xFA, 0x77, 7, 0, 0)},
        ""},
       {"adc", 'P', 0, {"adc", "--channel", "3", "--count", "4"}, adc, "index,value\n0,0\n1,1176\n"},
       // 5 = 20480 * 2^-12, 220 = 28160 * 2^-7.
-      {"calibrate", 'P', 2,
+      {"calibrate",
+       'P',
+       2,
        {"calibrate", "--yes", "--value", "5", "--voltage", "220", "--ia", "--uc"},
        {identify, Request(0, 0xA4, 0x00, 0x50, 0xF4), Request(0, 0xC1, 0x00, 0x6E, 0xF9)},
        "command,value\n0xA4,5\n0xC1,220\n"},

@@ -1,5 +1,7 @@
 // The cuts dialog against the simulated line: what goes on the wire, what the edits show, and
 // that the main window's timer and port are left stopped and the main poll can resume.
+#include "dialogs/cuts.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,7 +10,6 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "dialogs/cuts.h"
 #include "link/commands.h"
 #include "support/ui_fixture.h"
 
@@ -61,7 +62,8 @@ TEST_F(CutsTest, AmmeterReadsOneCutItemAndStops) {
     caption = d.GroupBoxCuts->title();
     text = d.EditUa->text();
     cutNumber = d.SpinEditNumCuts->value();
-    for (int f = 0; f < 14; ++f) visible.push_back(d.FieldEdit(static_cast<Field>(f))->isVisibleTo(&d));
+    for (int f = 0; f < 14; ++f)
+      visible.push_back(d.FieldEdit(static_cast<Field>(f))->isVisibleTo(&d));
   });
 
   const auto cuts = CutRequests();

@@ -21,9 +21,9 @@
 #include <cerrno>
 
 #include "dialogs/read_adc.h"
+#include "link/commands.h"
 #include "plot/plot_widget.h"
 #include "service/adc_capture.h"
-#include "link/commands.h"
 #include "support/ui_fixture.h"
 #include "ui/language.h"
 
@@ -136,7 +136,8 @@ TEST_F(ReadAdcTest, RequestsCarryTheChannelOfTheSelectedItem) {
       {'Q', 4, 3, 4, false},  // "Ia"
   };
   std::vector<sim::Instrument> instruments;
-  for (const Case& c : cases) instruments.push_back(WithSamples(c.kind, c.address, c.channel, {1, 2}));
+  for (const Case& c : cases)
+    instruments.push_back(WithSamples(c.kind, c.address, c.channel, {1, 2}));
   StartLine(instruments);
 
   for (const Case& c : cases) {
@@ -214,10 +215,10 @@ TEST_F(ReadAdcTest, TwoCapturesInOneOpeningShareTheListButNotTheFile) {
 TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
   struct Case {
     const char* name;
-    QString path;            // what the save question answers
+    QString path;  // what the save question answers
     bool errorBox;
     int portOpens;
-    const char* reason;      // part of the message
+    const char* reason;  // part of the message
   };
   const Case cases[] = {
       {"cancelled", QString(), false, 0, ""},
@@ -269,7 +270,8 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
     if (c.errorBox) {
       EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
       EXPECT_TRUE(boxes[0].text.contains(c.path)) << boxes[0].text.toStdString();
-      EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(c.reason))) << boxes[0].text.toStdString();
+      EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(c.reason)))
+          << boxes[0].text.toStdString();
     }
   }
 }

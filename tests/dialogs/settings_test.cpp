@@ -112,11 +112,11 @@ TEST_F(SettingsTest, AddressAndRateTogether_HandOverThenPollReadsTheNewValueBack
   // Then read back at the new place: the identification, then the setpoint.
   EXPECT_EQ(ReadBack(), (std::vector<std::pair<int, int>>{{7, kCmdReadInfo}, {7, kCmdReadParam3}}));
   EXPECT_EQ(Requests().back().baud, 9600);
-  EXPECT_EQ(form->Label1->text(),
-            QStringLiteral("Установки записаны, прибор хранит: прибор отвечает по адресу 7 на "
-                           "скорости 9600; верхняя уставка = ") +
-                QString::fromStdString(FormatReadingNumber(123.5, form->DecimalSeparator()))
-                    .trimmed());
+  EXPECT_EQ(
+      form->Label1->text(),
+      QStringLiteral("Установки записаны, прибор хранит: прибор отвечает по адресу 7 на "
+                     "скорости 9600; верхняя уставка = ") +
+          QString::fromStdString(FormatReadingNumber(123.5, form->DecimalSeparator())).trimmed());
 
   // "Старт" finds the instrument at its new address and rate and reads the setpoint back.
   form->SpeedButtonStart->click();

@@ -25,9 +25,10 @@ class ScriptedPort final : public SerialPort {
     if (gone_) return -1;
     const int control = Next();
     if (control < 0) return 0;  // the script is over: time-outs from now on
-    if (control >= 0xF8) {       // a failed call; the last few values stand for a hang-up
+    if (control >= 0xF8) {      // a failed call; the last few values stand for a hang-up
       gone_ = control >= 0xFC;
-      error_ = SerialError{gone_ ? SerialErrorKind::HangUp : SerialErrorKind::Io, 5, "scripted", {}, {}};
+      error_ =
+          SerialError{gone_ ? SerialErrorKind::HangUp : SerialErrorKind::Io, 5, "scripted", {}, {}};
       return -1;
     }
     const int n = std::min(control % 12, count);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double value = 0;
   if (size < sizeof value + 3) return 0;
   std::memcpy(&value, data, sizeof value);
-  const std::string_view rest(reinterpret_cast<const char*>(data) + sizeof value, size - sizeof value);
+  const std::string_view rest(reinterpret_cast<const char*>(data) + sizeof value,
+                              size - sizeof value);
   // Prefix, unit and separator are the rest in three parts of the lengths its first bytes say.
   const std::size_t prefixLength = static_cast<std::uint8_t>(rest[0]) % 8;
   const std::size_t unitLength = static_cast<std::uint8_t>(rest[1]) % 4;
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view separator = text.substr(prefix.size() + unit.size(), 2);
 
   const std::string shown = ReadingText(prefix, value, unit, separator.empty() ? "." : separator);
-  Require(shown.size() >= prefix.size() + 10 + unit.size(), "the number takes 10 characters at least");
+  Require(shown.size() >= prefix.size() + 10 + unit.size(),
+          "the number takes 10 characters at least");
   Require(shown.compare(0, prefix.size(), prefix) == 0, "the prefix comes first");
   Require(shown.compare(shown.size() - unit.size(), unit.size(), unit) == 0, "the unit comes last");
   return 0;

@@ -1,7 +1,8 @@
 // Every time the link derives from the baud rate.
+#include "link/baud.h"
+
 #include <gtest/gtest.h>
 
-#include "link/baud.h"
 #include "link/serial_port.h"
 
 namespace k5861 {

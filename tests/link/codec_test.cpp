@@ -27,16 +27,22 @@ struct WorkedValue {
 };
 
 const WorkedValue kWorkedValues[] = {
-    {1.0, 16384, -14, {0x00, 0x40, 0xF2}},    {-1.0, -16384, -14, {0x00, 0xC0, 0xF2}},
-    {0.5, 16384, -15, {0x00, 0x40, 0xF1}},    {0.75, 12288, -14, {0x00, 0x30, 0xF2}},
-    {0.3, 9830, -15, {0x66, 0x26, 0xF1}},     {-2.5, -20480, -13, {0x00, 0xB0, 0xF3}},
-    {100.0, 25600, -8, {0x00, 0x64, 0xF8}},   {230.0, 29440, -7, {0x00, 0x73, 0xF9}},
-    {1000.0, 32000, -5, {0x00, 0x7D, 0xFB}},  {50000.0, 25000, 1, {0xA8, 0x61, 0x01}},
+    {1.0, 16384, -14, {0x00, 0x40, 0xF2}},
+    {-1.0, -16384, -14, {0x00, 0xC0, 0xF2}},
+    {0.5, 16384, -15, {0x00, 0x40, 0xF1}},
+    {0.75, 12288, -14, {0x00, 0x30, 0xF2}},
+    {0.3, 9830, -15, {0x66, 0x26, 0xF1}},
+    {-2.5, -20480, -13, {0x00, 0xB0, 0xF3}},
+    {100.0, 25600, -8, {0x00, 0x64, 0xF8}},
+    {230.0, 29440, -7, {0x00, 0x73, 0xF9}},
+    {1000.0, 32000, -5, {0x00, 0x7D, 0xFB}},
+    {50000.0, 25000, 1, {0xA8, 0x61, 0x01}},
     {0.0, 0, 0, {0x00, 0x00, 0x00}},
     // An exact power of two takes its own logarithm as t.
     {128.0, 16384, -7, {0x00, 0x40, 0xF9}},
     // Just below a power of two the mantissa would round to 32768: next exponent, 16384.
-    {1.99999, 16384, -13, {0x00, 0x40, 0xF3}}, {-1.99999, -16384, -13, {0x00, 0xC0, 0xF3}},
+    {1.99999, 16384, -13, {0x00, 0x40, 0xF3}},
+    {-1.99999, -16384, -13, {0x00, 0xC0, 0xF3}},
     {32767.9, 16384, 1, {0x00, 0x40, 0x01}},
     // Ties go to the even mantissa: 1 + 2^-15 sits halfway between 16384 and 16385.
     {1.0 + std::ldexp(1.0, -15), 16384, -14, {0x00, 0x40, 0xF2}},
@@ -59,7 +65,8 @@ TEST(Codec, WorkedValuesEncodeAndDecode) {
     EXPECT_EQ(frame[kReqD2], w.bytes[2]);
     for (std::size_t i : {0, 1, 2, 6, 7}) EXPECT_EQ(frame[i], 0xEE) << "byte " << i << " touched";
 
-    EXPECT_EQ(DecodeValue(ReplyWithValue(w.bytes[0], w.bytes[1], w.bytes[2])), std::ldexp(w.m, w.e));
+    EXPECT_EQ(DecodeValue(ReplyWithValue(w.bytes[0], w.bytes[1], w.bytes[2])),
+              std::ldexp(w.m, w.e));
   }
 }
 
@@ -78,13 +85,33 @@ struct WorkedFrame {
 
 TEST(Codec, WorkedRequestFrames) {
   const WorkedFrame frames[] = {
-      {"identification of address 5", 5, kCmdReadInfo, 0, 0, 0,
+      {"identification of address 5",
+       5,
+       kCmdReadInfo,
+       0,
+       0,
+       0,
        {0x10, 0x05, 0x9E, 0x00, 0x00, 0x00, 0xA3, 0x16}},
-      {"upper setpoint 100.0 to address 1", 1, kCmdWriteParam3, 0x00, 0x64, 0xF8,
+      {"upper setpoint 100.0 to address 1",
+       1,
+       kCmdWriteParam3,
+       0x00,
+       0x64,
+       0xF8,
        {0x10, 0x01, 0x83, 0x00, 0x64, 0xF8, 0xE0, 0x16}},
-      {"new address 18 to address 17", 17, kCmdWriteAddress, 18, 0, 0,
+      {"new address 18 to address 17",
+       17,
+       kCmdWriteAddress,
+       18,
+       0,
+       0,
        {0x10, 0x11, 0x80, 0x12, 0x00, 0x00, 0xA3, 0x16}},
-      {"checksum keeps the low 8 bits of 5 * 0xFF", 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      {"checksum keeps the low 8 bits of 5 * 0xFF",
+       0xFF,
+       0xFF,
+       0xFF,
+       0xFF,
+       0xFF,
        {0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x16}},
   };
   for (const auto& f : frames) {
@@ -144,9 +171,9 @@ TEST(Codec, ReplyChecksumRule) {
 
 TEST(Codec, ValuesOutsideTheExponentRangeAreRefused) {
   const double refused[] = {
-      std::ldexp(1.0, 142),                    // t = 142: e = 128
+      std::ldexp(1.0, 142),  // t = 142: e = 128
       -std::ldexp(1.0, 142),
-      std::ldexp(32767.75, 127),               // rounds up to 32768 * 2^127: next exponent 128
+      std::ldexp(32767.75, 127),  // rounds up to 32768 * 2^127: next exponent 128
       std::numeric_limits<double>::max(),
       std::numeric_limits<double>::quiet_NaN(),
       std::numeric_limits<double>::infinity(),
@@ -173,12 +200,12 @@ TEST(Codec, TinyValuesUseTheFinestGrid) {
     int m, e;
   };
   const Row rows[] = {
-      {std::ldexp(1.0, -114), 16384, -128},   // the last value with its own exponent
-      {std::ldexp(1.0, -115), 8192, -128},    // exponent would be -129
+      {std::ldexp(1.0, -114), 16384, -128},  // the last value with its own exponent
+      {std::ldexp(1.0, -115), 8192, -128},   // exponent would be -129
       {std::ldexp(5.0, -128), 5, -128},
-      {-std::ldexp(3.0, -130), -1, -128},     // 0.75 on the grid rounds to 1
-      {std::ldexp(1.0, -130), 0, 0},          // 0.25 on the grid: zero
-      {-std::ldexp(1.0, -129), 0, 0},         // -0.5 ties to the even 0
+      {-std::ldexp(3.0, -130), -1, -128},  // 0.75 on the grid rounds to 1
+      {std::ldexp(1.0, -130), 0, 0},       // 0.25 on the grid: zero
+      {-std::ldexp(1.0, -129), 0, 0},      // -0.5 ties to the even 0
       {std::numeric_limits<double>::denorm_min(), 0, 0},
   };
   for (const auto& row : rows) {
@@ -201,7 +228,7 @@ TEST(Codec, ValuesToSendAreRefusedWhenTheWireWouldNotCarryThem) {
       {-0.0, SendRefusal::None, 0.0},
       {1.5, SendRefusal::None, 1.5},
       {0.1, SendRefusal::None, 13107.0 * std::ldexp(1.0, -17)},  // the nearest step
-      {1e-50, SendRefusal::BecomesZero, 0.0},                     // the "83 00 00 00"
+      {1e-50, SendRefusal::BecomesZero, 0.0},                    // the "83 00 00 00"
       {-std::ldexp(1.0, -130), SendRefusal::BecomesZero, 0.0},
       {std::ldexp(3.0, -130), SendRefusal::None, std::ldexp(1.0, -128)},
       {std::ldexp(1.0, 200), SendRefusal::OutOfRange, 0.0},

@@ -1,7 +1,7 @@
 // The user text's code page.
-#include <gtest/gtest.h>
-
 #include "link/cp866.h"
+
+#include <gtest/gtest.h>
 
 namespace k5861 {
 namespace {
@@ -58,14 +58,18 @@ TEST(Cp866, WhatTheCodePageLacksBecomesAQuestionMark) {
     std::string oem;
   };
   const Row rows[] = {
-      {"5 €", "5 ?"},                 // not in the code page
-      {"日本", "??"},                   // one mark per character, not per byte
-      {"ä😀x", "??x"},                // two- and four-byte sequences
-      {"\xC3", "?"},                  // cut short at the end
-      {"\xE2\x82" "A", "?A"},          // cut short before a new character
-      {"\x80" "A", "?A"},              // stray continuation byte
-      {"\xC0\xAF", "??"},             // overlong '/': invalid lead, then a stray byte
-      {"\xED\xA0\x80", "?"},          // surrogate
+      {"5 €", "5 ?"},  // not in the code page
+      {"日本", "??"},  // one mark per character, not per byte
+      {"ä😀x", "??x"},  // two- and four-byte sequences
+      {"\xC3", "?"},   // cut short at the end
+      {"\xE2\x82"
+       "A",
+       "?A"},  // cut short before a new character
+      {"\x80"
+       "A",
+       "?A"},                 // stray continuation byte
+      {"\xC0\xAF", "??"},     // overlong '/': invalid lead, then a stray byte
+      {"\xED\xA0\x80", "?"},  // surrogate
       {"\xF8\x88\x80\x80\x80", "?????"},
   };
   for (const auto& row : rows) EXPECT_EQ(Utf8ToCp866(row.utf8), row.oem) << row.utf8;

@@ -176,7 +176,8 @@ TEST_F(ExchangeSimTest, BadChecksumFailsAndLeavesTheCounter) {
   EXPECT_FALSE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.Activity(), 99);
   EXPECT_TRUE(activity.empty());
-  EXPECT_EQ(link.ReplyFrame[kRepChecksum], static_cast<std::uint8_t>(ReplyChecksum(link.ReplyFrame) + 1))
+  EXPECT_EQ(link.ReplyFrame[kRepChecksum],
+            static_cast<std::uint8_t>(ReplyChecksum(link.ReplyFrame) + 1))
       << "the bad reply stays in the buffer";
   EXPECT_TRUE(link.Transact(kAddress, kCmdReadVoltage));
   EXPECT_EQ(link.Activity(), 0);

@@ -1,11 +1,12 @@
 // The exchange primitives against a scripted port: how a reply is gathered, what the waits are,
 // what opening and closing do.
+#include "link/exchange.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_serial_port.h"
 #include "link/baud.h"
 #include "link/commands.h"
-#include "link/exchange.h"
 
 namespace k5861 {
 namespace {
@@ -40,15 +41,19 @@ const GatherCase kGatherCases[] = {
     {"9 then 1", {Slice(kGoodReply, 0, 9), Slice(kGoodReply, 9, 10)}, ReplyFailure::None},
     {"nothing, then 10", {Bytes{}, kGoodReply}, ReplyFailure::None},
     {"6 then 3", {Slice(kGoodReply, 0, 6), Slice(kGoodReply, 6, 9)}, ReplyFailure::Short},
-    {"6 then 5", {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC2, 0x16, 0xFF}}, ReplyFailure::Short},
+    {"6 then 5",
+     {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC2, 0x16, 0xFF}},
+     ReplyFailure::Short},
     {"nothing twice", {Bytes{}, Bytes{}}, ReplyFailure::TimedOut},
     // A failed call counts as -1: -1 + 10 is not 10.
     {"failed call, then 10", {std::nullopt, kGoodReply}, ReplyFailure::PortLost},
     {"6, then a failed call", {Slice(kGoodReply, 0, 6), std::nullopt}, ReplyFailure::PortLost},
     {"10 with a bad checksum",
-     {Bytes{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC3, 0x16}}, ReplyFailure::BadChecksum},
+     {Bytes{0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC3, 0x16}},
+     ReplyFailure::BadChecksum},
     {"6 then 4 with a bad checksum",
-     {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC1, 0x16}}, ReplyFailure::BadChecksum},
+     {Slice(kGoodReply, 0, 6), Bytes{0x73, 0xF9, 0xC1, 0x16}},
+     ReplyFailure::BadChecksum},
 };
 
 TEST_F(ExchangeTest, ReplyGatheringInReadReplyAndTransact) {
@@ -161,7 +166,7 @@ TEST_F(ExchangeTest, TransactWaitsFollowTheShownRate) {
     std::vector<int> sleeps;
   };
   const Row rows[] = {
-      {2400, true, {75, 8}}, {2400, false, {75}}, {4800, true, {38, 4}},
+      {2400, true, {75, 8}},    {2400, false, {75}},   {4800, true, {38, 4}},
       {110, true, {1636, 182}}, {19200, true, {9, 1}},
   };
   for (const auto& row : rows) {
@@ -289,7 +294,8 @@ TEST_F(ExchangeTest, UnopenablePortRaisesTheOperatorError) {
 TEST(ExchangeText, OpenErrorSpellsComInCyrillic) {
   // С, О, М are Cyrillic letters in this message, not the Latin C, O, M.
   EXPECT_EQ(std::string(kPortOpenError),
-            "\u041E\u0448\u0438\u0431\u043A\u0430 \u043F\u043E\u0434\u043A\u043B\u044E\u0447\u0435\u043D\u0438\u044F "
+            "\u041E\u0448\u0438\u0431\u043A\u0430 "
+            "\u043F\u043E\u0434\u043A\u043B\u044E\u0447\u0435\u043D\u0438\u044F "
             "\u043A \u0421\u041E\u041C-\u043F\u043E\u0440\u0442\u0443");
 }
 

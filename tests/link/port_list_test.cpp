@@ -1,7 +1,6 @@
 // Serial port discovery from a prepared sysfs tree.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +31,8 @@ class PortListTest : public ::testing::Test {
     if (!type.empty()) std::ofstream(entry / "type") << type << "\n";
     if (!device) return;
     fs::create_directories(entry / "device");
-    if (!driver.empty()) fs::create_directory_symlink("../../../bus/drivers/" + driver, entry / "device" / "driver");
+    if (!driver.empty())
+      fs::create_directory_symlink("../../../bus/drivers/" + driver, entry / "device" / "driver");
   }
 
   fs::path root;
@@ -41,11 +41,11 @@ class PortListTest : public ::testing::Test {
 TEST_F(PortListTest, RealPortsInFamilyAndNumberOrder) {
   Tty("ttyS10", true, "4");
   Tty("ttyS2", true, "4");
-  Tty("ttyS1", true, "0", "serial8250");   // an empty slot of the 8250 driver
+  Tty("ttyS1", true, "0", "serial8250");  // an empty slot of the 8250 driver
   Tty("ttyS0", true, "4", "serial8250");
-  Tty("ttyS3", true, "", "serial8250");    // no type attribute, 8250: an empty slot too
-  Tty("ttyS4", true, "", "omap_uart");     // no type attribute, another driver: a port
-  Tty("ttyS5", false, "4");                // no device behind it
+  Tty("ttyS3", true, "", "serial8250");  // no type attribute, 8250: an empty slot too
+  Tty("ttyS4", true, "", "omap_uart");   // no type attribute, another driver: a port
+  Tty("ttyS5", false, "4");              // no device behind it
   Tty("rfcomm0", true);
   Tty("ttyXRUSB0", true);
   Tty("ttyAMA0", true);
@@ -55,17 +55,17 @@ TEST_F(PortListTest, RealPortsInFamilyAndNumberOrder) {
   Tty("ttyUSB2", true);
   Tty("rfcomm1", false);
   Tty("tty0", false);
-  Tty("tty1", true);           // a console, not a serial family
-  Tty("ttySAC0", true, "4");   // family prefix but not followed by digits only
+  Tty("tty1", true);          // a console, not a serial family
+  Tty("ttySAC0", true, "4");  // family prefix but not followed by digits only
   Tty("ttyUSB", true);
   Tty("ttyprintk", true);
   Tty("console", false);
   Tty("ptmx", false);
 
-  const std::vector<std::string> expected{
-      "/dev/ttyS0",   "/dev/ttyS2",   "/dev/ttyS4",   "/dev/ttyS10",     "/dev/ttyUSB1",
-      "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyAMA0", "/dev/ttyXRUSB0",
-      "/dev/rfcomm0"};
+  const std::vector<std::string> expected{"/dev/ttyS0",     "/dev/ttyS2",   "/dev/ttyS4",
+                                          "/dev/ttyS10",    "/dev/ttyUSB1", "/dev/ttyUSB2",
+                                          "/dev/ttyUSB10",  "/dev/ttyACM0", "/dev/ttyAMA0",
+                                          "/dev/ttyXRUSB0", "/dev/rfcomm0"};
   EXPECT_EQ(detail::ListSerialPortsUnder(root), expected);
   EXPECT_EQ(detail::ListSerialPortsUnder(root, "/devices")[0], "/devices/ttyS0");
 }
@@ -82,9 +82,11 @@ TEST_F(PortListTest, UsbAdaptersAreDescribedAndFoundByTheirStableName) {
   const fs::path usb = root / "devices" / "usb1" / "1-1";
   const fs::path tty = usb / "1-1:1.0" / "ttyUSB0";
   fs::create_directories(tty);
-  const std::pair<const char*, const char*> attributes[] = {
-      {"idVendor", "0403"}, {"idProduct", "6001"}, {"manufacturer", "FTDI"},
-      {"product", "FT232R USB UART"}, {"serial", "A50285BI"}};
+  const std::pair<const char*, const char*> attributes[] = {{"idVendor", "0403"},
+                                                            {"idProduct", "6001"},
+                                                            {"manufacturer", "FTDI"},
+                                                            {"product", "FT232R USB UART"},
+                                                            {"serial", "A50285BI"}};
   for (const auto& [name, value] : attributes) std::ofstream(usb / name) << value << "\n";
   fs::create_directories(root / "class" / "ttyUSB0");
   fs::create_directory_symlink(tty, root / "class" / "ttyUSB0" / "device");
@@ -114,8 +116,8 @@ TEST_F(PortListTest, UsbAdaptersAreDescribedAndFoundByTheirStableName) {
   EXPECT_EQ(builtIn.description, "");
   EXPECT_EQ(builtIn.vidPid, "");
   EXPECT_EQ(builtIn.stablePath, "");
-  const PortDetails missing =
-      detail::DescribePortUnder((root / "dev" / "ttyUSB9").string(), root / "class", root / "by-id");
+  const PortDetails missing = detail::DescribePortUnder((root / "dev" / "ttyUSB9").string(),
+                                                        root / "class", root / "by-id");
   EXPECT_EQ(missing.description, "");
 }
 

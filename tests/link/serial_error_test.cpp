@@ -1,10 +1,10 @@
 // The port errors: the system codes they come from and what the operator reads.
+#include "link/serial_error.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "link/serial_error.h"
 
 namespace k5861 {
 namespace {
@@ -14,11 +14,11 @@ TEST(SerialError, SystemCodesMapToTheirKind) {
     int code;
     SerialErrorKind kind;
   } rows[] = {
-      {ENOENT, SerialErrorKind::NotFound},   {ENXIO, SerialErrorKind::NotFound},
-      {ENODEV, SerialErrorKind::NotFound},   {EACCES, SerialErrorKind::Permission},
-      {EPERM, SerialErrorKind::Permission},  {EBUSY, SerialErrorKind::Busy},
-      {EWOULDBLOCK, SerialErrorKind::Busy},  {ENOTTY, SerialErrorKind::NotAPort},
-      {EIO, SerialErrorKind::HangUp},        {ETIMEDOUT, SerialErrorKind::TimedOut},
+      {ENOENT, SerialErrorKind::NotFound},  {ENXIO, SerialErrorKind::NotFound},
+      {ENODEV, SerialErrorKind::NotFound},  {EACCES, SerialErrorKind::Permission},
+      {EPERM, SerialErrorKind::Permission}, {EBUSY, SerialErrorKind::Busy},
+      {EWOULDBLOCK, SerialErrorKind::Busy}, {ENOTTY, SerialErrorKind::NotAPort},
+      {EIO, SerialErrorKind::HangUp},       {ETIMEDOUT, SerialErrorKind::TimedOut},
       {EINVAL, SerialErrorKind::Io},
   };
   for (const auto& row : rows) {
@@ -38,27 +38,43 @@ TEST(SerialError, OpenMessageSaysWhereWhyAndWhatToDo) {
     SerialError error;
     std::string text;
   } rows[] = {
-      {"nothing selected", "", {SerialErrorKind::NotFound, 0, "no port selected", {}, {}},
+      {"nothing selected",
+       "",
+       {SerialErrorKind::NotFound, 0, "no port selected", {}, {}},
        first + "Порт не выбран: выберите его в списке портов."},
-      {"unplugged", "/dev/ttyUSB0", {SerialErrorKind::NotFound, ENOENT, "No such file or directory", {}, {}},
+      {"unplugged",
+       "/dev/ttyUSB0",
+       {SerialErrorKind::NotFound, ENOENT, "No such file or directory", {}, {}},
        first + "/dev/ttyUSB0: No such file or directory\n"
                "Адаптер отключён или переименован? Проверьте подключение и выберите порт заново."},
-      {"permission", "/dev/ttyS0", {SerialErrorKind::Permission, EACCES, "Permission denied", "dialout", {}},
+      {"permission",
+       "/dev/ttyS0",
+       {SerialErrorKind::Permission, EACCES, "Permission denied", "dialout", {}},
        first + "/dev/ttyS0: Permission denied\n"
                "Порт принадлежит группе «dialout»: добавьте своего пользователя в эту группу и "
                "войдите в систему заново."},
-      {"permission, group unknown", "/dev/ttyS0", {SerialErrorKind::Permission, EACCES, "Permission denied", {}, {}},
+      {"permission, group unknown",
+       "/dev/ttyS0",
+       {SerialErrorKind::Permission, EACCES, "Permission denied", {}, {}},
        first + "/dev/ttyS0: Permission denied\n"
                "Добавьте своего пользователя в группу, которой принадлежит порт, и войдите в "
                "систему заново."},
-      {"busy", "/dev/ttyACM0", {SerialErrorKind::Busy, EBUSY, "Device or resource busy", {}, "ModemManager (PID 812)"},
+      {"busy",
+       "/dev/ttyACM0",
+       {SerialErrorKind::Busy, EBUSY, "Device or resource busy", {}, "ModemManager (PID 812)"},
        first + "/dev/ttyACM0: Device or resource busy\n"
                "Порт занят программой ModemManager (PID 812): закройте её и повторите."},
-      {"busy, holder unknown", "COM3", {SerialErrorKind::Busy, 5, "Access is denied", {}, {}},
+      {"busy, holder unknown",
+       "COM3",
+       {SerialErrorKind::Busy, 5, "Access is denied", {}, {}},
        first + "COM3: Access is denied\nПорт занят другой программой: закройте её и повторите."},
-      {"not a port", "/dev/zero", {SerialErrorKind::NotAPort, ENOTTY, "not a serial port", {}, {}},
+      {"not a port",
+       "/dev/zero",
+       {SerialErrorKind::NotAPort, ENOTTY, "not a serial port", {}, {}},
        first + "/dev/zero: not a serial port\nЭто не последовательный порт: выберите другой."},
-      {"other", "/dev/ttyS1", {SerialErrorKind::Io, EINVAL, "Invalid argument", {}, {}},
+      {"other",
+       "/dev/ttyS1",
+       {SerialErrorKind::Io, EINVAL, "Invalid argument", {}, {}},
        first + "/dev/ttyS1: Invalid argument"},
   };
   for (const auto& row : rows) {

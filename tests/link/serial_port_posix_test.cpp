@@ -2,13 +2,12 @@
 // read and write time-outs (which deadline ended a call: by what it returned, never by a bound
 // on elapsed time).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -119,9 +118,7 @@ SerialTimeouts Timeouts(int interval, int multiplier, int constant, int writeCon
 
 class SerialPortPosix : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal: " << std::strerror(errno);
-  }
+  void SetUp() override { ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal: " << std::strerror(errno); }
   std::unique_ptr<SerialPort> Open(const SerialTimeouts& timeouts, int baud = 2400) {
     SerialError error;
     auto port = OpenSerialPort(pty.SlavePath(), baud, timeouts, &error);
@@ -243,7 +240,8 @@ TEST_F(SerialPortPosix, SecondOpenerIsRefusedUntilTheFirstCloses) {
 }
 
 TEST_F(SerialPortPosix, UnopenableNamesGiveTheirReason) {
-  const auto file = std::filesystem::temp_directory_path() / ("k5861-not-a-port-" + std::to_string(getpid()));
+  const auto file =
+      std::filesystem::temp_directory_path() / ("k5861-not-a-port-" + std::to_string(getpid()));
   std::ofstream(file) << "x";
   const struct {
     std::string name;

@@ -11,10 +11,12 @@ TEST(SerialPortWin32, EveryComNameOpensInTheDeviceNamespace) {
     const char* name;
     const char* path;
   } cases[] = {
-      {"COM1", "\\\\.\\COM1"},     {"COM12", "\\\\.\\COM12"}, {"com12", "\\\\.\\com12"},
-      {"Com3:", "\\\\.\\Com3"},    {"COM2:", "\\\\.\\COM2"},  {"COM", "COM"},
-      {"COMX", "COMX"},            {"COM1a", "COM1a"},       {"LPT1:", "LPT1:"},
-      {"\\\\.\\COM4", "\\\\.\\COM4"}, {"CON1", "CON1"},
+      {"COM1", "\\\\.\\COM1"},   {"COM12", "\\\\.\\COM12"},
+      {"com12", "\\\\.\\com12"}, {"Com3:", "\\\\.\\Com3"},
+      {"COM2:", "\\\\.\\COM2"},  {"COM", "COM"},
+      {"COMX", "COMX"},          {"COM1a", "COM1a"},
+      {"LPT1:", "LPT1:"},        {"\\\\.\\COM4", "\\\\.\\COM4"},
+      {"CON1", "CON1"},
   };
   for (const auto& c : cases) EXPECT_EQ(detail::Win32DevicePath(c.name), c.path) << c.name;
 }

@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
       << "the same text goes to stderr";
   EXPECT_EQ(boxes[0].caption, QString("k5861"));
   EXPECT_EQ(boxes[0].text, QString("Ошибка подключения к СОМ-порту\n"
-                                    "Порт не выбран: выберите его в списке портов."));
+                                   "Порт не выбран: выберите его в списке портов."));
   EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
   EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::Ok);
   EXPECT_TRUE(Stopped());
@@ -243,7 +243,8 @@ class LostLineTest : public MainWindowTest {
     SerialError hangUp;
     hangUp.kind = SerialErrorKind::HangUp;
     hangUp.code = EIO;
-    lostText = LostLinkStatus(QString::fromStdString(stable.string()), ui::SerialReasonText(hangUp));
+    lostText =
+        LostLinkStatus(QString::fromStdString(stable.string()), ui::SerialReasonText(hangUp));
     EXPECT_TRUE(lostText.endsWith(QStringLiteral("(устройство отключено (код %1))").arg(EIO)));
     ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == lostText; }))
         << form->Label1->text().toStdString();
@@ -371,8 +372,8 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
   KeyCounter counter;
   form->EditUa->installEventFilter(&counter);
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.kind << " modifiers " << row.modifiers.toInt()
-                                    << " key " << row.key);
+    SCOPED_TRACE(testing::Message()
+                 << row.kind << " modifiers " << row.modifiers.toInt() << " key " << row.key);
     SetOnlyInstrument(line, row.kind, 1);
     form->SpeedButtonStart->click();
     ASSERT_TRUE(Running());

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -162,11 +162,16 @@ TEST(MainWindowLayout, PortListSelectsTheSecondOfTwoOrMoreOrTheLastPortOption) {
       {{}, {}, {}, -1},
       {{"/dev/ttyS0"}, {}, {"/dev/ttyS0"}, -1},
       {{"/dev/ttyS0", "/dev/ttyS1"}, {}, {"/dev/ttyS0", "/dev/ttyS1"}, 1},
-      {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, {}, {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, 1},
+      {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"},
+       {},
+       {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"},
+       1},
       // A port named on the command line is the one meant, even the only one.
       {{}, {"/dev/pts/3"}, {"/dev/pts/3"}, 0},
-      {{"/dev/ttyS0", "/dev/ttyS1"}, {"/dev/pts/3", "/dev/pts/4"},
-       {"/dev/ttyS0", "/dev/ttyS1", "/dev/pts/3", "/dev/pts/4"}, 3},
+      {{"/dev/ttyS0", "/dev/ttyS1"},
+       {"/dev/pts/3", "/dev/pts/4"},
+       {"/dev/ttyS0", "/dev/ttyS1", "/dev/pts/3", "/dev/pts/4"},
+       3},
       {{"/dev/ttyS0", "/dev/ttyS1"}, {"/dev/ttyS0"}, {"/dev/ttyS0", "/dev/ttyS1"}, 0},
   };
   for (const Row& row : rows) {
@@ -181,7 +186,8 @@ TEST(MainWindowLayout, PortListSelectsTheSecondOfTwoOrMoreOrTheLastPortOption) {
 }
 
 TEST(MainWindowLayout, PortBoxElidesInTheMiddleAndReadsTheListAgainWhenOpened) {
-  std::vector<std::string> system{"/dev/ttyS0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+  std::vector<std::string> system{"/dev/ttyS0",
+                                  "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
                                   "/dev/ttyUSB12"};
   MainOptions options;
   options.systemPorts = [&system] { return system; };
@@ -197,7 +203,8 @@ TEST(MainWindowLayout, PortBoxElidesInTheMiddleAndReadsTheListAgainWhenOpened) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral("0"))) << shown.toStdString();
   EXPECT_EQ(box.toolTip(), QStringLiteral("Номер СОМ-порта\n") + QString::fromStdString(system[1]));
   box.setCurrentIndex(2);
-  EXPECT_TRUE(box.DisplayedText().endsWith(QStringLiteral("12"))) << box.DisplayedText().toStdString();
+  EXPECT_TRUE(box.DisplayedText().endsWith(QStringLiteral("12")))
+      << box.DisplayedText().toStdString();
 
   // An adapter plugged in, another pulled out: the open list shows the ports of the moment,
   // as wide as the longest, and the selection stays on its port.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
-#include <QProgressBar>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +11,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
 #include <QWidget>
@@ -147,8 +147,7 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
          trend->AddRecord(record);
          return trend;
        }},
-      {"line overview",
-       [](TFormMain&) { return std::make_unique<TFormOverview>(OverviewHost{}); }},
+      {"line overview", [](TFormMain&) { return std::make_unique<TFormOverview>(OverviewHost{}); }},
       {"help", [](TFormMain& f) { return std::make_unique<ui::HelpWindow>(&f); }},
   };
   // The kinds that show the most controls, and the texts that differ by kind and version, in

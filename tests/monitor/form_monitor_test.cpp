@@ -1,5 +1,7 @@
 // The traffic monitor in the main window, against a simulated line: the lines of good and failed
 // exchanges, the keys that open it, pause, clear, the ring of lines, saving them.
+#include "monitor/form_monitor.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -8,15 +10,14 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <array>
 #include <map>
 
 #include "link/commands.h"
 #include "manual_ticks.h"
-#include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
 #include "ui/language.h"
@@ -76,9 +77,11 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
     bool failed;
   } expected[] = {
       {R"(^ +\d+\.\d{4}  TX  10 00 9E 00 00 00 9E 16 +addr 0, 0x9E ReadInfo, position 0$)", false},
-      {R"(  RX  10 00 9E .* addr 0, 0x9E ReadInfo, character .*, kind U, version 1, checksum good$)", false},
+      {R"(  RX  10 00 9E .* addr 0, 0x9E ReadInfo, character .*, kind U, version 1, checksum good$)",
+       false},
       {R"(  TX  10 00 55 .* addr 0, 0x55 ReadVoltage$)", false},
-      {R"(  RX  10 00 55 (.. ){6}16  addr 0, 0x55 ReadVoltage, value [0-9.]+, status 0000, checksum good$)", false},
+      {R"(  RX  10 00 55 (.. ){6}16  addr 0, 0x55 ReadVoltage, value [0-9.]+, status 0000, checksum good$)",
+       false},
       {R"(  RX {33}addr 0, 0x91 ReadParam1, time-out$)", true},
       {R"(  RX  10 00 92 (.. ){6}16  addr 0, 0x92 ReadParam2, value .*, checksum bad$)", true},
       {R"(  RX  10 00 93 .. +addr 0, 0x93 ReadParam3, short \(4 bytes\)$)", true},
@@ -125,10 +128,8 @@ TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
   };
   const std::map<std::uint8_t, Row> expected{
       {kCmdReadInfo, {33, 33, 0, 0, 0, 0}},  // the identification and the 32 characters
-      {kCmdReadVoltage, {1, 1, 0, 0, 0, 0}},
-      {kCmdReadParam1, {1, 0, 1, 0, 0, 0}},
-      {kCmdReadParam2, {1, 0, 0, 1, 0, 0}},
-      {kCmdReadParam3, {1, 0, 0, 0, 1, 0}},
+      {kCmdReadVoltage, {1, 1, 0, 0, 0, 0}}, {kCmdReadParam1, {1, 0, 1, 0, 0, 0}},
+      {kCmdReadParam2, {1, 0, 0, 1, 0, 0}},  {kCmdReadParam3, {1, 0, 0, 0, 1, 0}},
   };
   const TrafficCounters& counters = form->Counters();
   ASSERT_EQ(counters.PerCommand().size(), expected.size());
@@ -221,8 +222,9 @@ TEST_F(MonitorTest, PauseHoldsTheLinesClearDropsThemAndTheRingKeepsTheNewest) {
   monitor.Flush();
   ASSERT_EQ(monitor.LineCount(), TrafficLinesModel::kMaxLines);
   EXPECT_TRUE(monitor.LineText(0).contains(QStringLiteral("адрес 5,")));
-  EXPECT_TRUE(monitor.LineText(monitor.LineCount() - 1)
-                  .contains(QStringLiteral("адрес %1,").arg((TrafficLinesModel::kMaxLines + 4) % 256)));
+  EXPECT_TRUE(
+      monitor.LineText(monitor.LineCount() - 1)
+          .contains(QStringLiteral("адрес %1,").arg((TrafficLinesModel::kMaxLines + 4) % 256)));
 }
 
 TEST_F(MonitorTest, SaveWritesTheLinesOrSaysWhyItCannot) {

@@ -127,9 +127,26 @@ TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
   ASSERT_EQ(lines.size(), static_cast<qsizetype>(records.size()) + 1);
   QStringList header{"time", "port", "rate", "address", "kind"};
   // The window's log names its columns in ASCII as the command line does ("Kn", not "Kн").
-  header << "Ia" << "Ib" << "Ic" << "Ua" << "Ub" << "Uc" << "Pa" << "Pb" << "Pc" << "P" << "Qa"
-         << "Qb" << "Qc" << "Q" << "Kn" << "Kt" << "Pmax";
-  header << "text" << "status" << "failed";
+  header << "Ia"
+         << "Ib"
+         << "Ic"
+         << "Ua"
+         << "Ub"
+         << "Uc"
+         << "Pa"
+         << "Pb"
+         << "Pc"
+         << "P"
+         << "Qa"
+         << "Qb"
+         << "Qc"
+         << "Q"
+         << "Kn"
+         << "Kt"
+         << "Pmax";
+  header << "text"
+         << "status"
+         << "failed";
   EXPECT_EQ(CsvFields(lines[0]), header);
   const QRegularExpression isoTime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -173,8 +190,7 @@ TEST_F(ReadingsTest, WriteErrorStopsTheLogWithAMessage) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
   EXPECT_TRUE(boxes[0].text.contains("/dev/full")) << boxes[0].text.toStdString();
-  EXPECT_TRUE(boxes[0].text.contains(
-      QString::fromUtf8("на диске нет места (код %1)").arg(ENOSPC)))
+  EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8("на диске нет места (код %1)").arg(ENOSPC)))
       << boxes[0].text.toStdString();
   EXPECT_FALSE(boxes[0].text.contains(QString::fromUtf8(std::strerror(ENOSPC))));
   EXPECT_TRUE(boxes[0].text.endsWith(": 0")) << boxes[0].text.toStdString();

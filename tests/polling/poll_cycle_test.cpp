@@ -29,14 +29,14 @@ std::vector<Sent> Concat(std::vector<Sent> a, const std::vector<Sent>& b) {
 }
 
 const std::map<Field, std::string> kThreePhaseTexts{
-    {Field::Ia, "Ia = 1.500     A"},     {Field::Ib, "Ib = 2.500     A"},
-    {Field::Ic, "Ic = 3.500     A"},     {Field::Ua, "Ua = 220.000   V"},
-    {Field::Ub, "Ub = 221.000   V"},     {Field::Uc, "Uc = 222.000   V"},
-    {Field::Pa, "Pa = 100.000   Wt"},    {Field::Pb, "Pb = 200.000   Wt"},
-    {Field::Pc, "Pc = 300.000   Wt"},    {Field::P, "P = -75.000   Wt"},
-    {Field::Qa, "Qa = -10.000   war"},   {Field::Qb, "Qb = -20.000   war"},
-    {Field::Qc, "Qc = -30.000   war"},   {Field::Q, "Q = -60.000   war"},
-    {Field::Ku, "Kн = 100.000   "},      {Field::Ki, "Kт = 5.000     "},
+    {Field::Ia, "Ia = 1.500     A"},   {Field::Ib, "Ib = 2.500     A"},
+    {Field::Ic, "Ic = 3.500     A"},   {Field::Ua, "Ua = 220.000   V"},
+    {Field::Ub, "Ub = 221.000   V"},   {Field::Uc, "Uc = 222.000   V"},
+    {Field::Pa, "Pa = 100.000   Wt"},  {Field::Pb, "Pb = 200.000   Wt"},
+    {Field::Pc, "Pc = 300.000   Wt"},  {Field::P, "P = -75.000   Wt"},
+    {Field::Qa, "Qa = -10.000   war"}, {Field::Qb, "Qb = -20.000   war"},
+    {Field::Qc, "Qc = -30.000   war"}, {Field::Q, "Q = -60.000   war"},
+    {Field::Ku, "Kн = 100.000   "},    {Field::Ki, "Kт = 5.000     "},
 };
 
 std::map<Field, std::string> With(std::map<Field, std::string> texts, Field f, std::string t) {
@@ -48,35 +48,57 @@ struct CycleCase {
   char kind;
   const char* separator;
   int ticks;
-  std::vector<Sent> beforeText;         // the requests of stages 0 to 2 in the first cycle
-  Sent nextCycle;                       // the first request of the second cycle
-  std::map<Field, std::string> texts;   // every field the cycle writes but status and user text
-  int statusUpdates;                    // the measurement ticks of one cycle
+  std::vector<Sent> beforeText;        // the requests of stages 0 to 2 in the first cycle
+  Sent nextCycle;                      // the first request of the second cycle
+  std::map<Field, std::string> texts;  // every field the cycle writes but status and user text
+  int statusUpdates;                   // the measurement ticks of one cycle
 };
 
 std::vector<CycleCase> Cases() {
   return {
-      {'I', ".", 72, {{0x49, 0}, {0x91, 0}, {0x92, 0}, {0x93, 0}}, {0x49, 0x1F},
+      {'I',
+       ".",
+       72,
+       {{0x49, 0}, {0x91, 0}, {0x92, 0}, {0x93, 0}},
+       {0x49, 0x1F},
        {{Field::Ua, "I = 4.750     A"},
         {Field::Ki, "Kт = 100.000   "},
         {Field::Min, "Imin = 5.000     A"},
         {Field::Max, "Imax = 1000.000  A"}},
        2},
-      {'U', ",", 72, {{0x55, 0}, {0x91, 0}, {0x92, 0}, {0x93, 0}}, {0x55, 0x1F},
+      {'U',
+       ",",
+       72,
+       {{0x55, 0}, {0x91, 0}, {0x92, 0}, {0x93, 0}},
+       {0x55, 0x1F},
        {{Field::Ua, "U = 230,000   V"},
         {Field::Ku, "Kн = 100,000   "},
         {Field::Min, "Umin = 5,000     V"},
         {Field::Max, "Umax = 1000,000  V"}},
        2},
-      {'F', ".", 71, {{0x46, 0}, {0x92, 0}, {0x93, 0}}, {0x46, 0x1F},
+      {'F',
+       ".",
+       71,
+       {{0x46, 0}, {0x92, 0}, {0x93, 0}},
+       {0x46, 0x1F},
        {{Field::Ua, "F = 50.000    Hz"},
         {Field::Min, "Fmin = 5.000     Hz"},
         {Field::Max, "Fmax = 1000.000  Hz"}},
        2},
-      {'P', ".", 98, Concat(ThreePhaseMeasurements(), {{0x91, '_'}, {0x92, '_'}, {0x93, '_'}}),
-       {0x49, 'a'}, With(kThreePhaseTexts, Field::Max, "Pmax = 1000.000  Wt"), 28},
-      {'Q', ".", 97, Concat(ThreePhaseMeasurements(), {{0x91, '_'}, {0x92, '_'}}), {0x49, 'a'},
-       kThreePhaseTexts, 28},
+      {'P',
+       ".",
+       98,
+       Concat(ThreePhaseMeasurements(), {{0x91, '_'}, {0x92, '_'}, {0x93, '_'}}),
+       {0x49, 'a'},
+       With(kThreePhaseTexts, Field::Max, "Pmax = 1000.000  Wt"),
+       28},
+      {'Q',
+       ".",
+       97,
+       Concat(ThreePhaseMeasurements(), {{0x91, '_'}, {0x92, '_'}}),
+       {0x49, 'a'},
+       kThreePhaseTexts,
+       28},
   };
 }
 

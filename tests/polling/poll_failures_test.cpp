@@ -12,10 +12,14 @@ namespace {
 
 int TicksPerCycle(char kind) {
   switch (kind) {
-    case 'F': return 71;
-    case 'P': return 98;
-    case 'Q': return 97;
-    default: return 72;
+    case 'F':
+      return 71;
+    case 'P':
+      return 98;
+    case 'Q':
+      return 97;
+    default:
+      return 72;
   }
 }
 
@@ -27,7 +31,8 @@ Responder FailingAt(std::size_t failing, Fault fault) {
   return [failing, fault](const RequestBytes& request, std::size_t index) -> Bytes {
     if (index != failing) return ScriptedInstrument(request, index);
     switch (fault) {
-      case Fault::Silent: return {};
+      case Fault::Silent:
+        return {};
       case Fault::BadChecksum: {
         Bytes reply = ValueReply(0xBEEF, 100, 0);
         ++reply[8];
@@ -51,14 +56,10 @@ TEST(PollFailures, FailedItemShowsTheMarkAloneAndTheCycleMovesOn) {
     Field field;
   };
   const Case cases[] = {
-      {'P', 2, Fault::Silent, Field::Ic},
-      {'P', 9, Fault::BadChecksum, Field::P},
-      {'P', 13, Fault::Short, Field::Q},
-      {'P', 16, Fault::Silent, Field::Max},
-      {'Q', 15, Fault::BadChecksum, Field::Ki},
-      {'I', 0, Fault::Silent, Field::Ua},
-      {'I', 1, Fault::BadChecksum, Field::Ki},
-      {'U', 2, Fault::Silent, Field::Min},
+      {'P', 2, Fault::Silent, Field::Ic},       {'P', 9, Fault::BadChecksum, Field::P},
+      {'P', 13, Fault::Short, Field::Q},        {'P', 16, Fault::Silent, Field::Max},
+      {'Q', 15, Fault::BadChecksum, Field::Ki}, {'I', 0, Fault::Silent, Field::Ua},
+      {'I', 1, Fault::BadChecksum, Field::Ki},  {'U', 2, Fault::Silent, Field::Min},
       {'F', 2, Fault::Short, Field::Max},
   };
   for (const Case& c : cases) {
@@ -100,8 +101,12 @@ TEST(PollUserText, GathersThirtyTwoCharactersConvertsAndRestartsTheCycle) {
     return s;
   };
   const Case cases[] = {
-      {"cyrillic", padded("\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1ok", ' '), {},
-       "АЯапряЁё" "ok" + std::string(22, ' ')},
+      {"cyrillic",
+       padded("\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1ok", ' '),
+       {},
+       "АЯапряЁё"
+       "ok" +
+           std::string(22, ' ')},
       {"zero at index 5", padded(std::string("Hello\0World", 11), 'x'), {}, "Hello"},
       {"zero at index 0", padded(std::string(1, '\0'), 'x'), {}, ""},
       {"one failed character", padded("abcdefgh", '.'), {3}, padded("abc?efgh", '.')},

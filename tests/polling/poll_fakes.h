@@ -65,8 +65,16 @@ class FakePort : public SerialPort {
 // A well-formed reply with status word `status` and bytes 5..7.
 inline Bytes ReplyFrameBytes(std::uint16_t status, std::uint8_t b5, std::uint8_t b6,
                              std::uint8_t b7) {
-  Bytes r{0x10, 0x00, 0x00, static_cast<std::uint8_t>(status & 0xFF),
-          static_cast<std::uint8_t>(status >> 8), b5, b6, b7, 0x00, 0x16};
+  Bytes r{0x10,
+          0x00,
+          0x00,
+          static_cast<std::uint8_t>(status & 0xFF),
+          static_cast<std::uint8_t>(status >> 8),
+          b5,
+          b6,
+          b7,
+          0x00,
+          0x16};
   unsigned sum = 0;
   for (int i = 1; i <= 7; ++i) sum += r[i];
   r[8] = static_cast<std::uint8_t>(sum & 0xFF);
@@ -96,23 +104,13 @@ inline const std::map<std::pair<std::uint8_t, std::uint8_t>, Raw>& Readings() {
       {{0x49, 'a'}, {1536, -10}},  // 1.5
       {{0x49, 'b'}, {5, -1}},      // 2.5
       {{0x49, 'c'}, {7, -1}},      // 3.5
-      {{0x55, 'a'}, {220, 0}},
-      {{0x55, 'b'}, {221, 0}},
-      {{0x55, 'c'}, {222, 0}},
-      {{0x50, 'a'}, {100, 0}},
-      {{0x50, 'b'}, {200, 0}},
-      {{0x50, 'c'}, {300, 0}},
+      {{0x55, 'a'}, {220, 0}},    {{0x55, 'b'}, {221, 0}},     {{0x55, 'c'}, {222, 0}},
+      {{0x50, 'a'}, {100, 0}},    {{0x50, 'b'}, {200, 0}},     {{0x50, 'c'}, {300, 0}},
       {{0x50, '_'}, {-300, -2}},  // -75
-      {{0x51, 'a'}, {-10, 0}},
-      {{0x51, 'b'}, {-20, 0}},
-      {{0x51, 'c'}, {-30, 0}},
-      {{0x51, '_'}, {-60, 0}},
-      {{0x49, kAnyD0}, {19, -2}},  // 4.75
-      {{0x55, kAnyD0}, {230, 0}},
-      {{0x46, kAnyD0}, {50, 0}},
-      {{0x91, kAnyD0}, {100, 0}},
-      {{0x92, kAnyD0}, {5, 0}},
-      {{0x93, kAnyD0}, {1000, 0}},
+      {{0x51, 'a'}, {-10, 0}},    {{0x51, 'b'}, {-20, 0}},     {{0x51, 'c'}, {-30, 0}},
+      {{0x51, '_'}, {-60, 0}},    {{0x49, kAnyD0}, {19, -2}},  // 4.75
+      {{0x55, kAnyD0}, {230, 0}}, {{0x46, kAnyD0}, {50, 0}},   {{0x91, kAnyD0}, {100, 0}},
+      {{0x92, kAnyD0}, {5, 0}},   {{0x93, kAnyD0}, {1000, 0}},
   };
   return readings;
 }

@@ -10,8 +10,8 @@
 #include "link/baud.h"
 #include "link/cp866.h"
 #include "link/exchange.h"
-#include "polling/reading_text.h"
 #include "poll_fakes.h"
+#include "polling/reading_text.h"
 #include "sim/line_simulator.h"
 
 namespace k5861::test {
@@ -61,7 +61,8 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
     std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
   }
   // The last request is logged once the simulator has taken all of it in.
-  ASSERT_TRUE(line.WaitForRequests(50, std::chrono::seconds(5))) << "the cycle did not reach the wire";
+  ASSERT_TRUE(line.WaitForRequests(50, std::chrono::seconds(5)))
+      << "the cycle did not reach the wire";
   link.ClosePort();
 
   // On the wire: fourteen readings with their phase codes, the ratios and the upper setpoint
@@ -97,11 +98,11 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
     const char* unit;
   };
   const Shown readings[] = {
-      {Field::Ia, "Ia = ", 'I', 'a', "A"},  {Field::Ib, "Ib = ", 'I', 'b', "A"},
-      {Field::Ic, "Ic = ", 'I', 'c', "A"},  {Field::Ua, "Ua = ", 'U', 'a', "V"},
-      {Field::Ub, "Ub = ", 'U', 'b', "V"},  {Field::Uc, "Uc = ", 'U', 'c', "V"},
-      {Field::Pa, "Pa = ", 'P', 'a', "Wt"}, {Field::Pb, "Pb = ", 'P', 'b', "Wt"},
-      {Field::Pc, "Pc = ", 'P', 'c', "Wt"}, {Field::P, "P = ", 'P', '_', "Wt"},
+      {Field::Ia, "Ia = ", 'I', 'a', "A"},   {Field::Ib, "Ib = ", 'I', 'b', "A"},
+      {Field::Ic, "Ic = ", 'I', 'c', "A"},   {Field::Ua, "Ua = ", 'U', 'a', "V"},
+      {Field::Ub, "Ub = ", 'U', 'b', "V"},   {Field::Uc, "Uc = ", 'U', 'c', "V"},
+      {Field::Pa, "Pa = ", 'P', 'a', "Wt"},  {Field::Pb, "Pb = ", 'P', 'b', "Wt"},
+      {Field::Pc, "Pc = ", 'P', 'c', "Wt"},  {Field::P, "P = ", 'P', '_', "Wt"},
       {Field::Qa, "Qa = ", 'Q', 'a', "war"}, {Field::Qb, "Qb = ", 'Q', 'b', "war"},
       {Field::Qc, "Qc = ", 'Q', 'c', "war"}, {Field::Q, "Q = ", 'Q', '_', "war"},
   };

@@ -1,4 +1,6 @@
 // The text of readings for files: numbers, times, CSV fields, and a record's header and row.
+#include "readings/csv.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,15 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "readings/csv.h"
-
 namespace k5861 {
 namespace {
 
 TEST(Csv, NumberTextIsShortestAndReadsBackExactly) {
   const std::pair<double, const char*> cases[] = {
-      {1.5, "1.5"},       {-75, "-75"},         {0.1, "0.1"},       {1e20, "1e+20"},
-      {99999744, "99999744"}, {4.75e-5, "4.75e-05"}, {-0.0, "-0"},      {0, "0"},
+      {1.5, "1.5"},
+      {-75, "-75"},
+      {0.1, "0.1"},
+      {1e20, "1e+20"},
+      {99999744, "99999744"},
+      {4.75e-5, "4.75e-05"},
+      {-0.0, "-0"},
+      {0, "0"},
       {std::numeric_limits<double>::infinity(), "inf"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(NumberText(value), text) << text;
@@ -62,8 +68,8 @@ TEST(Csv, FileColumnNamesAreAscii) {
     const char* name;
     const char* file;
   };
-  for (const Row& row : {Row{"Kн", "Kn"}, Row{"Kт", "Kt"}, Row{"Ia", "Ia"}, Row{"Pmax", "Pmax"},
-                         Row{"", ""}})
+  for (const Row& row :
+       {Row{"Kн", "Kn"}, Row{"Kт", "Kt"}, Row{"Ia", "Ia"}, Row{"Pmax", "Pmax"}, Row{"", ""}})
     EXPECT_EQ(FileColumnName(row.name), row.file);
 }
 
@@ -75,8 +81,8 @@ TEST(Csv, HeaderAndRowOfAWattmeterRecord) {
   record.readings = KindReadings('P');
   for (std::size_t i = 0; i < record.readings.size(); ++i)
     record.readings[i].value = 0.5 * static_cast<double>(i);
-  record.readings[3].value.reset();  // Ua
-  record.readings[15].value.reset(); // Kт
+  record.readings[3].value.reset();   // Ua
+  record.readings[15].value.reset();  // Kт
   record.userText = "Цех 3, \"А\"";
   record.status = 0x00AB;
 

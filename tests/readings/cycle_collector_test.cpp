@@ -72,10 +72,10 @@ TEST(CycleCollector, WattmeterCycleWithOneFailedItem) {
     std::optional<double> value;
   };
   const Expected expected[] = {
-      {"Ia", "A", 1.5},     {"Ib", "A", 2.5},     {"Ic", "A", 3.5},     {"Ua", "V", 220},
-      {"Ub", "V", 221},     {"Uc", "V", 222},     {"Pa", "Wt", 100},    {"Pb", "Wt", 200},
-      {"Pc", "Wt", 300},    {"P", "Wt", {}},      {"Qa", "war", -10},   {"Qb", "war", -20},
-      {"Qc", "war", -30},   {"Q", "war", -60},    {"Kн", "", 100},      {"Kт", "", 5},
+      {"Ia", "A", 1.5},     {"Ib", "A", 2.5},  {"Ic", "A", 3.5},   {"Ua", "V", 220},
+      {"Ub", "V", 221},     {"Uc", "V", 222},  {"Pa", "Wt", 100},  {"Pb", "Wt", 200},
+      {"Pc", "Wt", 300},    {"P", "Wt", {}},   {"Qa", "war", -10}, {"Qb", "war", -20},
+      {"Qc", "war", -30},   {"Q", "war", -60}, {"Kн", "", 100},    {"Kт", "", 5},
       {"Pmax", "Wt", 1000},
   };
   ASSERT_EQ(r.readings.size(), std::size(expected));
@@ -95,11 +95,11 @@ TEST(CycleCollector, StatusTextAndWholeCycles) {
   struct Case {
     const char* name;
     char kind;
-    int skipTicks;                     // poll ticks run before the collector starts
+    int skipTicks;  // poll ticks run before the collector starts
     Responder respond;
-    std::size_t records;               // after the ticks of two whole cycles
+    std::size_t records;  // after the ticks of two whole cycles
     std::optional<std::uint16_t> status;
-    std::vector<std::string> failed;   // in the last record
+    std::vector<std::string> failed;  // in the last record
   };
   const Case cases[] = {
       {"ammeter, all good", 'I', 0, ScriptedInstrument, 2, kStatus, {}},
@@ -133,10 +133,12 @@ TEST(CycleCollector, ColumnNamesOfEveryKind) {
       {'I', {"I", "Kт", "Imin", "Imax"}},
       {'U', {"U", "Kн", "Umin", "Umax"}},
       {'F', {"F", "Fmin", "Fmax"}},
-      {'P', {"Ia", "Ib", "Ic", "Ua", "Ub", "Uc", "Pa", "Pb", "Pc", "P", "Qa", "Qb", "Qc", "Q",
-             "Kн", "Kт", "Pmax"}},
-      {'Q', {"Ia", "Ib", "Ic", "Ua", "Ub", "Uc", "Pa", "Pb", "Pc", "P", "Qa", "Qb", "Qc", "Q",
-             "Kн", "Kт"}},
+      {'P',
+       {"Ia", "Ib", "Ic", "Ua", "Ub", "Uc", "Pa", "Pb", "Pc", "P", "Qa", "Qb", "Qc", "Q", "Kн",
+        "Kт", "Pmax"}},
+      {'Q',
+       {"Ia", "Ib", "Ic", "Ua", "Ub", "Uc", "Pa", "Pb", "Pc", "P", "Qa", "Qb", "Qc", "Q", "Kн",
+        "Kт"}},
       {'X', {}},
   };
   for (const auto& [kind, names] : cases) {

@@ -100,8 +100,8 @@ TEST_F(ServiceTest, SearchFindsTheFirstAnsweringAddressAndStopsWhenAsked) {
   EXPECT_EQ(*found.address, 2);
   EXPECT_FALSE(found.stopped);
   EXPECT_EQ(progress.progress, (std::vector<std::pair<int, int>>{{0, 255}, {1, 255}, {2, 255}}));
-  EXPECT_EQ(Wire(3), (std::vector<std::string>{"00 9E 00 00 00", "01 9E 00 00 00",
-                                               "02 9E 00 00 00"}));
+  EXPECT_EQ(Wire(3),
+            (std::vector<std::string>{"00 9E 00 00 00", "01 9E 00 00 00", "02 9E 00 00 00"}));
   const Identity identity = IdentityOf(link->ReplyFrame);
   EXPECT_EQ(identity.kind, 'F');
   EXPECT_EQ(identity.version, 2);
@@ -122,7 +122,7 @@ TEST_F(ServiceTest, SettingsGoInOrderWithAddressAndRateHandOver) {
   change.baudIndex = 7;  // 9600
   change.max = 250.0;
   change.min = 180.0;
-  change.kt = 5.0;       // a voltmeter has no current ratio: not sent
+  change.kt = 5.0;  // a voltmeter has no current ratio: not sent
   change.kn = 60.0;
   Recorder progress;
   EXPECT_FALSE(WriteSettings(*link, session, 'U', change, progress).has_value());
@@ -255,7 +255,7 @@ TEST_F(ServiceTest, UserTextIsPaddedCutAndSentOneCharacterEach) {
   WriteUserText(*link, 2, "Щит 4 — ввод 2, фидер с очень длинным названием", progress);
   const std::vector<std::string> wire = Wire(kUserTextLength);
   ASSERT_EQ(wire.size(), static_cast<std::size_t>(kUserTextLength));
-  EXPECT_EQ(wire[0], "02 8E 00 99 00");   // 'Щ' in code page 866, d2 as left (0)
+  EXPECT_EQ(wire[0], "02 8E 00 99 00");  // 'Щ' in code page 866, d2 as left (0)
   EXPECT_EQ(wire[31].substr(0, 8), "02 8E 1F");
   EXPECT_EQ(pauses.count, kUserTextLength);
   EXPECT_EQ(progress.progress.back(), std::make_pair(kUserTextLength, kUserTextLength));

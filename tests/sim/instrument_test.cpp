@@ -11,7 +11,6 @@
 namespace k5861::sim {
 namespace {
 
-
 RequestBytes ValueRequest(std::uint8_t address, std::uint8_t command, double value) {
   RequestBytes r{};
   EXPECT_TRUE(EncodeValue(value, r));
@@ -61,26 +60,26 @@ TEST(InstrumentTest, AnswersExactlyTheReadsItsKindHas) {
     bool answers;
   };
   const Case cases[] = {
-      {'I', kCmdReadCurrent, 0x1F, true},     {'I', kCmdReadVoltage, 0, false},
-      {'I', kCmdReadFrequency, 0, false},     {'I', kCmdReadActivePower, 'a', false},
-      {'I', kCmdReadCutCurrent, 0, true},     {'I', kCmdReadCutVoltage, 0, false},
-      {'U', kCmdReadVoltage, 'a', true},      {'U', kCmdReadCurrent, 0, false},
-      {'U', kCmdReadCutVoltage, 0, true},     {'F', kCmdReadFrequency, 0, true},
-      {'F', kCmdReadCutFrequency, 0, true},   {'F', kCmdReadCurrent, 0, false},
-      {'P', kCmdReadCurrent, 'c', true},      {'P', kCmdReadCurrent, '_', false},
-      {'P', kCmdReadCurrent, 0, false},       {'P', kCmdReadVoltage, 'b', true},
-      {'P', kCmdReadActivePower, '_', true},  {'P', kCmdReadReactivePower, 'a', true},
-      {'P', kCmdReadFrequency, 0, false},     {'P', kCmdReadCutReactivePower, '_', true},
+      {'I', kCmdReadCurrent, 0x1F, true},      {'I', kCmdReadVoltage, 0, false},
+      {'I', kCmdReadFrequency, 0, false},      {'I', kCmdReadActivePower, 'a', false},
+      {'I', kCmdReadCutCurrent, 0, true},      {'I', kCmdReadCutVoltage, 0, false},
+      {'U', kCmdReadVoltage, 'a', true},       {'U', kCmdReadCurrent, 0, false},
+      {'U', kCmdReadCutVoltage, 0, true},      {'F', kCmdReadFrequency, 0, true},
+      {'F', kCmdReadCutFrequency, 0, true},    {'F', kCmdReadCurrent, 0, false},
+      {'P', kCmdReadCurrent, 'c', true},       {'P', kCmdReadCurrent, '_', false},
+      {'P', kCmdReadCurrent, 0, false},        {'P', kCmdReadVoltage, 'b', true},
+      {'P', kCmdReadActivePower, '_', true},   {'P', kCmdReadReactivePower, 'a', true},
+      {'P', kCmdReadFrequency, 0, false},      {'P', kCmdReadCutReactivePower, '_', true},
       {'Q', kCmdReadReactivePower, '_', true}, {'Q', kCmdReadCutCurrent, 'b', true},
-      {'Q', kCmdReadCutFrequency, 0, false},  {'P', kCmdReadParam3, 0, true},
-      {'I', kCmdReadAdcSample, 1, true},      {'I', kCmdReadAdcSample, 0, false},
-      {'P', kCmdReadAdcSample, 8, false},     {'P', 0x30, 0, false},
-      {'Z', kCmdReadCurrent, 'a', false},     {'Z', kCmdReadParam1, 0, false},
-      {'Z', kCmdReadAdcSample, 1, false},     {'Z', kCmdReadCutCurrent, 0, false},
+      {'Q', kCmdReadCutFrequency, 0, false},   {'P', kCmdReadParam3, 0, true},
+      {'I', kCmdReadAdcSample, 1, true},       {'I', kCmdReadAdcSample, 0, false},
+      {'P', kCmdReadAdcSample, 8, false},      {'P', 0x30, 0, false},
+      {'Z', kCmdReadCurrent, 'a', false},      {'Z', kCmdReadParam1, 0, false},
+      {'Z', kCmdReadAdcSample, 1, false},      {'Z', kCmdReadCutCurrent, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.kind << " cmd 0x" << std::hex << int(c.command)
-                                    << " d0 0x" << int(c.d0));
+    SCOPED_TRACE(testing::Message()
+                 << c.kind << " cmd 0x" << std::hex << int(c.command) << " d0 0x" << int(c.d0));
     Instrument inst = Instrument::Make(c.kind, 3);
     const auto reply = inst.Handle(MakeRequest(3, c.command, c.d0), 0.0);
     EXPECT_EQ(reply.has_value(), c.answers);
@@ -100,7 +99,8 @@ TEST(InstrumentTest, LiveReadsReturnTheReadingOfTheRequestedPhase) {
   const struct {
     std::uint8_t command, d0;
     double expected;
-  } cases[] = {{kCmdReadCurrent, 'a', 1.5}, {kCmdReadCurrent, 'b', 2.5}, {kCmdReadVoltage, 'c', 231.0}};
+  } cases[] = {
+      {kCmdReadCurrent, 'a', 1.5}, {kCmdReadCurrent, 'b', 2.5}, {kCmdReadVoltage, 'c', 231.0}};
   for (const auto& c : cases) {
     const auto reply = inst.Handle(MakeRequest(1, c.command, c.d0), 0.0);
     ASSERT_TRUE(reply.has_value());
@@ -173,7 +173,8 @@ TEST(InstrumentTest, RecordedCutHoldsTheLiveReadingsAndShowsItsNumberInByteThree
   Instrument inst = Instrument::Make('P', 4);
   inst.status = 0x5555;
   inst.readings[{'I', 'b'}] = 3.25;
-  EXPECT_FALSE(inst.Handle(MakeRequest(kRecordCutAddress, kCmdRecordCut, 0x07, 0x01), 0.0).has_value());
+  EXPECT_FALSE(
+      inst.Handle(MakeRequest(kRecordCutAddress, kCmdRecordCut, 0x07, 0x01), 0.0).has_value());
   EXPECT_EQ(inst.cutNumber, 0x0107);
   EXPECT_EQ(inst.cutReadings, inst.readings);
 

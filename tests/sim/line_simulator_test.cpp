@@ -1,13 +1,11 @@
 // The simulator against a real pseudo-terminal, driven with plain POSIX calls as a program would.
 #include "sim/line_simulator.h"
-#include "sim/request_frames.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "link/commands.h"
+#include "sim/request_frames.h"
 
 namespace k5861::sim {
 namespace {
@@ -72,8 +71,8 @@ class Port {
   int fd_ = -1;
 };
 
-Bytes Request(std::uint8_t address, std::uint8_t command, std::uint8_t d0 = 0,
-              std::uint8_t d1 = 0, std::uint8_t d2 = 0) {
+Bytes Request(std::uint8_t address, std::uint8_t command, std::uint8_t d0 = 0, std::uint8_t d1 = 0,
+              std::uint8_t d2 = 0) {
   const RequestBytes r = MakeRequest(address, command, d0, d1, d2);
   return Bytes(r.begin(), r.end());
 }
@@ -151,7 +150,8 @@ class LineSimulatorTest : public testing::Test {
 TEST_F(LineSimulatorTest, IdentificationOfEveryKindCarriesKindAndVersion) {
   const char kinds[] = {'I', 'U', 'F', 'P', 'Q', 'Z'};
   std::vector<Instrument> line;
-  for (int i = 0; i < 6; ++i) line.push_back(At19200(kinds[i], static_cast<std::uint8_t>(i + 1), 10 + i));
+  for (int i = 0; i < 6; ++i)
+    line.push_back(At19200(kinds[i], static_cast<std::uint8_t>(i + 1), 10 + i));
   Start(line);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(kinds[i]);
@@ -282,8 +282,10 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
   const Case cases[] = {
       {"silent", {.fault = Fault::Silent}, {}, 0},
       {"bad checksum", {.fault = Fault::BadChecksum}, badSum, 1},
-      {"short", {.fault = Fault::ShortReply, .splitAt = 4},
-       Bytes(goodBytes.begin(), goodBytes.begin() + 4), 1},
+      {"short",
+       {.fault = Fault::ShortReply, .splitAt = 4},
+       Bytes(goodBytes.begin(), goodBytes.begin() + 4),
+       1},
       {"garbage", {.fault = Fault::TrailingGarbage, .extraBytes = 3}, garbage, 1},
       {"split", {.fault = Fault::SplitReply, .splitAt = 6}, goodBytes, 2},
       {"split 80 ms", {.fault = Fault::SplitReply, .splitAt = 3, .pauseMs = 80}, goodBytes, 2},
@@ -312,27 +314,30 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
 
 TEST_F(LineSimulatorTest, FaultRuleSkipsCountsAndMatchesAddressAndCommand) {
   Start({At19200('P', 1), At19200('U', 2)});
-  sim.AddFault({.fault = Fault::BadChecksum, .address = 1, .command = kCmdReadInfo,
-                .skip = 1, .count = 2});
+  sim.AddFault(
+      {.fault = Fault::BadChecksum, .address = 1, .command = kCmdReadInfo, .skip = 1, .count = 2});
   auto checksumOk = [&](std::uint8_t address, std::uint8_t command) {
     const Bytes got = Exchange(Request(address, command, command == kCmdReadCurrent ? 'a' : 0));
     EXPECT_EQ(got.size(), kReplySize);
     return ReplyChecksumOk(AsReply(got));
   };
-  EXPECT_TRUE(checksumOk(1, kCmdReadInfo));   // skipped
-  EXPECT_TRUE(checksumOk(2, kCmdReadInfo));   // other address
+  EXPECT_TRUE(checksumOk(1, kCmdReadInfo));     // skipped
+  EXPECT_TRUE(checksumOk(2, kCmdReadInfo));     // other address
   EXPECT_TRUE(checksumOk(1, kCmdReadCurrent));  // other command
   EXPECT_FALSE(checksumOk(1, kCmdReadInfo));
   EXPECT_FALSE(checksumOk(1, kCmdReadInfo));
-  EXPECT_TRUE(checksumOk(1, kCmdReadInfo));   // count used up
+  EXPECT_TRUE(checksumOk(1, kCmdReadInfo));  // count used up
 }
 
 TEST_F(LineSimulatorTest, IgnoredWriteLeavesTheInstrumentAsItWas) {
   Start({At19200('U', 1)});
   const double before = sim.Instruments()[0].params[2];
   // The second write of the upper setpoint is lost; the first and the third are taken.
-  sim.AddFault({.fault = Fault::IgnoreRequest, .address = 1, .command = kCmdWriteParam3,
-                .skip = 1, .count = 1});
+  sim.AddFault({.fault = Fault::IgnoreRequest,
+                .address = 1,
+                .command = kCmdWriteParam3,
+                .skip = 1,
+                .count = 1});
   const double values[] = {100.0, 200.0, 300.0};
   const double stored[] = {100.0, 100.0, 300.0};
   ASSERT_NE(before, 100.0);

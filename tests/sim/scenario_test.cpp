@@ -2,11 +2,10 @@
 #include "sim/scenario.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "link/commands.h"
 
@@ -62,10 +61,11 @@ TEST(ScenarioTest, SetsUpInstrumentsWithTheirData) {
 TEST(ScenarioTest, FaultsAndTurnaroundReachTheLine) {
   LineSimulator sim;
   std::string error;
-  ASSERT_TRUE(LoadScenario("instrument kind=U address=5 baud=19200\n"
-                           "fault kind=short address=5 command=0x9E split=4 count=-1\n"
-                           "turnaround 25\n",
-                           sim, &error))
+  ASSERT_TRUE(
+      LoadScenario("instrument kind=U address=5 baud=19200\n"
+                   "fault kind=short address=5 command=0x9E split=4 count=-1\n"
+                   "turnaround 25\n",
+                   sim, &error))
       << error;
   ASSERT_TRUE(sim.Start(&error)) << error;
   const int fd = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY);

@@ -17,8 +17,8 @@ namespace k5861::test {
 // Adds `instruments` to `line`, each listening at kBaudRates[baudIndex] (a negative index: at
 // any rate), and starts it. Use as ASSERT_TRUE(StartSimLine(...)).
 inline ::testing::AssertionResult StartSimLine(sim::LineSimulator& line,
-                                            std::vector<sim::Instrument> instruments,
-                                            int baudIndex) {
+                                               std::vector<sim::Instrument> instruments,
+                                               int baudIndex) {
   std::string error;
   if (!sim::StartLine(line, std::move(instruments), baudIndex, &error))
     return ::testing::AssertionFailure() << "the line did not start: " << error;

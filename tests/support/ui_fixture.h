@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "main/form_main.h"
-#include "ui/ui_services.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 #include "support/write_pauses.h"
+#include "ui/ui_services.h"
 
 namespace k5861::test {
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <cstddef>
+#include <functional>
 
 #include "link/exchange.h"
 #include "sim/line_simulator.h"
@@ -36,8 +36,8 @@ class WritePauses {
     };
   }
 
-  int count = 0;                  // pauses noted
-  std::function<void()> during;   // called at each pause, e.g. to look at the window then
+  int count = 0;                 // pauses noted
+  std::function<void()> during;  // called at each pause, e.g. to look at the window then
 
  private:
   std::size_t expected_ = 0;  // requests in the log once the last one written is taken

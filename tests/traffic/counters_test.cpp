@@ -1,10 +1,11 @@
 // The traffic counters over a scripted run of requests and replies.
+#include "traffic/counters.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "link/frame.h"
-#include "traffic/counters.h"
 
 namespace k5861 {
 namespace {
@@ -28,13 +29,19 @@ TrafficEvent EventOf(const Step& step, RequestBytes& request, ReplyBytes& reply)
 TEST(TrafficCounters, CountsPerCommandAndInTotal) {
   using K = TrafficEvent::Kind;
   const Step script[] = {
-      {K::Request, 0x49}, {K::Reply},
-      {K::Request, 0x49}, {K::FailedReply, 0, ReplyFailure::TimedOut},
-      {K::Request, 0x55}, {K::FailedReply, 0, ReplyFailure::BadChecksum},
-      {K::Request, 0x55}, {K::FailedReply, 0, ReplyFailure::Short},
-      {K::Request, 0x55}, {K::Reply},
-      {K::Request, 0x81},                         // a write: never answered
-      {K::Request, 0x9E}, {K::FailedReply, 0, ReplyFailure::PortLost},
+      {K::Request, 0x49},
+      {K::Reply},
+      {K::Request, 0x49},
+      {K::FailedReply, 0, ReplyFailure::TimedOut},
+      {K::Request, 0x55},
+      {K::FailedReply, 0, ReplyFailure::BadChecksum},
+      {K::Request, 0x55},
+      {K::FailedReply, 0, ReplyFailure::Short},
+      {K::Request, 0x55},
+      {K::Reply},
+      {K::Request, 0x81},  // a write: never answered
+      {K::Request, 0x9E},
+      {K::FailedReply, 0, ReplyFailure::PortLost},
       {K::FailedReply, 0, ReplyFailure::PortLost},  // a transact on the closed port
   };
   TrafficCounters counters;
@@ -48,10 +55,8 @@ TEST(TrafficCounters, CountsPerCommandAndInTotal) {
     double lost;
   };
   const Row rows[] = {
-      {0x49, {2, 1, 1, 0, 0, 0}, 50.0},
-      {0x55, {3, 1, 0, 1, 1, 0}, 200.0 / 3},
-      {0x81, {1, 0, 0, 0, 0, 0}, 0.0},
-      {0x9E, {1, 0, 0, 0, 0, 1}, 100.0},
+      {0x49, {2, 1, 1, 0, 0, 0}, 50.0},    {0x55, {3, 1, 0, 1, 1, 0}, 200.0 / 3},
+      {0x81, {1, 0, 0, 0, 0, 0}, 0.0},     {0x9E, {1, 0, 0, 0, 0, 1}, 100.0},
       {-1, {7, 2, 1, 1, 1, 2}, 500.0 / 7},
   };
   EXPECT_EQ(counters.PerCommand().size(), 4u);

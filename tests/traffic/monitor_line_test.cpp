@@ -1,4 +1,6 @@
 // The monitor's line for each event of the line: known exchanges and every way a reply fails.
+#include "traffic/monitor_line.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
-#include "traffic/monitor_line.h"
 
 namespace k5861 {
 namespace {
@@ -72,14 +73,17 @@ const Case kCases[] = {
       "    0.0000  RX  10 01 55 00 00 00 73 F9 C3 16  addr 1, 0x55 ReadVoltage, value 230, "
       "status 0000, checksum bad"}},
     {"short reply of 6 bytes",
-     {Sent(Request(1, kCmdReadVoltage)), Failed(ReplyFailure::Short, {0x10, 0x01, 0x55, 0x00, 0x00, 0x00})},
+     {Sent(Request(1, kCmdReadVoltage)),
+      Failed(ReplyFailure::Short, {0x10, 0x01, 0x55, 0x00, 0x00, 0x00})},
      {"    0.0000  TX  10 01 55 00 00 00 56 16        addr 1, 0x55 ReadVoltage",
       "    0.0000  RX  10 01 55 00 00 00              addr 1, 0x55 ReadVoltage, short (6 bytes)"}},
     {"11 bytes are short too, and all of them show",
      {Sent(Request(1, kCmdReadVoltage)),
-      Failed(ReplyFailure::Short, {0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC2, 0x16, 0xFF})},
+      Failed(ReplyFailure::Short,
+             {0x10, 0x01, 0x55, 0x00, 0x00, 0x00, 0x73, 0xF9, 0xC2, 0x16, 0xFF})},
      {"    0.0000  TX  10 01 55 00 00 00 56 16        addr 1, 0x55 ReadVoltage",
-      "    0.0000  RX  10 01 55 00 00 00 73 F9 C2 16 FF  addr 1, 0x55 ReadVoltage, short (11 bytes)"}},
+      "    0.0000  RX  10 01 55 00 00 00 73 F9 C2 16 FF  addr 1, 0x55 ReadVoltage, short (11 "
+      "bytes)"}},
     {"port lost after a request, then a read with no request before it",
      {Sent(Request(0, kCmdReadFrequency)), Failed(ReplyFailure::PortLost),
       Failed(ReplyFailure::PortLost)},
@@ -104,8 +108,7 @@ const Case kCases[] = {
       "    0.0000  TX  10 FA 77 2C 01 00 9E 16        addr 250, 0x77 RecordCut, cut 300"}},
     {"ADC sample, and a code the table does not know",
      {Sent(Request(0, kCmdReadAdcSample, 2)),
-      Came({0x10, 0x00, 0xE1, 0x00, 0x00, 0x18, 0xFC, 0x00, 0xF5, 0x16}),
-      Sent(Request(0, 0x3F))},
+      Came({0x10, 0x00, 0xE1, 0x00, 0x00, 0x18, 0xFC, 0x00, 0xF5, 0x16}), Sent(Request(0, 0x3F))},
      {"    0.0000  TX  10 00 E1 02 00 00 E3 16        addr 0, 0xE1 ReadAdcSample, channel 2",
       "    0.0000  RX  10 00 E1 00 00 18 FC 00 F5 16  addr 0, 0xE1 ReadAdcSample, sample -1000, "
       "checksum good",
@@ -133,8 +136,11 @@ TEST(MonitorLine, TimeSinceStartToATenthOfAMillisecond) {
     std::chrono::nanoseconds time;
     const char* text;
   } cases[] = {
-      {0ns, "    0.0000"},          {49'999ns, "    0.0000"},   {50'001ns, "    0.0001"},
-      {1'234'560'000ns, "    1.2346"}, {3'600'000'000'000ns, " 3600.0000"},
+      {0ns, "    0.0000"},
+      {49'999ns, "    0.0000"},
+      {50'001ns, "    0.0001"},
+      {1'234'560'000ns, "    1.2346"},
+      {3'600'000'000'000ns, " 3600.0000"},
   };
   const RequestBytes frame = Request(0, kCmdReadVoltage);
   for (const auto& c : cases) {
@@ -149,8 +155,8 @@ TEST(MonitorLine, TimeSinceStartToATenthOfAMillisecond) {
 TEST(MonitorLine, RecordKeepsItsBytesWhenTheLinkBufferChanges) {
   RequestBytes frame = Request(1, kCmdReadVoltage);
   TrafficRecorder recorder;
-  const TrafficRecord record = recorder.Record(
-      {TrafficEvent::Kind::Request, ReplyFailure::None, frame.data(), 8}, 0ns);
+  const TrafficRecord record =
+      recorder.Record({TrafficEvent::Kind::Request, ReplyFailure::None, frame.data(), 8}, 0ns);
   const std::string before = MonitorLine(record);
   frame.fill(0xEE);
   EXPECT_EQ(MonitorLine(record), before);

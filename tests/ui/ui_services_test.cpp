@@ -96,8 +96,8 @@ TEST(MessageBox, AQuestionDefaultsToYesUnlessNoIsAsked) {
       MakeBox(nullptr, BoxRequest{"caption", "a\r\nb", BoxIcon::Warning, BoxButtons::YesNo});
   EXPECT_EQ(plain->defaultButton(), plain->button(QMessageBox::Yes));
   EXPECT_EQ(plain->text(), QStringLiteral("a\nb"));
-  const std::unique_ptr<QMessageBox> careful = MakeBox(
-      nullptr, BoxRequest{"caption", "text", BoxIcon::Warning, BoxButtons::YesNo, true});
+  const std::unique_ptr<QMessageBox> careful =
+      MakeBox(nullptr, BoxRequest{"caption", "text", BoxIcon::Warning, BoxButtons::YesNo, true});
   ASSERT_NE(careful->button(QMessageBox::No), nullptr);
   EXPECT_EQ(careful->defaultButton(), careful->button(QMessageBox::No));
   const std::unique_ptr<QMessageBox> note = MakeBox(nullptr, BoxRequest{"caption", "text"});
