@@ -1,8 +1,9 @@
 // Windows ends timed sleeps on the system timer's tick, 15.6 ms unless a finer period is asked
 // for: a 1 ms wait between two reads would last a whole tick. The window toolkit's fast timers
 // ask for one only while such a timer runs; the exchanges' own waits must not depend on that.
-#include <mmsystem.h>
 #include <windows.h>
+// (after windows.h, whose types it uses)
+#include <mmsystem.h>
 
 #include "link/precise_timing.h"
 
