@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/window_on_line.h"
 #include "dialogs/read_adc.h"
 #include "link/baud.h"
 #include "main/form_main.h"
@@ -30,17 +31,9 @@ using namespace k5861;
 
 void Measure(int baud, int samples, const QString& fileName) {
   sim::LineSimulator line;
-  std::string error;
-  if (!sim::StartLine(line, {sim::Instrument::Make('P', 0)}, BaudIndexOf(baud), &error)) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    std::exit(1);
-  }
-  MainOptions options;
-  options.listSystemPorts = false;
-  options.extraPorts = {QString::fromStdString(line.DevicePath())};
-  TFormMain form(options);
-  form.ComboBoxNumCom->setCurrentIndex(0);
-  form.ComboBoxBaudRate->setCurrentIndex(BaudIndexOf(baud));
+  bench::StartOneInstrument(line, 'P', baud);
+  TFormMain form(bench::OnlyThePortOf(line));
+  bench::PickPortAndRate(form, baud);
   form.DeviceKind = 'P';
   form.show();
   TFormReadADC dialog(&form);

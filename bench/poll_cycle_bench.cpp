@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/window_on_line.h"
 #include "link/baud.h"
 #include "link/commands.h"
 #include "main/form_main.h"
@@ -58,18 +59,9 @@ constexpr auto kTurnaround = std::chrono::microseconds(1000);
 double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   sim::LineSimulator line;
   line.SetTurnaround(kTurnaround);
-  std::string error;
-  if (!sim::StartLine(line, {sim::Instrument::Make(kind.letter, 0)}, BaudIndexOf(baud), &error)) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    std::exit(1);
-  }
-
-  MainOptions options;
-  options.listSystemPorts = false;
-  options.extraPorts = {QString::fromStdString(line.DevicePath())};
-  TFormMain form(options);
-  form.ComboBoxNumCom->setCurrentIndex(0);
-  form.ComboBoxBaudRate->setCurrentIndex(BaudIndexOf(baud));
+  bench::StartOneInstrument(line, kind.letter, baud);
+  TFormMain form(bench::OnlyThePortOf(line));
+  bench::PickPortAndRate(form, baud);
   if (withMonitor) form.OpenMonitor();
   form.SpeedButtonStartClick();
 

@@ -280,9 +280,7 @@ TEST_F(ReadAdcTest, FileProblemsReachTheOperatorAndLeaveThePortClosed) {
 // The reason a sample file cannot be created is said in the window's language, with the system's
 // code: the system's own text is in the machine's language.
 TEST_F(ReadAdcTest, CreateErrorIsSaidInTheWindowsLanguage) {
-  struct LanguageScope {
-    ~LanguageScope() { ui::SetLanguage(ui::Language::Russian); }
-  } scope;
+  LanguageScope scope;
   struct Case {
     ui::Language language;
     QString message;

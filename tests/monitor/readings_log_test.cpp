@@ -202,9 +202,7 @@ TEST_F(ReadingsTest, WriteErrorStopsTheLogWithAMessage) {
 // The reason a log cannot be opened is said in the window's language, with the system's code:
 // the system's own text is in the machine's language.
 TEST_F(ReadingsTest, OpenErrorIsSaidInTheWindowsLanguage) {
-  struct LanguageScope {
-    ~LanguageScope() { ui::SetLanguage(ui::Language::Russian); }
-  } scope;
+  LanguageScope scope;
   struct Case {
     ui::Language language;
     QString message;

@@ -32,6 +32,7 @@
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 #include "support/write_pauses.h"
+#include "ui/language.h"
 #include "ui/ui_services.h"
 
 namespace k5861::test {
@@ -39,6 +40,11 @@ namespace k5861::test {
 using namespace std::chrono_literals;
 
 inline constexpr int kFastBaudIndex = 8;  // 19200
+
+// Leaves the tests after it in the window's default language, whatever a test switched to.
+struct LanguageScope {
+  ~LanguageScope() { ui::SetLanguage(ui::Language::Russian); }
+};
 
 class UiFixture : public ::testing::Test {
  protected:

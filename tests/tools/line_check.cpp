@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "link/baud.h"
@@ -31,16 +32,21 @@
 
 namespace {
 
+// The port at `baud` with its designed time-outs; null, having said why, when it cannot be opened.
+std::unique_ptr<k5861::SerialPort> OpenOrSay(const std::string& port, int baud) {
+  k5861::SerialError error;
+  auto serial = k5861::OpenSerialPort(port, baud, k5861::TimeoutsForBaud(baud), &error);
+  if (!serial)
+    std::fprintf(stderr, "k5861_line_check: cannot open %s: %s\n", port.c_str(),
+                 error.text.c_str());
+  return serial;
+}
+
 // Writes requests to a line that takes nothing until the driver gives up on one: that write must
 // fail as a time-out having sent nothing. Returns the process's exit code.
 int CheckStuckWrite(const std::string& port, int baud) {
-  k5861::SerialError error;
-  auto serial = k5861::OpenSerialPort(port, baud, k5861::TimeoutsForBaud(baud), &error);
-  if (!serial) {
-    std::fprintf(stderr, "k5861_line_check: cannot open %s: %s\n", port.c_str(),
-                 error.text.c_str());
-    return 1;
-  }
+  auto serial = OpenOrSay(port, baud);
+  if (!serial) return 1;
   const k5861::RequestBytes request{0x10, 0, 0x9E, 0, 0, 0, 0x9E, 0x16};
   for (int i = 0; i < 100000; ++i) {
     const int written = serial->Write(request.data(), static_cast<int>(request.size()));
@@ -58,13 +64,8 @@ int CheckStuckWrite(const std::string& port, int baud) {
 // a quiet line and after a request nobody answers, true once a reply comes, and the byte the
 // wait saw is still the reply's first for the read after it. Returns the process's exit code.
 int CheckWaitForInput(const std::string& port, int baud) {
-  k5861::SerialError error;
-  auto serial = k5861::OpenSerialPort(port, baud, k5861::TimeoutsForBaud(baud), &error);
-  if (!serial) {
-    std::fprintf(stderr, "k5861_line_check: cannot open %s: %s\n", port.c_str(),
-                 error.text.c_str());
-    return 1;
-  }
+  auto serial = OpenOrSay(port, baud);
+  if (!serial) return 1;
   const auto send = [&serial](std::uint8_t address) {
     k5861::RequestBytes request{};
     k5861::CompleteRequest(request, address, k5861::kCmdReadInfo);
