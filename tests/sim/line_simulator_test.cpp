@@ -309,6 +309,9 @@ TEST_F(LineSimulatorTest, EveryFaultDoesWhatItSays) {
     // Nothing more of the faulty reply was on its way: the next reply is what comes next.
     port->Send(Request(1, kCmdReadInfo));
     EXPECT_EQ(port->Read(kReplySize, 2000ms), goodBytes);
+    // Its bytes can be read before the simulator has logged it: the next case clears the log only
+    // once it is in, so that it is not counted there.
+    EXPECT_EQ(TrafficOf(sim, 1 + c.replyEntries + 2).size(), 1 + c.replyEntries + 2);
   }
 }
 
