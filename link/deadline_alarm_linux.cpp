@@ -12,12 +12,12 @@ namespace {
 itimerspec At(DeadlineAlarm::Clock::time_point deadline) {
   const auto since =
       std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
-  itimerspec spec{};
+  itimerspec when{};
   // Zero would disarm: a deadline at or before the clock's start is due at once.
   const long long ns = since.count() > 0 ? since.count() : 1;
-  spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000LL);
-  spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000LL);
-  return spec;
+  when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+  when.it_value.tv_nsec = static_cast<long>(ns % 1000000000LL);
+  return when;
 }
 
 }  // namespace
@@ -31,9 +31,9 @@ DeadlineAlarm::~DeadlineAlarm() {
 
 bool DeadlineAlarm::Arm(Clock::time_point deadline) {
   if (handle_ < 0) return false;
-  const itimerspec spec = At(deadline);
+  const itimerspec when = At(deadline);
   // Setting the timer also clears an expiry not yet read.
-  return ::timerfd_settime(handle_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+  return ::timerfd_settime(handle_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 void DeadlineAlarm::Disarm() {
