@@ -31,7 +31,13 @@ bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
 source "$root/scripts/wine-env.sh"
 
 failed=0
-fail() { echo "test-windows: FAILED: $*" >&2; failed=1; }
+failures=()
+# Each failure is said where it happens and again at the end, where a log's tail shows it.
+fail() {
+  echo "test-windows: FAILED: $*" >&2
+  failed=1
+  failures+=("$*")
+}
 
 # --- 1. The test programs. ---
 for program in "$bin"/k5861_*_tests.exe; do
@@ -42,7 +48,8 @@ for program in "$bin"/k5861_*_tests.exe; do
   filter=-LostLineTest.*
   if ! timeout 1200 wine "$program" --gtest_brief=1 --gtest_filter="$filter" > "$build/$name.log" 2>&1; then
     cat "$build/$name.log"
-    fail "$name"
+    fail "$name $(grep -oE '^\[  FAILED  \] [A-Za-z][A-Za-z0-9_/.]+' "$build/$name.log" |
+      cut -c14- | sort -u | tr '\n' ' ')"
   else
     grep -E '^\[  (PASSED|SKIPPED) ' "$build/$name.log" || true
   fi
@@ -351,5 +358,9 @@ else
   fail "no installer $setup"
 fi
 
-[ "$failed" -eq 0 ] || exit 1
+if [ "$failed" -ne 0 ]; then
+  echo "test-windows: ${#failures[@]} failed:" >&2
+  printf '  %s\n' "${failures[@]}" >&2
+  exit 1
+fi
 echo "test-windows: all passed"
