@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
+#include <tuple>
 #include <vector>
 
 #include "link/kinds.h"
@@ -24,13 +25,8 @@ TFormCalibr::TFormCalibr(DialogHost* host) : ServiceDialog(host, 294, 236) {
 
 void TFormCalibr::BuildLayout() {
   // Created in the tab order: "OK", "Выход", the boxes, then the edits.
-  ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-  ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  ui::Place(ButtonOK, 25, 185, 112, 32);
-  ButtonOK->setDefault(true);
-  ButtonCansel = new QPushButton(tr("Выход"), this);
-  ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
-  ui::Place(ButtonCansel, 169, 185, 104, 32);
+  std::tie(ButtonOK, ButtonCansel) =
+      MakeOkCancel(this, {25, 185, 112, 32}, tr("Выход"), {169, 185, 104, 32});
 
   const auto makeBox = [this](const char* name, const char* text, int left, int top, int width,
                               int height) {

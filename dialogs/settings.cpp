@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "link/baud.h"
 #include "link/commands.h"
@@ -74,13 +75,8 @@ TFormSettings::TFormSettings(DialogHost* host) : ServiceDialog(host, 522, 247) {
 
 void TFormSettings::BuildLayout() {
   // Created in the tab order: "OK", "Выход", then the fields top to bottom.
-  ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-  ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  ui::Place(ButtonOK, 57, 192, 104, 33);
-  ButtonOK->setDefault(true);
-  ButtonCansel = new QPushButton(tr("Выход"), this);
-  ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
-  ui::Place(ButtonCansel, 201, 192, 96, 33);
+  std::tie(ButtonOK, ButtonCansel) =
+      MakeOkCancel(this, {57, 192, 104, 33}, tr("Выход"), {201, 192, 96, 33});
 
   SpinEditNewAddr = new QSpinBox(this);
   SpinEditNewAddr->setObjectName(QStringLiteral("SpinEditNewAddr"));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "link/cp866.h"
@@ -40,13 +41,8 @@ TFormUserText::TFormUserText(DialogHost* host) : ServiceDialog(host, 336, 158) {
 
 void TFormUserText::BuildLayout() {
   // Created in the tab order: "OK", "Отмена", the edit.
-  ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-  ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  ui::Place(ButtonOK, 48, 89, 97, 32);
-  ButtonOK->setDefault(true);
-  ButtonCansel = new QPushButton(tr("Отмена"), this);
-  ButtonCansel->setObjectName(QStringLiteral("ButtonCansel"));
-  ui::Place(ButtonCansel, 192, 89, 97, 32);
+  std::tie(ButtonOK, ButtonCansel) =
+      MakeOkCancel(this, {48, 89, 97, 32}, tr("Отмена"), {192, 89, 97, 32});
   EditNewUserText = new QLineEdit(tr(kUserTextPrompt), this);
   EditNewUserText->setObjectName(QStringLiteral("EditNewUserText"));
   ui::Place(EditNewUserText, 32, 32, 273, 24);

@@ -7,8 +7,8 @@
 #include <QString>
 #include <string>
 
-#include "monitor/readings_log.h"
 #include "readings/cycle_record.h"
+#include "readings/readings_log.h"
 
 class QWidget;
 

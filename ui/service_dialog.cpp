@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 #include "link/exchange.h"
@@ -105,6 +106,18 @@ ValueCheck CheckValueText(const QString& text) {
   }
   check.value = value;
   return check;
+}
+
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(QWidget* dialog, ButtonBounds ok,
+                                                   const QString& cancelText, ButtonBounds cancel) {
+  auto* okButton = new QPushButton(QStringLiteral("OK"), dialog);
+  okButton->setObjectName(QStringLiteral("ButtonOK"));
+  ui::Place(okButton, ok.left, ok.top, ok.width, ok.height);
+  okButton->setDefault(true);
+  auto* cancelButton = new QPushButton(cancelText, dialog);
+  cancelButton->setObjectName(QStringLiteral("ButtonCansel"));
+  ui::Place(cancelButton, cancel.left, cancel.top, cancel.width, cancel.height);
+  return {okButton, cancelButton};
 }
 
 void ReportBadValue(QWidget* dialog, QLineEdit* edit, const QString& error) {

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class QKeyEvent;
 class QLineEdit;
+class QPushButton;
 
 namespace k5861 {
 
@@ -63,6 +65,17 @@ class ServiceDialog : public QDialog {
 
   DialogHost& host_;
 };
+
+// Design bounds of a button (left, top, width, height) in the dialog's client area.
+struct ButtonBounds {
+  int left, top, width, height;
+};
+
+// The dialog's pair of buttons, first "OK" (the default button, `ButtonOK`), second the one that
+// leaves without writing (`ButtonCansel`, captioned `cancelText`), created before the dialog's
+// other controls so that the tab order starts with them.
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(QWidget* dialog, ButtonBounds ok,
+                                                   const QString& cancelText, ButtonBounds cancel);
 
 // Converts the text of a value edit for sending: the number, or, when the text is not a number
 // or the value cannot travel on the wire, the message for the operator.

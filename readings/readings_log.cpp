@@ -1,4 +1,4 @@
-#include "monitor/readings_log.h"
+#include "readings/readings_log.h"
 
 #include <cerrno>
 #include <filesystem>
