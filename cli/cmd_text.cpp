@@ -62,15 +62,14 @@ class TextCommand : public Command {
     IdentifyInstrument(session);
     ProgressControl progress(session, "text");
     service::WriteUserText(session.OpenLink(), session.Address(), text_, progress);
-    expected_ =
-        text_ + std::string(static_cast<std::size_t>(kUserTextLength) - CharacterCount(text_), ' ');
+    expected_ = service::UserTextAsWritten(text_);
   }
 
   // Reads the text and prints it; after a write, compares it with `expected`.
   int Read(Session& session, const std::string* expected) {
     std::vector<int> missing;
     const std::optional<std::string> text =
-        ReadUserText(session.OpenLink(), session.Address(), &missing);
+        service::ReadUserText(session.OpenLink(), session.Address(), &missing);
     if (!text) {
       if (missing.size() == static_cast<std::size_t>(kUserTextLength)) throw NoAnswer(session);
       throw CliError(kExitNoAnswer,

@@ -1,8 +1,6 @@
 #include "cli/service_steps.h"
 
 #include "cli/instrument_text.h"
-#include "link/commands.h"
-#include "link/cp866.h"
 #include "link/frame.h"
 #include "link/kinds.h"
 #include "readings/csv.h"
@@ -53,24 +51,6 @@ double ValueToSend(const std::string& option, double x) {
 
 CliError RefusedForKind(const std::string& message) {
   return CliError(kExitUsage, message + "; nothing written");
-}
-
-std::optional<std::string> ReadUserText(Link& link, std::uint8_t address,
-                                        std::vector<int>* missing) {
-  std::string oem;
-  bool whole = true;
-  for (int position = 0; position < kUserTextLength; ++position) {
-    link.RequestFrame[kReqD0] = static_cast<std::uint8_t>(position);
-    if (link.Transact(address, kCmdReadInfo)) {
-      oem += static_cast<char>(link.ReplyFrame[kRepMantissaLow]);
-    } else {
-      oem += '?';
-      whole = false;
-      if (missing != nullptr) missing->push_back(position);
-    }
-  }
-  if (!whole) return std::nullopt;
-  return Cp866ToUtf8(oem);
 }
 
 }  // namespace k5861::cli

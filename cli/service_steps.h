@@ -1,13 +1,11 @@
 // What the service subcommands of k5861-cli share: the identification they start with, the
-// checks of the kind before anything is written, the window-paced walk of a poll group, and
-// the user text as the poll reads it.
+// checks of the kind before anything is written, and the window-paced walk of a poll group.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "cli/exit_codes.h"
 #include "cli/progress.h"
@@ -51,11 +49,5 @@ class ProgressControl : public service::OperationControl {
  private:
   std::optional<ProgressDisplay> display_;
 };
-
-// The user text as the poll cycle reads it: 32 exchanges of 0x9E with d0 = 0..31 at `address`.
-// The text in UTF-8 (ending at its first zero byte), or none when a character was not answered;
-// `missing` then gets the positions that were not.
-std::optional<std::string> ReadUserText(Link& link, std::uint8_t address,
-                                        std::vector<int>* missing = nullptr);
 
 }  // namespace k5861::cli

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -82,19 +83,44 @@ void TFormUserText::WriteUserText() {
   Link& link = host_.HostLink();
   if (link.PortOpen()) link.ClosePort();
   link.OpenPort();
+  // Transact lets the window's messages through from here on: no second write or close until
+  // the dialog is done.
+  ButtonOK->setEnabled(false);
+  ButtonCansel->setEnabled(false);
   // A silent instrument is searched for; a found one's address is then the host's. On failure
   // the not-found box has been shown and the port closed.
   if (!host_.IdentifyDevice()) return;
   host_.TakeIdentification();
+  const std::string written = EditNewUserText->text().toStdString();
+  std::vector<int> missing;
+  std::optional<std::string> held;
   {
     const WaitCursor wait;
-    service::WriteUserText(link, host_.Address(), EditNewUserText->text().toStdString());
+    service::WriteUserText(link, host_.Address(), written);
+    // Each character went without an answer: what the instrument took is read back at once,
+    // while the port is open.
+    held = service::ReadUserText(link, host_.Address(), &missing);
   }
   link.ClosePort();
-  // Each character went without an answer; the next poll cycle reads the text back.
-  host_.ReportWrite(tr("Текст записан по адресу %1: «%2»; «Старт» покажет, что хранит прибор")
-                        .arg(host_.Address())
-                        .arg(EditNewUserText->text().left(kUserTextLength)));
+  host_.ReportWrite(WriteReport(service::UserTextAsWritten(written), held, missing.size()));
+}
+
+QString TFormUserText::WriteReport(const std::string& written,
+                                   const std::optional<std::string>& held,
+                                   std::size_t unanswered) const {
+  const QString address = QString::number(host_.Address());
+  if (!held)
+    return tr("Текст отправлен по адресу %1, но не прочитан: нет ответа на %2 из %3 запросов")
+        .arg(address)
+        .arg(unanswered)
+        .arg(kUserTextLength);
+  // The spaces the write pads the text with are left out; any other difference shows.
+  QString shown = QString::fromStdString(*held);
+  while (shown.endsWith(u' ')) shown.chop(1);
+  if (*held != written)
+    return tr("Текст отправлен по адресу %1, но прибор хранит «%2» — не то, что записано")
+        .arg(address, shown);
+  return tr("Текст записан по адресу %1, прибор хранит: «%2»").arg(address, shown);
 }
 
 }  // namespace k5861

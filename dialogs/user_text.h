@@ -1,6 +1,11 @@
 // The user text dialog: offers the instrument's 32-character user text for editing and writes the
-// new text, one character per request, after identifying the instrument afresh.
+// new text, one character per request, after identifying the instrument afresh; then reads the
+// text back and reports what the instrument holds.
 #pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
 
 #include "ui/service_dialog.h"
 
@@ -30,6 +35,10 @@ class TFormUserText : public ServiceDialog {
   void BuildLayout();
   void FormCreate();
   void WriteUserText();
+  // The report of a write of `written` (as the instrument should hold it) after which the
+  // read-back gave `held`, or none with `unanswered` characters not answered.
+  QString WriteReport(const std::string& written, const std::optional<std::string>& held,
+                      std::size_t unanswered) const;
 };
 
 }  // namespace k5861

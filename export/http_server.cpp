@@ -12,6 +12,7 @@
 
 #include "export/connection.h"
 #include "lines/socket_error.h"
+#include "link/texts.h"
 
 namespace k5861::exporter {
 
@@ -136,7 +137,7 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
                          "text/plain; charset=utf-8");
   });
   if (const std::string reason = HostError(address.host); !reason.empty()) {
-    if (error) *error = "cannot listen on " + address.host + " (" + reason + ")";
+    if (error) *error = SayText("cannot listen on %1 (%2)", {address.host, reason});
     return false;
   }
   // The reason of a failed bind is the system's, read right after it (Winsock's own on Windows).
@@ -148,9 +149,10 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
     port = -1;
   if (port <= 0) {
     const std::string reason = lines::SocketErrorText();
+    const std::string where = address.host + ":" + std::to_string(address.port);
     if (error)
-      *error = "cannot listen on " + address.host + ":" + std::to_string(address.port) +
-               (reason.empty() ? std::string() : " (" + reason + ")");
+      *error = reason.empty() ? SayText("cannot listen on %1", {where})
+                              : SayText("cannot listen on %1 (%2)", {where, reason});
     return false;
   }
   impl_->port = port;

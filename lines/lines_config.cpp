@@ -288,9 +288,10 @@ std::optional<LinesConfig> ParseLinesConfig(const std::string& text, const std::
     const toml::table root = toml::parse(text, path);
     return Reader(path).Config(root);
   } catch (const toml::parse_error& failure) {
+    // The library's own words stay as they are (English), framed in the run's language.
     if (error)
       *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
-               std::string(failure.description());
+               SayText("TOML syntax error (%1)", {failure.description()});
   } catch (const ConfigError& failure) {
     if (error) *error = failure.text;
   }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "lines/socket_error.h"
+#include "link/texts.h"
 #include "modbus/socket_util.h"
 #include "modbus/units.h"
 
@@ -201,7 +202,7 @@ bool ModbusServer::Start(const ServerOptions& options, StateSource source, std::
   const std::string where = options.listen.host + ":" + std::to_string(options.listen.port);
   modbus_t* listener =
       modbus_new_tcp_pi(options.listen.host.c_str(), std::to_string(options.listen.port).c_str());
-  if (!listener) return fail("cannot listen on " + where + ": " + modbus_strerror(errno));
+  if (!listener) return fail(SayText("cannot listen on %1 (%2)", {where, modbus_strerror(errno)}));
   // libmodbus leaves the reason of a failed bind or listen where the system put it: errno on
   // POSIX, Winsock's own error on Windows (errno there is unset, or its own guess).
   lines::ClearSocketError();
@@ -210,7 +211,7 @@ bool ModbusServer::Start(const ServerOptions& options, StateSource source, std::
     std::string reason = lines::SocketErrorText();
     if (reason.empty()) reason = modbus_strerror(errno);
     modbus_free(listener);
-    return fail("cannot listen on " + where + ": " + reason);
+    return fail(SayText("cannot listen on %1 (%2)", {where, reason}));
   }
   modbus_set_socket(listener, -1);  // the listening socket is ours to close
   impl_->options = options;

@@ -7,14 +7,19 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 
 #include "link/commands.h"
+#include "link/file_error.h"
 #include "ui/ui_services.h"
 
 namespace k5861 {
@@ -195,15 +200,32 @@ void TFormMonitor::ShowLog(bool on, const QString& text) {
 QString TFormMonitor::LineText(int row) const { return model_->Text(row); }
 
 bool TFormMonitor::SaveLines(const QString& path, QString* error) const {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-    for (int row = 0; row < LineCount(); ++row) {
-      file.write(model_->Text(row).toUtf8());
-      file.write("\n");
-    }
-    if (file.commit()) return true;
+  // Written beside the file and put in its place once whole, so that a failed save leaves a
+  // file that was there as it was. The reason is said in the window's language, as the window's
+  // other file errors are (FileErrorReason), not in the toolkit's English.
+  const std::string utf8 = path.toStdString();
+  const std::filesystem::path target(std::u8string(utf8.begin(), utf8.end()));
+  std::filesystem::path part = target;
+  part += ".part";
+  int code = 0;
+  {
+    errno = 0;
+    std::ofstream out(part);  // text mode: the system's line ends
+    for (int row = 0; out && row < LineCount(); ++row)
+      out << model_->Text(row).toStdString() << '\n';
+    if (out) out.close();
+    if (out.fail()) code = errno != 0 ? errno : EIO;
   }
-  if (error != nullptr) *error = file.errorString();
+  std::error_code ec;
+  if (code == 0) {
+    std::filesystem::rename(part, target, ec);
+    if (!ec) return true;
+    // A reason the C library has a code for; the others are said as unknown.
+    const std::error_condition condition = ec.default_error_condition();
+    code = condition.category() == std::generic_category() ? condition.value() : 0;
+  }
+  std::filesystem::remove(part, ec);
+  if (error != nullptr) *error = QString::fromStdString(FileErrorReason(code));
   return false;
 }
 

@@ -1,10 +1,15 @@
-// The user text write: 32 characters in code page 866, one unanswered request each.
+// The user text: 32 characters in code page 866, written one unanswered request each and read
+// one exchange of 0x9E each (the poll cycle reads it the same way, one half-exchange a tick).
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/exchange.h"
+#include "link/frame.h"
 #include "service/operation.h"
 
 namespace k5861::service {
@@ -15,5 +20,26 @@ namespace k5861::service {
 // never stopped half way: a text cut short would stay in the instrument.
 void WriteUserText(Link& link, std::uint8_t address, std::string_view utf8,
                    OperationControl& control = NoControl());
+
+// What the instrument holds after WriteUserText(utf8): the text padded with spaces and cut after
+// kUserTextLength characters, as ReadUserText gives it back.
+std::string UserTextAsWritten(std::string_view utf8);
+
+// The request for the character at `position`: puts the position into d0 of `request` and
+// returns the command to send (0x9E, the identification's command).
+std::uint8_t PrepareUserTextRequest(RequestBytes& request, int position);
+
+// The character (code page 866, any code, 0 included) a good reply to that request carries.
+char UserTextCharacter(const ReplyBytes& reply);
+
+// The text of the instrument's characters (code page 866) in UTF-8: up to the first zero byte.
+std::string UserTextOf(std::string_view oem);
+
+// The user text of the instrument at `address` through the open `link`: kUserTextLength
+// exchanges of 0x9E, d0 = 0..31 (Transact: the window's messages are let through before each).
+// The text in UTF-8, or none when a character was not answered; `missing` then gets the
+// positions that were not.
+std::optional<std::string> ReadUserText(Link& link, std::uint8_t address,
+                                        std::vector<int>* missing = nullptr);
 
 }  // namespace k5861::service

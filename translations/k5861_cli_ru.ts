@@ -128,6 +128,14 @@
         <translation>сервер Modbus TCP на %1 (доступен с других машин)</translation>
     </message>
     <message>
+        <source>cannot listen on %1 (%2)</source>
+        <translation>не удаётся открыть %1 для подключений (%2)</translation>
+    </message>
+    <message>
+        <source>cannot listen on %1</source>
+        <translation>не удаётся открыть %1 для подключений</translation>
+    </message>
+    <message>
         <source>line %1: port %2 open at %3 baud</source>
         <translation>линия %1: порт %2 открыт на %3 бод</translation>
     </message>
@@ -294,6 +302,10 @@
     <message>
         <source>two lines are named %1</source>
         <translation>две линии названы %1</translation>
+    </message>
+    <message>
+        <source>TOML syntax error (%1)</source>
+        <translation>ошибка синтаксиса TOML (%1)</translation>
     </message>
     <message>
         <source>cannot be read</source>

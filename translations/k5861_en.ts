@@ -1026,8 +1026,16 @@ Write them to the instrument?</translation>
         <translation>Enter the new text</translation>
     </message>
     <message>
-        <source>Текст записан по адресу %1: «%2»; «Старт» покажет, что хранит прибор</source>
-        <translation>Text written to address %1: “%2”; “Start” shows what the instrument holds</translation>
+        <source>Текст отправлен по адресу %1, но не прочитан: нет ответа на %2 из %3 запросов</source>
+        <translation>Text sent to address %1 but not read back: no answer to %2 of %3 requests</translation>
+    </message>
+    <message>
+        <source>Текст отправлен по адресу %1, но прибор хранит «%2» — не то, что записано</source>
+        <translation>Text sent to address %1, but the instrument holds “%2”: not what was written</translation>
+    </message>
+    <message>
+        <source>Текст записан по адресу %1, прибор хранит: «%2»</source>
+        <translation>Text written to address %1, the instrument holds: “%2”</translation>
     </message>
 </context>
 <context>

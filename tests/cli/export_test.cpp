@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 #include "cli_fixture.h"
 #include "sim/line_simulator.h"
 #include "support/child_process.h"
@@ -241,6 +242,9 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
       {{"export", "--listen", "127.0.0.1:" + std::to_string(taken)},
        true,
        "cannot listen on 127.0.0.1:" + std::to_string(taken) + " ("},
+      {{"export", "--listen", "127.0.0.1:" + std::to_string(taken), "--lang", "ru"},
+       true,
+       "не удаётся открыть 127.0.0.1:" + std::to_string(taken) + " для подключений ("},
       {{"export", "--listen", "no-such-host.invalid:9105"},
        true,
        "cannot listen on no-such-host.invalid ("},
@@ -254,6 +258,7 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
   };
   for (const Case& c : cases) {
     const CliResult result = c.onLine ? RunOnLine(c.args) : Run(c.args);
+    UseLanguage(Language::English);  // after a case under --lang ru
     EXPECT_EQ(result.code, kExitUsage) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_TRUE(Wire().empty()) << c.message;

@@ -2,7 +2,10 @@
 // over 127.0.0.1 by Debian's mbpoll and pymodbus: the simulator's values as float32 high word
 // first, 0x0B for the address nobody answers, 0x01 for a write (and no write on the line), and
 // the gateway serving on while the line vanishes and returns.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <tuple>
 
+#include "cli/language.h"
 #include "cli_fixture.h"
 #include "modbus/register_map.h"
 #include "modbus/units.h"
@@ -222,6 +226,17 @@ TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) 
       write("all", first +
                        "[[line]]\nname = \"b\"\nport = \"/dev/null\"\naddresses = \"all\"\n"
                        "unit_offset = 100\n");
+  // A port of the loopback that another socket holds.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(bound.sin_port));
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -232,6 +247,10 @@ TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) 
       {{"modbus", "--config", all.string()},
        "line b, address 156: unit id 256 (address plus the line's offset 100) is outside 0..255"},
       {{"modbus", "--listen", "127.0.0.1:99999", "--port", line.DevicePath()}, "--listen"},
+      {{"modbus", "--listen", taken, "--port", line.DevicePath()},
+       "cannot listen on " + taken + " ("},
+      {{"modbus", "--listen", taken, "--port", line.DevicePath(), "--lang", "ru"},
+       "не удаётся открыть " + taken + " для подключений ("},
       {{"modbus", "--max-connections", "0", "--port", line.DevicePath()}, "--max-connections"},
       {{"modbus", "--idle-timeout", "0", "--port", line.DevicePath()}, "--idle-timeout"},
       {{"modbus", "--address", "3,3", "--port", line.DevicePath()}, "--address"},
@@ -239,10 +258,12 @@ TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) 
   };
   for (const auto& c : cases) {
     const CliResult result = Run(c.args);
+    UseLanguage(Language::English);  // after a case under --lang ru
     EXPECT_EQ(result.code, 2) << c.message << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   EXPECT_TRUE(Wire().empty());
+  close(holder);
   fs::remove(config);
   fs::remove(all);
 }

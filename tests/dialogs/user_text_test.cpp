@@ -1,8 +1,10 @@
-// The user text dialog against the simulated line: the text offered for editing, and the 32
-// character requests that "OK" sends after identifying the instrument afresh.
+// The user text dialog against the simulated line: the text offered for editing, the 32
+// character requests that "OK" sends after identifying the instrument afresh, and the text read
+// back after them and reported.
 #include "dialogs/user_text.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +15,7 @@
 
 #include "dialogs/find_apparat.h"
 #include "link/commands.h"
+#include "monitor/form_monitor.h"
 #include "support/ui_fixture.h"
 
 namespace k5861::test {
@@ -73,6 +76,23 @@ class UserTextTest : public UiFixture {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 
+  // After the 32 writes, the text read back from `address` while the port was still open: 0x9E
+  // with d0 = 0..31, then nothing more.
+  void ExpectReadBack(int address) {
+    const auto requests = Requests();
+    std::size_t lastWrite = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      if (requests[i].bytes[2] == kCmdWriteTextChar) lastWrite = i;
+    ASSERT_EQ(requests.size(), lastWrite + 1 + 32);
+    for (std::size_t i = 0; i < 32; ++i) {
+      const auto& read = requests[lastWrite + 1 + i];
+      EXPECT_EQ(read.bytes[1], address) << i;
+      EXPECT_EQ(read.bytes[2], kCmdReadInfo) << i;
+      EXPECT_EQ(read.bytes[3], static_cast<int>(i));
+    }
+    EXPECT_EQ(portOpens, 1) << "the text was read through a port opened anew";
+  }
+
   std::vector<bool> waitCursorInPauses;
 };
 
@@ -130,21 +150,24 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
     const char* name;
     QString text;
     std::vector<int> bytes;
+    QString held;  // as the report names it, without the padding
   };
   std::vector<int> letters;
   for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")) letters.push_back(c);
   std::vector<int> cyrillic{0x99, 0xA8, 0xE2, 0x20, 0xFC, 0x31, 0x20, 0xF0, 0xA6};
   cyrillic.resize(32, 0x20);
   const std::vector<Case> cases{
-      {"empty", QString(), std::vector<int>(32, 0x20)},
-      {"exactly 32", QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"), letters},
-      {"cyrillic", QStringLiteral("Щит №1 Ёж"), cyrillic},
+      {"empty", QString(), std::vector<int>(32, 0x20), QString()},
+      {"exactly 32", QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"), letters,
+       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")},
+      {"cyrillic", QStringLiteral("Щит №1 Ёж"), cyrillic, QStringLiteral("Щит №1 Ёж")},
   };
   StartLine({sim::Instrument::Make('I', 0)});
   WatchCursorInPauses();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearTraffic();
+    portOpens = 0;
     waitCursorInPauses.clear();
     OpenUserText([&c](TFormUserText& d) {
       d.EditNewUserText->setText(c.text);
@@ -152,6 +175,9 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
     });
     ExpectText(c.bytes, 0);
     EXPECT_EQ(waitCursorInPauses, std::vector<bool>(32, true));
+    ExpectReadBack(0);
+    EXPECT_EQ(form->Label1->text(),
+              QStringLiteral("Текст записан по адресу 0, прибор хранит: «%1»").arg(c.held));
   }
   // The instrument holds the last text.
   EXPECT_EQ(line.Instruments()[0].UserTextUtf8(), "Щит №1 Ёж" + std::string(23, ' '));
@@ -174,6 +200,58 @@ TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
   bytes.resize(32, 0x20);
   ExpectText(bytes, 2);
   EXPECT_TRUE(boxes.empty());
+}
+
+// What the instrument holds after the write is read back and reported; a character it did not
+// take, or a read-back reply garbled or missing, is named as such and not as a good write.
+TEST_F(UserTextTest, TheReportNamesWhatTheInstrumentHoldsOrWhatWentWrong) {
+  struct Case {
+    const char* name;
+    std::vector<sim::FaultRule> faults;
+    QString report;
+  };
+  // The instrument holds "Цех 3, ввод 1" before each write; the write of position 1 ('b' of
+  // "abc") lost leaves its 'е' there. The identification is the first 0x9E, the read-back the
+  // 32 after the writes.
+  const std::vector<Case> cases{
+      {"all well", {}, QStringLiteral("Текст записан по адресу 0, прибор хранит: «abc»")},
+      {"a write lost",
+       {{.fault = sim::Fault::IgnoreRequest, .command = kCmdWriteTextChar, .skip = 1}},
+       QStringLiteral("Текст отправлен по адресу 0, но прибор хранит «aеc» — не то, что записано")},
+      {"a read-back reply garbled",
+       {{.fault = sim::Fault::BadChecksum, .command = kCmdReadInfo, .skip = 1 + 4}},
+       QStringLiteral(
+           "Текст отправлен по адресу 0, но не прочитан: нет ответа на 1 из 32 запросов")},
+      {"two characters silent",
+       {{.fault = sim::Fault::Silent, .command = kCmdReadInfo, .skip = 1 + 10, .count = 2}},
+       QStringLiteral(
+           "Текст отправлен по адресу 0, но не прочитан: нет ответа на 2 из 32 запросов")},
+  };
+  StartLine({sim::Instrument::Make('U', 0)});
+  ShortReads();
+  form->OpenMonitor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.ClearFaults();
+    line.WithInstruments([](std::vector<sim::Instrument>& instruments) {
+      instruments[0].SetUserText("Цех 3, ввод 1");
+    });
+    line.ClearTraffic();
+    portOpens = 0;
+    for (const sim::FaultRule& fault : c.faults) line.AddFault(fault);
+    OpenUserText([](TFormUserText& d) {
+      d.EditNewUserText->setText(QStringLiteral("abc"));
+      d.ButtonOK->click();
+    });
+    EXPECT_EQ(form->Label1->text(), c.report);
+    form->Monitor()->Flush();
+    const QString last = form->Monitor()->LineText(form->Monitor()->LineCount() - 1);
+    EXPECT_TRUE(last.endsWith(c.report)) << last.toStdString();
+    ExpectReadBack(0);
+    EXPECT_TRUE(Stopped());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+  }
 }
 
 TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {

@@ -157,7 +157,8 @@ TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
        "6: line[2].addresses.name: \"a\" is already the name of an instrument of line[1]"},
       {"line = 3\n", "1: line: lines are tables"},
       {"", "no line"},
-      {"[[line]]\nport = \"/dev/ttyUSB0\nbaud = 2400\n", "2: "},  // TOML syntax: unclosed text
+      // The parser's own words in parentheses: an unclosed text.
+      {"[[line]]\nport = \"/dev/ttyUSB0\nbaud = 2400\n", "2: TOML syntax error ("},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -345,8 +345,8 @@ TEST(ModbusServerStart, RefusesBadOptionsAndATakenPort) {
   ModbusServer second;
   options.listen.port = first.Port();
   EXPECT_FALSE(second.Start(options, board.Source(), &error));
-  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + ": " +
-                       std::strerror(EADDRINUSE));
+  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + " (" +
+                       std::strerror(EADDRINUSE) + ")");
 
   options.listen.port = 0;
   options.maxConnections = 0;

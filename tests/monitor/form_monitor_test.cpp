@@ -3,7 +3,9 @@
 #include "monitor/form_monitor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <array>
+#include <cerrno>
 #include <map>
 
 #include "link/commands.h"
@@ -227,7 +230,7 @@ TEST_F(MonitorTest, PauseHoldsTheLinesClearDropsThemAndTheRingKeepsTheNewest) {
           .contains(QStringLiteral("адрес %1,").arg((TrafficLinesModel::kMaxLines + 4) % 256)));
 }
 
-TEST_F(MonitorTest, SaveWritesTheLinesOrSaysWhyItCannot) {
+TEST_F(MonitorTest, SaveWritesTheLinesOrSaysWhyItCannotInTheWindowsLanguage) {
   StartLine({sim::Instrument::Make('U', 0)});
   form->OpenMonitor();
   form->SpeedButtonStart->click();
@@ -239,22 +242,50 @@ TEST_F(MonitorTest, SaveWritesTheLinesOrSaysWhyItCannot) {
   ASSERT_TRUE(dir.isValid());
   const QString good = dir.filePath("traffic.txt");
   const QString bad = dir.filePath("no such folder/traffic.txt");
-  for (const QString& path : {good, bad}) {
-    SCOPED_TRACE(path.toStdString());
+  // A folder where the file should go: the save fails at its last step, and what was there
+  // stays.
+  const QString taken = dir.filePath("taken.txt");
+  ASSERT_TRUE(QDir(dir.path()).mkpath("taken.txt/inside"));
+  struct Case {
+    QString path;
+    ui::Language language;
+    QString box;  // empty: saved
+  };
+  std::vector<Case> cases{
+      {good, ui::Language::Russian, QString()},
+      {bad, ui::Language::Russian,
+       "Не удалось сохранить строки в файл " + bad + ": нет такого файла или папки (код 2)"},
+      {bad, ui::Language::English,
+       "Cannot save the lines to the file " + bad + ": no such file or folder (code 2)"},
+  };
+#ifndef _WIN32  // Windows names this failure another way
+  cases.push_back({taken, ui::Language::Russian,
+                   "Не удалось сохранить строки в файл " + taken + ": это папка (код " +
+                       QString::number(EISDIR) + ")"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ui::SetLanguage(c.language);
     boxes.clear();
-    ui::SetSaveNameHandler([&](const QString&, const QString&) { return path; });
+    ui::SetSaveNameHandler([&](const QString&, const QString&) { return c.path; });
     form->Monitor()->ButtonSave->click();
-    QFile file(path);
-    if (path == good) {
+    QFile file(c.path);
+    if (c.box.isEmpty()) {
       EXPECT_TRUE(boxes.empty());
       ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
       EXPECT_EQ(QString::fromUtf8(file.readAll()), shown.join('\n') + '\n');
-    } else {
-      EXPECT_FALSE(file.exists());
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
-      EXPECT_TRUE(boxes[0].text.contains(path)) << boxes[0].text.toStdString();
+      continue;
     }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, ui::BoxIcon::Error);
+    EXPECT_EQ(boxes[0].text.toStdString(), c.box.toStdString());
+    if (c.path == taken)
+      EXPECT_TRUE(QFileInfo::exists(taken + "/inside"));
+    else
+      EXPECT_FALSE(file.exists());
+    EXPECT_EQ(QDir(QFileInfo(c.path).path()).entryList(QDir::Files | QDir::Hidden).filter(".part"),
+              QStringList())
+        << "a part of the file was left";
   }
 }
 
