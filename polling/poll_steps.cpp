@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "link/commands.h"
+#include "link/user_text_frames.h"
 #include "polling/reading_text.h"
-#include "service/user_text.h"
 
 namespace k5861 {
 
@@ -87,12 +87,12 @@ void PollUserText(PollContext& ctx) {
   PollState& s = ctx.state;
   if (!s.AwaitingReply) {
     ctx.link.SendRequest(ctx.view.Address(),
-                         service::PrepareUserTextRequest(ctx.link.RequestFrame, s.PollSubStep));
+                         PrepareUserTextRequest(ctx.link.RequestFrame, s.PollSubStep));
     s.AwaitingReply = true;
     return;
   }
   if (ctx.link.ReadReply()) {
-    s.UserTextBuffer += service::UserTextCharacter(ctx.link.ReplyFrame);  // 0 included
+    s.UserTextBuffer += UserTextCharacter(ctx.link.ReplyFrame);  // 0 included
   } else {
     s.UserTextBuffer += '?';
     ++s.UserTextFailures;
@@ -100,7 +100,7 @@ void PollUserText(PollContext& ctx) {
   ++s.PollSubStep;
   if (s.PollSubStep >= kUserTextLength) {
     // The text ends at its first zero byte; the field shows only what comes before it.
-    const std::string text = service::UserTextOf(s.UserTextBuffer);
+    const std::string text = UserTextOf(s.UserTextBuffer);
     ctx.view.ShowField(Field::UserText, text);
     ctx.view.UserTextRead(text, s.UserTextFailures);
     s.UserTextFailures = 0;

@@ -30,17 +30,6 @@ void WriteUserText(Link& link, std::uint8_t address, std::string_view utf8,
 
 std::string UserTextAsWritten(std::string_view utf8) { return UserTextOf(WireText(utf8)); }
 
-std::uint8_t PrepareUserTextRequest(RequestBytes& request, int position) {
-  request[kReqD0] = static_cast<std::uint8_t>(position & 0xFF);
-  return kCmdReadInfo;
-}
-
-char UserTextCharacter(const ReplyBytes& reply) {
-  return static_cast<char>(reply[kRepMantissaLow]);
-}
-
-std::string UserTextOf(std::string_view oem) { return Cp866ToUtf8(oem); }
-
 std::optional<std::string> ReadUserText(Link& link, std::uint8_t address,
                                         std::vector<int>* missing) {
   std::string oem;

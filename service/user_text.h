@@ -10,6 +10,7 @@
 
 #include "link/exchange.h"
 #include "link/frame.h"
+#include "link/user_text_frames.h"
 #include "service/operation.h"
 
 namespace k5861::service {
@@ -24,16 +25,6 @@ void WriteUserText(Link& link, std::uint8_t address, std::string_view utf8,
 // What the instrument holds after WriteUserText(utf8): the text padded with spaces and cut after
 // kUserTextLength characters, as ReadUserText gives it back.
 std::string UserTextAsWritten(std::string_view utf8);
-
-// The request for the character at `position`: puts the position into d0 of `request` and
-// returns the command to send (0x9E, the identification's command).
-std::uint8_t PrepareUserTextRequest(RequestBytes& request, int position);
-
-// The character (code page 866, any code, 0 included) a good reply to that request carries.
-char UserTextCharacter(const ReplyBytes& reply);
-
-// The text of the instrument's characters (code page 866) in UTF-8: up to the first zero byte.
-std::string UserTextOf(std::string_view oem);
 
 // The user text of the instrument at `address` through the open `link`: kUserTextLength
 // exchanges of 0x9E, d0 = 0..31 (Transact: the window's messages are let through before each).
