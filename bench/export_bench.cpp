@@ -213,13 +213,13 @@ void Soak(int minutes) {
       stable->ClearFaults();
       switch ((second / 60) % 4) {
         case 0:
-          stable->AddFault({sim::Fault::Silent, 2, -1, 0, -1});
+          stable->AddFault({.fault = sim::Fault::Silent, .address = 2, .count = -1});
           break;
         case 1:
-          stable->AddFault({sim::Fault::BadChecksum, 1, -1, 0, -1});
+          stable->AddFault({.fault = sim::Fault::BadChecksum, .address = 1, .count = -1});
           break;
         case 2:
-          stable->AddFault({sim::Fault::TrailingGarbage, -1, -1, 0, -1, 6, 0, 3});
+          stable->AddFault({.fault = sim::Fault::TrailingGarbage, .count = -1, .extraBytes = 3});
           break;
         case 3: {
           moving.reset();  // the line vanishes ...

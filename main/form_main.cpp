@@ -439,6 +439,10 @@ void TFormMain::ShowStatus(const QString& text) {
   Label1->adjustSize();
 }
 
+int TFormMain::WriteReportMs() const { return reportTimer_->interval(); }
+
+void TFormMain::SetWriteReportMs(int ms) { reportTimer_->setInterval(ms); }
+
 void TFormMain::ReportWrite(const QString& text) {
   Label1->setText(text);
   Label1->adjustSize();

@@ -197,6 +197,10 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   bool FieldStale(Field field) const;
   // The status panel's own text (what it returns to after a write's report).
   QString DesignedStatus() const { return designedStatus_; }
+  // How long a write's report stays before the panel's own text returns, ms: kWriteReportMs;
+  // tests that do not look at this time itself shorten it.
+  int WriteReportMs() const;
+  void SetWriteReportMs(int ms);
 
   // --- The line overview (F9), a window of its own made at its first opening. ---
   void OpenOverview();

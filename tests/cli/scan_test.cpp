@@ -32,15 +32,19 @@ class ScanTest : public CliTest {
   }
 };
 
+// What the search lists of addresses 3..6 at 9600 and 19200 baud, with --all and --format csv.
+const std::vector<std::string> kScanAt9600And19200 = {
+    "scan", "--from", "3", "--to", "6", "--bauds", "9600,19200", "--all", "--format", "csv"};
+constexpr const char* kFoundAt9600And19200 =
+    "address,baud,kind,name,version,status\n"
+    "4,9600,F,Frequency meter MH5861/TH5861,1,0x0000\n"
+    "3,19200,P,Wattmeter TW5861,2,0x0000\n"
+    "6,19200,I,Ammeter MN5861/TN5861,4,0x0000\n";
+
 TEST_F(ScanTest, AllFindsEveryInstrumentAtEachRate) {
-  const CliResult result = RunOnLine(
-      {"scan", "--from", "3", "--to", "6", "--bauds", "9600,19200", "--all", "--format", "csv"});
+  const CliResult result = RunOnLine(kScanAt9600And19200);
   EXPECT_EQ(result.code, 0) << result.err;
-  EXPECT_EQ(result.out,
-            "address,baud,kind,name,version,status\n"
-            "4,9600,F,Frequency meter MH5861/TH5861,1,0x0000\n"
-            "3,19200,P,Wattmeter TW5861,2,0x0000\n"
-            "6,19200,I,Ammeter MN5861/TN5861,4,0x0000\n");
+  EXPECT_EQ(result.out, kFoundAt9600And19200);
   // Every address of the range once at each rate, in order.
   EXPECT_EQ(RatedWire(), (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 05 9E",
                                                    "9600: 06 9E", "19200: 03 9E", "19200: 04 9E",
@@ -78,32 +82,28 @@ TEST_F(ScanTest, NothingAnsweringEndsWithOneAndBadRangesWithTwo) {
   EXPECT_TRUE(line.Requests().empty());
 }
 
+// The search's own list of the same line is the one AllFindsEveryInstrumentAtEachRate checks.
 TEST_F(ScanTest, QuickListsWhatTheSearchListsConfirmingEachAnswer) {
-  const std::vector<std::string> scan = {"scan",     "--from",  "2",          "--to",
-                                         "6",        "--bauds", "9600,19200", "--all",
-                                         "--format", "csv",     "--quiet"};
-  const CliResult designed = RunOnLine(scan);
-  ASSERT_EQ(designed.code, 0) << designed.err;
   // Reply waits a busy machine's simulator keeps to (the default's margin is the survey
   // test's): what the quick scan lists and sends must not depend on the wait.
   for (const std::vector<std::string>& quick :
-       {std::vector<std::string>{"--quick", "--reply-wait", "150"},
-        std::vector<std::string>{"--quick", "--reply-wait", "300"}}) {
-    ASSERT_TRUE(line.WaitForRequests(line.Requests().size(), std::chrono::seconds(2)));
+       {std::vector<std::string>{"--quick", "--reply-wait", "100"},
+        std::vector<std::string>{"--quick", "--reply-wait", "200"}}) {
+    SCOPED_TRACE(quick.back());
     line.ClearTraffic();
-    std::vector<std::string> args = scan;
+    std::vector<std::string> args = kScanAt9600And19200;
+    args.push_back("--quiet");
     args.insert(args.end(), quick.begin(), quick.end());
     const CliResult result = RunOnLine(args);
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, designed.out);
+    EXPECT_EQ(result.out, kFoundAt9600And19200);
     EXPECT_EQ(result.err, "");
-    // Five addresses at each rate, and a second identification of each one that answered.
-    EXPECT_TRUE(line.WaitForRequests(13, std::chrono::seconds(2)));
-    EXPECT_EQ(RatedWire(),
-              (std::vector<std::string>{"9600: 02 9E", "9600: 03 9E", "9600: 04 9E", "9600: 04 9E",
-                                        "9600: 05 9E", "9600: 06 9E", "19200: 02 9E",
-                                        "19200: 03 9E", "19200: 03 9E", "19200: 04 9E",
-                                        "19200: 05 9E", "19200: 06 9E", "19200: 06 9E"}));
+    // Four addresses at each rate, and a second identification of each one that answered.
+    EXPECT_TRUE(line.WaitForRequests(11, std::chrono::seconds(2)));
+    EXPECT_EQ(RatedWire(), (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 04 9E",
+                                                     "9600: 05 9E", "9600: 06 9E", "19200: 03 9E",
+                                                     "19200: 03 9E", "19200: 04 9E", "19200: 05 9E",
+                                                     "19200: 06 9E", "19200: 06 9E"}));
   }
 }
 

@@ -162,7 +162,10 @@ TEST_F(FindApparatTest, StopDuringTheSearchEndsItAfterTheAttempt) {
 
 TEST_F(FindApparatTest, AnAnswerToTheAttemptInProgressCountsDespiteStop) {
   StartLine({sim::Instrument::Make('I', 0)});
-  line.AddFault({sim::Fault::Silent, 0, kCmdReadInfo, 0, 1});  // the first identification only
+  line.AddFault({.fault = sim::Fault::Silent,
+                 .address = 0,
+                 .command = kCmdReadInfo,
+                 .count = 1});  // the first identification only
   OnNext<TFormFindApparat>([](TFormFindApparat& dialog) {
     // Handled when the first attempt pumps messages, before its request goes out.
     QTimer::singleShot(0, dialog.ButtonNo, &QPushButton::click);
@@ -198,7 +201,10 @@ TEST_F(FindApparatTest, CloseBoxDuringTheSearchDoesNotStopIt) {
 TEST_F(FindApparatTest, FoundAtTheCurrentAddressKeepsThePortOpen) {
   StartLine({sim::Instrument::Make('U', 3)});
   form->SpinEditAdr->setValue(3);
-  line.AddFault({sim::Fault::Silent, 3, kCmdReadInfo, 0, 1});  // the identification goes unheard
+  line.AddFault({.fault = sim::Fault::Silent,
+                 .address = 3,
+                 .command = kCmdReadInfo,
+                 .count = 1});  // the identification goes unheard
   RunNextSearch();
   form->SpeedButtonStart->click();
 
@@ -215,7 +221,9 @@ TEST_F(FindApparatTest, FindsAnInstrumentOnTheLastAttempt) {
   std::vector<sim::Instrument> instruments;
   for (int a = 0; a <= 255; ++a) instruments.push_back(sim::Instrument::Make('U', a));
   StartLine(instruments);
-  for (int a = 0; a < 255; ++a) line.AddFault({sim::Fault::BadChecksum, a, kCmdReadInfo, 0, -1});
+  for (int a = 0; a < 255; ++a)
+    line.AddFault(
+        {.fault = sim::Fault::BadChecksum, .address = a, .command = kCmdReadInfo, .count = -1});
   Seen seen;
   RunNextSearch(&seen);
   form->SpeedButtonStart->click();

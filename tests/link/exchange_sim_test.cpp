@@ -169,7 +169,7 @@ TEST_F(ExchangeSimTest, SurplusBytesAreDroppedBeforeTheNextRequest) {
 }
 
 TEST_F(ExchangeSimTest, BadChecksumFailsAndLeavesTheCounter) {
-  line.AddFault({Fault::BadChecksum});
+  line.AddFault({.fault = Fault::BadChecksum});
   Link link(Hooks());
   link.OpenPort();
   link.SetActivity(99);

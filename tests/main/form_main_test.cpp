@@ -2,7 +2,6 @@
 // handlers that stop the exchange, the calibration guard, the service shortcut, the poll tick.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -274,11 +273,16 @@ class LostLineTest : public MainWindowTest {
 TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) {
   EXPECT_TRUE(Stopped()) << "the lost port still counts as open";
   EXPECT_TRUE(boxes.empty());
-  // While it is away the window waits without a box and without blocking.
-  QElapsedTimer responsive;
-  responsive.start();
+  // While it is away the window waits without a box and without blocking: its event loop goes
+  // on turning, so a timer of the test's fires again and again during the wait (a wait for the
+  // device inside a handler would hold it for as long).
+  int turns = 0;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+  turn.start(10);
   EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 700ms));
-  EXPECT_LT(responsive.elapsed(), 1500);
+  turn.stop();
+  EXPECT_GE(turns, 5);
   EXPECT_EQ(form->Label1->text(), lostText);
 
   form->DeviceKind = 0;

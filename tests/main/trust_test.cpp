@@ -116,6 +116,10 @@ TEST_F(TrustTest, AFailedItemIsGreyedAndTheOthersStayFresh) {
 
 TEST_F(TrustTest, SettingsWriteReportsWhatTheInstrumentHoldsThenTheStatusReturns) {
   StartLine({sim::Instrument::Make('P', 0)});
+  // The report's time is the designed one; here it is cut short, as the report's return is the
+  // point, not its length.
+  EXPECT_EQ(form->WriteReportMs(), kWriteReportMs);
+  form->SetWriteReportMs(300);
   StartAndPollACycle();
   const QString designed = form->Label1->text();
   form->OpenMonitor();
@@ -136,8 +140,7 @@ TEST_F(TrustTest, SettingsWriteReportsWhatTheInstrumentHoldsThenTheStatusReturns
   EXPECT_EQ(commands[commands.size() - 2], write);  // the write of Kт
   EXPECT_EQ(commands.back(), write + 0x10);         // and its read
   // The designed text returns.
-  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == designed; },
-                        std::chrono::milliseconds(kWriteReportMs + 5000)));
+  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == designed; }, 5s));
 }
 
 TEST_F(TrustTest, ImplausibleSettingsAskFirstAndNoSendsNothing) {

@@ -45,7 +45,7 @@ TEST_F(ReadingsTest, EachCompletedCycleIsOneRecordOfTheNumbersShown) {
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(TickUntil(*form, [&] { return records.size() >= 2; }));
+  ASSERT_TRUE(TickUntil(*form, line, [&] { return records.size() >= 2; }));
   form->StopExchange();
   for (std::size_t cycle : {0u, 1u}) {
     SCOPED_TRACE(cycle);
@@ -113,7 +113,7 @@ TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
     EXPECT_TRUE(monitor.CheckBoxLog->isChecked());
     const std::size_t before = records.size();
     form->SpeedButtonStart->click();
-    ASSERT_TRUE(TickUntil(*form, [&] { return records.size() >= before + cycles; }));
+    ASSERT_TRUE(TickUntil(*form, line, [&] { return records.size() >= before + cycles; }));
     form->StopExchange();
     EXPECT_TRUE(monitor.LabelLog->text().contains(path));
     EXPECT_TRUE(monitor.LabelLog->text().endsWith(QString::number(records.size() - before)));

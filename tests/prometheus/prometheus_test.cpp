@@ -1,6 +1,6 @@
 // The exporter watched by a real Prometheus (Debian's), both on the loopback: two simulated lines
 // (three instruments of different kinds at 19200 baud, fast; an ammeter at 9600 baud, paced),
-// scraped every 400 ms. Through Prometheus's HTTP API: the readings are the simulator's; an
+// scraped every 200 ms. Through Prometheus's HTTP API: the readings are the simulator's; an
 // instrument made silent is down with its readings gone, and comes back; a line that vanishes is
 // shown closed and is reopened with its counters moving; every expression of the alert rules and
 // of the Grafana dashboard returns data in the phase it is meant for.
@@ -172,8 +172,8 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
 
   prometheusPort_ = FreePort();
   std::ofstream(dir_ / "prometheus.yml")
-      << "global:\n  scrape_interval: 400ms\n  scrape_timeout: 350ms\n"
-      << "  evaluation_interval: 400ms\n"
+      << "global:\n  scrape_interval: 200ms\n  scrape_timeout: 200ms\n"
+      << "  evaluation_interval: 200ms\n"
       << "rule_files:\n  - " << (monitoring / "k5861-rules.yml").string() << "\n"
       << "scrape_configs:\n  - job_name: k5861\n    static_configs:\n"
       << "      - targets: [\"127.0.0.1:" << exporterPort << "\"]\n";
@@ -228,8 +228,8 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
         << name << ": " << expr;
 
   // The voltmeter falls silent; every reply of the ammeter has a bad checksum.
-  lineA.AddFault({sim::Fault::Silent, 2, -1, 0, -1});
-  lineB->AddFault({sim::Fault::BadChecksum, 5, -1, 0, -1});
+  lineA.AddFault({.fault = sim::Fault::Silent, .address = 2, .count = -1});
+  lineB->AddFault({.fault = sim::Fault::BadChecksum, .address = 5, .count = -1});
   EXPECT_EQ(WaitValue("k5861_instrument_up{line=\"a\",address=\"2\"}", 0), 0);
   // In the same scrape as its down state, nothing of it is left.
   EXPECT_TRUE(Query("k5861_voltage_volts{line=\"a\",address=\"2\"} and on() "

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "link/baud.h"
 #include "link/exchange.h"
 #include "sim/line_simulator.h"
+#include "support/instant_line.h"
 #include "support/sim_line.h"
 
 namespace k5861::service {
@@ -115,41 +117,86 @@ TEST(SurveyTimes, QuietTimeAndTheSearchsCostFollowTheRate) {
   }
 }
 
-TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween) {
-  Start({At('P', 0, 19200, 2), At('I', 255, 19200, 4)});
+// The whole range of addresses over a line that answers at once: the survey's own loop, its
+// progress and what it asks the port to wait, without 256 quiet times of real waiting.
+TEST(SurveyOverAnInstantLine, FindsTheFirstAndLastAddressesAskingEachOnceWithTheQuietTime) {
+  sim::LineEngine engine;
+  engine.AddInstrument(At('P', 0, 19200, 2));
+  engine.AddInstrument(At('I', 255, 19200, 4));
+  RateLine line;
+  auto log = std::make_shared<test::InstantLineLog>();
+  Link link(test::InstantLineHooks(engine, &line.baud, log));
   Steps steps;
   std::vector<std::string> told;
-  SurveyPlan plan;
+  SurveyPlan plan;  // every address: first and last as the survey has them by default
   plan.bauds = {19200};
   plan.all = true;
-  const SurveyResult result = SurveyLine(*link, line, plan, steps,
-                                         [&](const SurveyHit& hit) { told.push_back(Text(hit)); });
+  const SurveyResult result =
+      SurveyLine(link, line, plan, steps, [&](const SurveyHit& hit) { told.push_back(Text(hit)); });
   EXPECT_FALSE(result.stopped);
   EXPECT_FALSE(result.portLost);
   EXPECT_EQ(Texts(result.hits), (std::vector<std::string>{"0 19200 P 2", "255 19200 I 4"}));
   EXPECT_EQ(told, Texts(result.hits));
+  ASSERT_EQ(result.hits.size(), 2u);
   EXPECT_EQ(result.hits[1].reply[1], 255);  // the confirming reply, from the last address
 
   // Each address once, each answer confirmed by a second identification of the same address.
-  const std::vector<std::string> wire = Wire();
+  std::vector<std::string> wire;
+  for (const auto& entry : engine.Requests()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d: %02X %02X %02X", entry.baud, entry.bytes[1],
+                  entry.bytes[2], entry.bytes[3]);
+    wire.push_back(text);
+  }
   ASSERT_EQ(wire.size(), 258u);
   EXPECT_EQ(wire[0], "19200: 00 9E 00");
   EXPECT_EQ(wire[1], "19200: 00 9E 00");
   EXPECT_EQ(wire[2], "19200: 01 9E 00");
+  EXPECT_EQ(wire[128], "19200: 7F 9E 00");
+  EXPECT_EQ(wire[129], "19200: 80 9E 00");
   EXPECT_EQ(wire[256], "19200: FF 9E 00");
   EXPECT_EQ(wire[257], "19200: FF 9E 00");
 
-  // At a silent address the survey listens the quiet time from its write, and not less: timed
-  // where the requests are written (the simulator reads them as late as a loaded machine makes it).
-  ASSERT_EQ(written.size(), wire.size());
-  const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, kDefaultReplyWaitMs));
-  for (std::size_t i = 3; i + 2 < written.size(); ++i)
-    ASSERT_GE(written[i + 1] - written[i], quiet - 1ms) << "request " << i;
+  // Every address listened to for the quiet time and no other wait; the two confirmations
+  // are the search's exchange with its designed waits.
+  EXPECT_EQ(log->waitsForInput, std::vector<int>(256, SurveyQuietMs(19200, kDefaultReplyWaitMs)));
+  EXPECT_EQ(log->sleeps, std::vector<int>(2, TransactWaitMs(19200)));
 
   ASSERT_EQ(steps.progress.size(), 257u);
   EXPECT_EQ(steps.progress.front(), std::make_pair(0, 256));
   EXPECT_EQ(steps.progress[255], std::make_pair(255, 256));
   EXPECT_EQ(steps.progress.back(), std::make_pair(256, 256));
+}
+
+// On the paced line, at the top of the range: the first and last of eight addresses found, and
+// at a silent address the survey listens the quiet time from its write, and not less.
+TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween) {
+  Start({At('P', 248, 19200, 2), At('I', 255, 19200, 4)});
+  Steps steps;
+  SurveyPlan plan;
+  plan.first = 248;
+  plan.bauds = {19200};
+  plan.all = true;
+  const SurveyResult result = SurveyLine(*link, line, plan, steps);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_FALSE(result.portLost);
+  EXPECT_EQ(Texts(result.hits), (std::vector<std::string>{"248 19200 P 2", "255 19200 I 4"}));
+
+  const std::vector<std::string> wire = Wire();
+  ASSERT_EQ(wire.size(), 10u);
+  EXPECT_EQ(wire[0], "19200: F8 9E 00");
+  EXPECT_EQ(wire[1], "19200: F8 9E 00");
+  EXPECT_EQ(wire[2], "19200: F9 9E 00");
+  EXPECT_EQ(wire[8], "19200: FF 9E 00");
+  EXPECT_EQ(wire[9], "19200: FF 9E 00");
+
+  // Timed where the requests are written (the simulator reads them as late as a loaded machine
+  // makes it): from each silent address's request to the next one.
+  ASSERT_EQ(written.size(), wire.size());
+  const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, kDefaultReplyWaitMs));
+  for (std::size_t i = 2; i + 2 < written.size(); ++i)
+    ASSERT_GE(written[i + 1] - written[i], quiet - 1ms) << "request " << i;
+  EXPECT_EQ(steps.progress.back(), std::make_pair(8, 8));
 }
 
 TEST_F(SurveyTest, GoesRateByRateAndStopsAtTheFirstHitUnlessAll) {
