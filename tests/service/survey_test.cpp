@@ -77,6 +77,7 @@ class SurveyTest : public ::testing::Test {
       if (event.kind != TrafficEvent::Kind::Request) return;
       ++requests;
       written.push_back(std::chrono::steady_clock::now());
+      writtenTo.push_back(event.bytes[kReqAddress]);
     };
     link = std::make_unique<Link>(hooks);
   }
@@ -99,6 +100,7 @@ class SurveyTest : public ::testing::Test {
   std::unique_ptr<Link> link;
   std::size_t requests = 0;
   std::vector<std::chrono::steady_clock::time_point> written;  // when each request was out
+  std::vector<int> writtenTo;                                  // the address of each
 };
 
 TEST(SurveyTimes, QuietTimeAndTheSearchsCostFollowTheRate) {
@@ -220,6 +222,7 @@ TEST_F(SurveyTest, GoesRateByRateAndStopsAtTheFirstHitUnlessAll) {
     plan.last = 5;
     plan.bauds = {2400, 9600, 19200};
     plan.all = c.all;
+    plan.replyWaitMs = 150;  // the walk is the point here, not how soon silence is taken
     Steps steps;
     const SurveyResult result = SurveyLine(*link, line, plan, steps);
     EXPECT_EQ(Texts(result.hits), c.hits);
@@ -276,12 +279,19 @@ TEST_F(SurveyTest, StopsWhenAskedAndEndsOnALostPort) {
   vanish.splitAt = 3;
   simLine.AddFault(vanish);
   simLine.ClearTraffic();
-  requests = 0;
+  writtenTo.clear();
   const SurveyResult lost = SurveyLine(*link, line, plan);
   EXPECT_TRUE(lost.portLost);
   EXPECT_FALSE(lost.stopped);
   EXPECT_TRUE(lost.hits.empty());
-  EXPECT_EQ(Wire().size(), 3u);  // 0, 1, 2: nothing after the port is gone
+  // 0, 1, 2 and nothing after the port is gone. The confirming request for 2's first character
+  // may go out before the hang-up shows (it comes a little after the cut reply), never more.
+  ASSERT_TRUE(simLine.WaitForRequests(3, 5s));
+  ASSERT_GE(writtenTo.size(), 3u);
+  EXPECT_EQ(std::vector<int>(writtenTo.begin(), writtenTo.begin() + 3),
+            (std::vector<int>{0, 1, 2}));
+  EXPECT_LE(writtenTo.size(), 4u);
+  if (writtenTo.size() == 4) EXPECT_EQ(writtenTo[3], 2);
 }
 
 }  // namespace
