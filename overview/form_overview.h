@@ -93,6 +93,11 @@ class TFormOverview : public QWidget {
 
   // The probe of the survey (tests, a quicker survey).
   void SetProbe(SurveyProbe probe) { probe_ = std::move(probe); }
+  // For tests only: the hooks of the overview's own link, e.g. ports that give up sooner on a
+  // silent instrument (openPort) or fixed waits noted instead of slept (sleepMs). The overview
+  // sets portName, baudRate and traffic itself; left alone, the others keep their designed
+  // defaults (the system's serial port with the designed time-outs, real waits).
+  LinkHooks& HooksForTests() { return link_.Hooks(); }
 
   // What a row shows, for tests and the window's own use.
   struct Instrument {

@@ -119,23 +119,33 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   const int tcp = gateway.WaitForNumber(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
   ASSERT_GT(tcp, 0) << gateway.Said();
 
-  // Each instrument is served once its first cycle is in.
-  for (const auto& [unit, first] :
-       std::vector<std::pair<int, double>>{{3, WattmeterColumn("Ia")}, {7, 230.5}, {9, 50.25}}) {
-    const std::string text =
-        PollUntil(tcp, unit, [&](const std::string& t) { return HasFloat(t, first); });
-    ASSERT_TRUE(HasFloat(text, first)) << unit << ": " << text;
+  // Each instrument is served once its first cycle is in; asked together in one run of
+  // pymodbus (a tenth of a second apart, at most 100 times), the wattmeter for its whole map.
+  const auto names = ReadingNames('P');
+  const auto served = [&](const std::vector<std::string>& answers) {
+    if (answers.size() != 3) return false;
+    const auto map = Numbers(answers[0], "floats");
+    return !map.empty() && map[0] == WattmeterColumn(names[0]) && HasFloat(answers[1], 230.5) &&
+           HasFloat(answers[2], 50.25);
+  };
+  std::vector<std::string> answers;
+  for (int i = 0; i < 100; ++i) {
+    answers = k5861::test::PymodbusEach(tcp, {{3, "read-input", 0, modbus::kRegisterCount},
+                                              {7, "read-input", 0, 2},
+                                              {9, "read-input", 0, 2}});
+    if (served(answers)) break;
+    std::this_thread::sleep_for(100ms);
   }
+  ASSERT_TRUE(served(answers)) << testing::PrintToString(answers);
   // A persistent connection, kept through the line's absence below.
   RawClient kept(tcp);
   ASSERT_TRUE(kept.Connected());
 
   // pymodbus: the whole map of the wattmeter, in the readings log's order.
-  std::string text = Pymodbus(tcp, 3, "read-input", 0, modbus::kRegisterCount);
+  std::string text = answers[0];
   const auto floats = Numbers(text, "floats");
   const auto words = Numbers(text, "registers");
   ASSERT_EQ(words.size(), static_cast<std::size_t>(modbus::kRegisterCount)) << text;
-  const auto names = ReadingNames('P');
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(floats[i], WattmeterColumn(names[i])) << names[i];
   EXPECT_EQ(words[modbus::kRegReadingCount], names.size());
@@ -164,12 +174,13 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   }
 
   // Nobody answers at 12: 0x0B; nobody is configured at 50: 0x0A; a write: 0x01.
-  EXPECT_EQ(Pymodbus(tcp, 12, "read-input", 0, 2), "exception 11\n");
+  const std::vector<std::string> refused = k5861::test::PymodbusEach(
+      tcp, {{12, "read-input", 0, 2}, {50, "read-input", 0, 2}, {3, "write-register", 0, 7}});
+  EXPECT_EQ(refused,
+            (std::vector<std::string>{"exception 11\n", "exception 10\n", "exception 1\n"}));
   const auto silent =
       RunCommand("mbpoll -m tcp -a 12 -t 3 -0 -r 0 -1 -p " + std::to_string(tcp) + " 127.0.0.1");
   EXPECT_NE(silent.text.find("Target device failed to respond"), std::string::npos) << silent.text;
-  EXPECT_EQ(Pymodbus(tcp, 50, "read-input", 0, 2), "exception 10\n");
-  EXPECT_EQ(Pymodbus(tcp, 3, "write-register", 0, 7), "exception 1\n");
   const auto write =
       RunCommand("mbpoll -m tcp -a 3 -t 4 -0 -r 0 -p " + std::to_string(tcp) + " 127.0.0.1 7");
   EXPECT_NE(write.text.find("Illegal function"), std::string::npos) << write.text;

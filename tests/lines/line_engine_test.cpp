@@ -1,6 +1,9 @@
 // The line engine against the line simulator: the requests of `k5861-cli poll` per instrument,
 // instruments in turn, a silent one given up without stalling the others, a reading cleared the
-// moment its item fails, a missing or lost port reopened, "all" found by a scan.
+// moment its item fails, a missing or lost port reopened, "all" found by a scan. Where the line's
+// pacing is not the point (the order of the requests, values, turns, give-ups, the scan), the
+// engine's port is one onto the simulator's line that takes no time (support/instant_line.h);
+// the paced poll, a failing item, a port lost and found and Stop go through real ports.
 #include "lines/line_engine.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "link/commands.h"
 #include "service/identify.h"
 #include "sim/line_simulator.h"
+#include "support/instant_line.h"
 #include "support/port_link.h"
 #include "support/short_reads.h"
 #include "support/sim_line.h"
@@ -69,29 +73,43 @@ sim::Instrument Known(char kind, std::uint8_t address, double base) {
   return instrument;
 }
 
+// The engine's options with ports onto `line` that take no time (support/instant_line.h).
+EngineOptions InstantLine(const sim::LineEngine& line) {
+  static const int kBaud = 19200;
+  EngineOptions options;
+  options.openPort =
+      test::InstantLineHooks(line, &kBaud, std::make_shared<test::InstantLineLog>()).openPort;
+  return options;
+}
+
 TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
+  // The reference: identification and two cycles of `k5861-cli poll`'s poller, fast (paced, it
+  // sends the same requests in the same order: the poll command's tests hold it to that), over
+  // a line that takes no time.
+  std::vector<std::string> expected;
+  {
+    sim::LineEngine reference;
+    sim::Instrument voltmeter = Known('U', 5, 2.5);
+    voltmeter.baudIndex = kFastIndex;
+    reference.AddInstrument(voltmeter);
+    const int baud = 19200;
+    Link link(test::InstantLineHooks(reference, &baud, std::make_shared<test::InstantLineLog>()));
+    link.OpenPort();
+    ASSERT_TRUE(service::Identify(link, 5));
+    int cycles = 0;
+    cli::Poller poller(link, 5, 'U', 19200, true, [&cycles](const CycleRecord&) { ++cycles; });
+    poller.Run([&cycles] { return cycles >= 2; });
+    expected = test::RequestTexts(reference);
+  }
+  ASSERT_GT(expected.size(), 2u * 30);
+  // Paced through a real port (the poll interval between the steps, the replies at line
+  // speed); fast through a port that takes no time, as the order is the point there.
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "paced");
-    // The reference: identification and one cycle of `k5861-cli poll`'s poller.
-    sim::LineSimulator reference;
-    ASSERT_TRUE(test::StartSimLine(reference, {Known('U', 5, 2.5)}, kFastIndex));
-    std::vector<std::string> expected;
-    {
-      LinkHooks hooks;
-      const std::string path = reference.DevicePath();
-      hooks.portName = [path] { return path; };
-      hooks.baudRate = [] { return 19200; };
-      Link link(std::move(hooks));
-      link.OpenPort();
-      ASSERT_TRUE(service::Identify(link, 5));
-      int cycles = 0;
-      cli::Poller poller(link, 5, 'U', 19200, fast, [&cycles](const CycleRecord&) { ++cycles; });
-      poller.Run([&cycles] { return cycles >= 2; });
-      expected = test::RequestTexts(reference);
-    }
     sim::LineSimulator line;
     ASSERT_TRUE(test::StartSimLine(line, {Known('U', 5, 2.5)}, kFastIndex));
-    LineEngine engine({Line(line.DevicePath(), {5}, fast)}, ShortReads());
+    LineEngine engine({Line(line.DevicePath(), {5}, fast)},
+                      fast ? InstantLine(line) : ShortReads());
     engine.Start();
     WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 2; });
     engine.Stop();
@@ -107,7 +125,7 @@ TEST(LineEngine, InstrumentsOfALineArePolledInTurnWithTheirValues) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(
       line, {Known('P', 1, 1.5), Known('U', 2, 230.5), Known('F', 3, 50.25)}, kFastIndex));
-  LineEngine engine({Line(line.DevicePath(), {1, 2, 3})}, ShortReads());
+  LineEngine engine({Line(line.DevicePath(), {1, 2, 3})}, InstantLine(line));
   engine.Start();
   const auto snapshot = WaitFor(engine, [](const auto& s) {
     for (const InstrumentState& instrument : s[0].instruments)
@@ -161,7 +179,7 @@ TEST(LineEngine, InstrumentsOfALineArePolledInTurnWithTheirValues) {
 TEST(LineEngine, ASilentInstrumentIsDownWithoutStallingTheOthersAndComesBack) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(line, {Known('U', 1, 230.5), Known('I', 2, 4.5)}, kFastIndex));
-  LineEngine engine({Line(line.DevicePath(), {1, 2, 9})}, ShortReads());  // nobody at 9
+  LineEngine engine({Line(line.DevicePath(), {1, 2, 9})}, InstantLine(line));  // nobody at 9
   engine.Start();
   auto snapshot = WaitFor(engine, [](const auto& s) {
     return s[0].instruments[0].cycles >= 1 && s[0].instruments[1].cycles >= 1;
@@ -282,7 +300,7 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
   config.allAddresses = true;
   config.scanFirst = 2;
   config.scanLast = 5;
-  EngineOptions options = ShortReads();
+  EngineOptions options = InstantLine(line);
   options.recheckInterval = 0ms;
   LineEngine engine({config}, options);
   engine.Start();

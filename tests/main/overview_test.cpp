@@ -18,6 +18,8 @@
 #include "link/baud.h"
 #include "link/serial_error.h"
 #include "overview/form_overview.h"
+#include "support/instant_line.h"
+#include "support/short_reads.h"
 #include "support/ui_fixture.h"
 #include "ui/language.h"
 
@@ -48,6 +50,34 @@ class OverviewTest : public UiFixture {
     EXPECT_TRUE(overview->isVisible());
     EXPECT_EQ(overview->windowTitle(), QStringLiteral("Обзор линии"));
   }
+  // The overview's link over the same line (its instruments, faults and request log) through a
+  // port that takes no time, its fixed waits noted (instant_line.h): for the polling, where the
+  // rows and the order of the requests are the point, not the line's pacing.
+  void OverviewOnInstantLine() {
+    const LinkHooks instant = InstantLineHooks(line, nullptr, std::make_shared<InstantLineLog>());
+    overview->HooksForTests().openPort = instant.openPort;
+    overview->HooksForTests().sleepMs = instant.sleepMs;
+  }
+  // Surveys addresses 0..3 at every rate; false when it does not end.
+  bool SurveyEveryRate() {
+    overview->SpinEditFrom->setValue(0);
+    overview->SpinEditTo->setValue(3);
+    overview->CheckBoxAllRates->setChecked(true);
+    overview->ButtonSurvey->click();
+    return WaitUntil([&] { return !overview->Surveying(); }, 60s);
+  }
+  // Rate by rate, address by address: the frequency meter at 9600 first.
+  void ExpectTheThreeFound() {
+    const auto& found = overview->Instruments();
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].address, 2);
+    EXPECT_EQ(found[0].baudIndex, k9600);
+    EXPECT_EQ(found[0].identity.kind, 'F');
+    EXPECT_EQ(found[1].address, 1);
+    EXPECT_EQ(found[1].baudIndex, k19200);
+    EXPECT_EQ(found[2].address, 3);
+    EXPECT_EQ(found[2].identity.kind, 'U');
+  }
   int RowOf(int address) const {
     const auto& found = overview->Instruments();
     for (std::size_t i = 0; i < found.size(); ++i)
@@ -69,36 +99,25 @@ class OverviewTest : public UiFixture {
   TFormOverview* overview = nullptr;
 };
 
-TEST_F(OverviewTest, FindsEveryInstrumentAtItsRateAndPollsEachInTurn) {
+// Through the main window's port, opened and closed for each address at each rate.
+TEST_F(OverviewTest, FindsEveryInstrumentAtItsRate) {
   StartThreeInstruments();
-  // The slow rates are surveyed by a probe that notes them and hears nobody (even the quick
-  // survey listens most of a second per address at 110 baud); the others by the window's own.
+  // Silent addresses cost the overview's ports a short read, not the designed time-outs.
+  overview->HooksForTests().openPort = OpenWithShortReads;
+  // The rates below 9600, where nobody listens, are surveyed by a probe that notes them and
+  // hears nobody (even the quick survey listens most of a second per address at 110 baud); 9600
+  // and 19200 by the window's own, each finding only the instruments listening at its rate.
   std::set<int> ratesTried;
   overview->SetProbe([&](Link& link, std::uint8_t address) -> std::optional<service::Identity> {
     const int baud = link.Hooks().baudRate();
     ratesTried.insert(baud);
-    if (baud < 2400) return std::nullopt;
+    if (baud < 9600) return std::nullopt;
     return OverviewSurveyProbe(link, address);
   });
-  overview->SpinEditFrom->setValue(0);
-  overview->SpinEditTo->setValue(3);
-  overview->CheckBoxAllRates->setChecked(true);
-  overview->ButtonSurvey->click();
-  ASSERT_TRUE(WaitUntil([&] { return !overview->Surveying(); }, 60s));
+  ASSERT_TRUE(SurveyEveryRate());
   EXPECT_EQ(ratesTried.size(), kBaudRates.size());
-
-  // Rate by rate, address by address.
-  const auto& found = overview->Instruments();
-  ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0].address, 2);
-  EXPECT_EQ(found[0].baudIndex, k9600);
-  EXPECT_EQ(found[0].identity.kind, 'F');
-  EXPECT_EQ(found[1].address, 1);
-  EXPECT_EQ(found[1].baudIndex, k19200);
-  EXPECT_EQ(found[2].address, 3);
-  EXPECT_EQ(found[2].identity.kind, 'U');
-
-  ASSERT_TRUE(EachPolledMore(2));
+  ExpectTheThreeFound();
+  // A row each as soon as it is found.
   QTableWidget& table = *overview->TableInstruments;
   ASSERT_EQ(table.rowCount(), 3);
   EXPECT_EQ(table.item(1, TFormOverview::kColAddress)->text(), QStringLiteral("1"));
@@ -106,15 +125,30 @@ TEST_F(OverviewTest, FindsEveryInstrumentAtItsRateAndPollsEachInTurn) {
   EXPECT_EQ(table.item(0, TFormOverview::kColBaud)->text(), QStringLiteral("9600"));
   EXPECT_TRUE(
       table.item(1, TFormOverview::kColKind)->text().startsWith(QStringLiteral("Ваттметр")));
+}
+
+TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMainWindow) {
+  StartThreeInstruments();
+  OverviewOnInstantLine();
+  ASSERT_TRUE(SurveyEveryRate());
+  ExpectTheThreeFound();
+
+  // Each in turn: its user text once, then its measurement groups.
+  ASSERT_TRUE(EachPolledMore(1));
+  QTableWidget& table = *overview->TableInstruments;
+  ASSERT_EQ(table.rowCount(), 3);
+  EXPECT_EQ(table.item(1, TFormOverview::kColAddress)->text(), QStringLiteral("1"));
   EXPECT_TRUE(table.item(1, TFormOverview::kColReadings)->text().contains(QStringLiteral("Ia = ")));
   EXPECT_TRUE(table.item(1, TFormOverview::kColReadings)->text().contains(QStringLiteral(" A")));
   EXPECT_EQ(table.item(1, TFormOverview::kColStatus)->text().size(), 4);
   EXPECT_TRUE(table.item(2, TFormOverview::kColAge)->text().endsWith(QStringLiteral("с")));
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(overview->RowFailed(row)) << row;
 
-  // The voltmeter falls silent: its row turns red, the others go on fresh.
+  // The voltmeter falls silent: its row turns red, and stays red through a whole group of its
+  // own while the others go on fresh (each of them polled once more meanwhile).
   line.AddFault({.fault = sim::Fault::Silent, .address = 3, .count = -1});
-  ASSERT_TRUE(EachPolledMore(2));
+  ASSERT_TRUE(WaitUntil([&] { return overview->RowFailed(RowOf(3)); }));
+  ASSERT_TRUE(EachPolledMore(1));
   EXPECT_TRUE(overview->RowFailed(RowOf(3)));
   EXPECT_FALSE(overview->RowFailed(RowOf(1)));
   EXPECT_FALSE(overview->RowFailed(RowOf(2)));

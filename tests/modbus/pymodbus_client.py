@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Reads or writes one unit of a Modbus TCP server on 127.0.0.1 with pymodbus, for the gateway's
 tests, and prints what came back: "exception N", or "registers" and the words, then "floats" and
-each pair of words as a float32, high word first.
+each pair of words as a float32, high word first. Several requests in one run (the interpreter and
+pymodbus load once): each on a connection of its own, in order, each answer followed by a line
+"--".
 
 usage: pymodbus_client.py PORT UNIT read-input|read-holding|write-register|write-coil ADDRESS COUNT
+                          [UNIT WHAT ADDRESS COUNT]...
 """
 import struct
 import sys
@@ -11,9 +14,7 @@ import sys
 from pymodbus.client import ModbusTcpClient
 
 
-def main():
-    port, unit, what = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-    address, count = int(sys.argv[4]), int(sys.argv[5])
+def ask(port, unit, what, address, count):
     client = ModbusTcpClient("127.0.0.1", port=port, timeout=5, retries=0)
     if not client.connect():
         print("no connection")
@@ -51,6 +52,20 @@ def main():
               for i in range(0, len(words) - 1, 2)]
     print("floats " + " ".join(repr(value) for value in floats))
     return 0
+
+
+def main():
+    port, requests = int(sys.argv[1]), sys.argv[2:]
+    if not requests or len(requests) % 4 != 0:
+        print(__doc__)
+        return 2
+    worst = 0
+    for i in range(0, len(requests), 4):
+        unit, what, address, count = requests[i:i + 4]
+        worst = max(worst, ask(port, int(unit), what, int(address), int(count)))
+        if len(requests) > 4:
+            print("--")
+    return worst
 
 
 if __name__ == "__main__":

@@ -33,6 +33,8 @@ namespace {
 using test::Numbers;
 using test::Output;
 using test::Pymodbus;
+using test::PymodbusEach;
+using test::PymodbusRequest;
 using test::RawClient;
 using test::ReadRequest;
 using test::RunCommand;
@@ -176,9 +178,16 @@ TEST_F(ModbusServerTest, MbpollReadsTheBlockAndIsRefusedAWrite) {
 
 TEST_F(ModbusServerTest, PymodbusReadsThreeKindsAndTheBlock) {
   StartServer();
-  for (const std::uint8_t address : {3, 7, 9}) {
+  const std::uint8_t addresses[] = {3, 7, 9};
+  std::vector<PymodbusRequest> requests;
+  for (const std::uint8_t address : addresses)
+    requests.push_back({address, "read-input", 0, kRegisterCount});
+  const std::vector<std::string> answers = PymodbusEach(port_, requests);  // one run of it
+  ASSERT_EQ(answers.size(), std::size(addresses));
+  for (std::size_t a = 0; a < answers.size(); ++a) {
+    const std::uint8_t address = addresses[a];
     const auto instrument = board_.At(address);
-    const std::string text = Pymodbus(port_, address, "read-input", 0, kRegisterCount);
+    const std::string& text = answers[a];
     const auto floats = Numbers(text, "floats");
     const auto words = Numbers(text, "registers");
     ASSERT_EQ(words.size(), static_cast<std::size_t>(kRegisterCount)) << text;
@@ -212,9 +221,14 @@ TEST_F(ModbusServerTest, PymodbusGetsTheExceptions) {
       {3, "read-holding", 110, 1, kIllegalDataAddress},
       {3, "read-input", 0, 126, kIllegalDataValue},  // more than one read may carry
   };
-  for (const auto& c : cases) {
-    const std::string text = Pymodbus(port_, c.unit, c.what, c.address, c.count);
-    EXPECT_EQ(text, "exception " + std::to_string(c.exception) + "\n")
+  // One run of the client for all of them, each on a connection of its own.
+  std::vector<PymodbusRequest> requests;
+  for (const auto& c : cases) requests.push_back({c.unit, c.what, c.address, c.count});
+  const std::vector<std::string> answers = PymodbusEach(port_, requests);
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(answers[i], "exception " + std::to_string(c.exception) + "\n")
         << c.unit << " " << c.what << " " << c.address << " " << c.count;
   }
   const auto counts = server_.Counts();

@@ -51,6 +51,38 @@ inline std::string Pymodbus(int port, int unit, const std::string& what, int add
       .text;
 }
 
+// One request of PymodbusEach.
+struct PymodbusRequest {
+  int unit;
+  std::string what;
+  int address, count;
+};
+
+// What pymodbus_client.py printed for each of `requests`, sent in order in one run of it (each on
+// a connection of its own); fewer answers than requests when it broke off.
+inline std::vector<std::string> PymodbusEach(int port,
+                                             const std::vector<PymodbusRequest>& requests) {
+  std::string command =
+      std::string("/usr/bin/python3 ") + K5861_PYMODBUS_CLIENT + " " + std::to_string(port);
+  for (const PymodbusRequest& request : requests)
+    command += " " + std::to_string(request.unit) + " " + request.what + " " +
+               std::to_string(request.address) + " " + std::to_string(request.count);
+  const std::string text = RunCommand(command).text;
+  std::vector<std::string> answers;
+  std::string answer;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "--") {
+      answers.push_back(answer);
+      answer.clear();
+    } else {
+      answer += line + "\n";
+    }
+  }
+  if (!answer.empty()) answers.push_back(answer);  // a lone request's, or one broken off
+  return answers;
+}
+
 // The numbers after `label` on its line of `text`.
 inline std::vector<double> Numbers(const std::string& text, const std::string& label) {
   std::vector<double> numbers;
