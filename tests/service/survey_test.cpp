@@ -58,6 +58,18 @@ std::string Text(const SurveyHit& hit) {
   return text;
 }
 
+// Each logged request as "rate: address command d0".
+std::vector<std::string> WireText(const std::vector<sim::TrafficEntry>& requests) {
+  std::vector<std::string> wire;
+  for (const auto& entry : requests) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d: %02X %02X %02X", entry.baud, entry.bytes[1],
+                  entry.bytes[2], entry.bytes[3]);
+    wire.push_back(text);
+  }
+  return wire;
+}
+
 std::vector<std::string> Texts(const std::vector<SurveyHit>& hits) {
   std::vector<std::string> texts;
   for (const auto& hit : hits) texts.push_back(Text(hit));
@@ -85,14 +97,7 @@ class SurveyTest : public ::testing::Test {
   // Each request logged as "rate: address command d0", once every one written has come.
   std::vector<std::string> Wire() {
     EXPECT_TRUE(simLine.WaitForRequests(requests, 5s));
-    std::vector<std::string> wire;
-    for (const auto& entry : simLine.Requests()) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%d: %02X %02X %02X", entry.baud, entry.bytes[1],
-                    entry.bytes[2], entry.bytes[3]);
-      wire.push_back(text);
-    }
-    return wire;
+    return WireText(simLine.Requests());
   }
 
   sim::LineSimulator simLine;
@@ -143,13 +148,7 @@ TEST(SurveyOverAnInstantLine, FindsTheFirstAndLastAddressesAskingEachOnceWithThe
   EXPECT_EQ(result.hits[1].reply[1], 255);  // the confirming reply, from the last address
 
   // Each address once, each answer confirmed by a second identification of the same address.
-  std::vector<std::string> wire;
-  for (const auto& entry : engine.Requests()) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d: %02X %02X %02X", entry.baud, entry.bytes[1],
-                  entry.bytes[2], entry.bytes[3]);
-    wire.push_back(text);
-  }
+  const std::vector<std::string> wire = WireText(engine.Requests());
   ASSERT_EQ(wire.size(), 258u);
   EXPECT_EQ(wire[0], "19200: 00 9E 00");
   EXPECT_EQ(wire[1], "19200: 00 9E 00");
