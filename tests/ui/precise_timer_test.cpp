@@ -43,9 +43,12 @@ TEST(PreciseTimer, ComesAtItsDeadlinesAndRepeatsUntilStopped) {
   EXPECT_TRUE(timer.isActive());
   ASSERT_TRUE(RunUntil([&] { return fired.size() >= 3; }));
   EXPECT_FALSE(timer.isActive());
-  // Each deadline counts from the one before: the n-th comes no sooner than n intervals.
+  // Each deadline counts from the one before: the n-th comes no sooner than n intervals. The
+  // kernel's alarm is never early; Qt's timer, where there is no such alarm, counts whole
+  // milliseconds of the system's clock and may come up to one of them early (seen on Windows).
+  const auto early = timer.AtDeadlines() ? 0ms : 1ms;
   for (std::size_t i = 0; i < fired.size(); ++i)
-    EXPECT_GE(fired[i] - started, 7ms * static_cast<int>(i + 1)) << "time-out " << i;
+    EXPECT_GE(fired[i] - started, 7ms * static_cast<int>(i + 1) - early) << "time-out " << i;
   // Stopped: nothing more, however long the loop runs.
   const auto until = Clock::now() + 50ms;
   while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
