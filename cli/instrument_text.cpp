@@ -7,6 +7,7 @@
 #include "cli/language.h"
 #include "link/kinds.h"
 #include "link/texts.h"
+#include "link/user_text_frames.h"
 #include "readings/csv.h"
 #include "service/identify.h"
 
@@ -85,9 +86,7 @@ std::vector<Column> RecordColumns(std::uint8_t kind) {
 }
 
 std::string UserTextCell(std::string text, bool raw) {
-  if (!raw)
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return raw ? text : UserTextWithoutPadding(text);
 }
 
 std::vector<Cell> RecordRow(const CycleRecord& record, bool rawText) {

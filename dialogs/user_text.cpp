@@ -115,8 +115,7 @@ QString TFormUserText::WriteReport(const std::string& written,
         .arg(unanswered)
         .arg(kUserTextLength);
   // The spaces the write pads the text with are left out; any other difference shows.
-  QString shown = QString::fromStdString(*held);
-  while (shown.endsWith(u' ')) shown.chop(1);
+  const QString shown = QString::fromStdString(UserTextWithoutPadding(*held));
   if (*held != written)
     return tr("Текст отправлен по адресу %1, но прибор хранит «%2» — не то, что записано")
         .arg(address, shown);

@@ -7,6 +7,7 @@
 #include "link/exchange.h"
 #include "link/kinds.h"
 #include "link/precise_timing.h"
+#include "link/user_text_frames.h"
 #include "polling/poll_steps.h"
 #include "readings/cycle_record.h"
 #include "service/identify.h"
@@ -19,12 +20,6 @@ namespace {
 std::string ModelOf(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);
   return info == nullptr ? std::string() : std::string(info->model);
-}
-
-// The user text without the spaces that pad it to its 32 characters.
-std::string WithoutPadding(const std::string& text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
 // Forgets what an instrument said: no readings, no status, no text; the identity stays.
@@ -315,7 +310,7 @@ class LineEngine::Worker {
       state.failedLastCycle = FailedNames(record);
       state.status = record.status;
       if (record.userText)
-        state.userText = WithoutPadding(*record.userText);
+        state.userText = UserTextWithoutPadding(*record.userText);
       else
         state.userText.reset();
     });

@@ -52,4 +52,8 @@ std::string FileErrorReason(int code) {
          SayText(K5861_TEXT("Core", "код %1"), {std::to_string(code)}) + ")";
 }
 
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 }  // namespace k5861

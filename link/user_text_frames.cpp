@@ -16,4 +16,9 @@ char UserTextCharacter(const ReplyBytes& reply) {
 
 std::string UserTextOf(std::string_view oem) { return Cp866ToUtf8(oem); }
 
+std::string UserTextWithoutPadding(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
 }  // namespace k5861

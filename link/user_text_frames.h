@@ -20,4 +20,7 @@ char UserTextCharacter(const ReplyBytes& reply);
 // The text of the instrument's characters (code page 866) in UTF-8: up to the first zero byte.
 std::string UserTextOf(std::string_view oem);
 
+// The user text without the spaces that pad it to its 32 characters.
+std::string UserTextWithoutPadding(std::string_view text);
+
 }  // namespace k5861

@@ -203,8 +203,7 @@ bool TFormMonitor::SaveLines(const QString& path, QString* error) const {
   // Written beside the file and put in its place once whole, so that a failed save leaves a
   // file that was there as it was. The reason is said in the window's language, as the window's
   // other file errors are (FileErrorReason), not in the toolkit's English.
-  const std::string utf8 = path.toStdString();
-  const std::filesystem::path target(std::u8string(utf8.begin(), utf8.end()));
+  const std::filesystem::path target = PathFromUtf8(path.toStdString());
   std::filesystem::path part = target;
   part += ".part";
   int code = 0;

@@ -15,12 +15,6 @@ namespace {
 constexpr std::size_t kPortColumn = 1;  // after the time
 constexpr std::string_view kHeaderStart = "time,";
 
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Reason(int error) { return FileErrorReason(error); }
-
 // The record's cells with the port and the rate after the time.
 std::vector<std::string> WithLine(std::vector<std::string> cells, std::string port,
                                   std::string rate) {
@@ -39,7 +33,7 @@ void ReadingsLog::Close() {
 
 bool ReadingsLog::Open(const std::string& path, std::string* error) {
   Close();
-  const std::filesystem::path fsPath = PathOf(path);
+  const std::filesystem::path fsPath = PathFromUtf8(path);
   // The header the rows at the file's end go by: its last header line.
   std::string last;
   {
@@ -48,7 +42,7 @@ bool ReadingsLog::Open(const std::string& path, std::string* error) {
     if (std::filesystem::is_regular_file(fsPath, ec)) {
       std::ifstream in(fsPath, std::ios::binary);
       if (!in) {
-        if (error != nullptr) *error = Reason(errno);
+        if (error != nullptr) *error = FileErrorReason(errno);
         return false;
       }
       for (std::string line; std::getline(in, line);)
@@ -61,7 +55,7 @@ bool ReadingsLog::Open(const std::string& path, std::string* error) {
   std::FILE* file = std::fopen(fsPath.c_str(), "ab");
 #endif
   if (file == nullptr) {
-    if (error != nullptr) *error = Reason(errno);
+    if (error != nullptr) *error = FileErrorReason(errno);
     return false;
   }
   file_ = file;
@@ -74,7 +68,7 @@ bool ReadingsLog::Open(const std::string& path, std::string* error) {
 bool ReadingsLog::Write(const CycleRecord& record, std::string_view port, int rate,
                         std::string* error) {
   if (file_ == nullptr) {
-    if (error != nullptr) *error = Reason(EBADF);
+    if (error != nullptr) *error = FileErrorReason(EBADF);
     return false;
   }
   const std::string header = CsvLine(WithLine(RecordHeader(record.kind), "port", "rate"));
@@ -82,7 +76,7 @@ bool ReadingsLog::Write(const CycleRecord& record, std::string_view port, int ra
   text += CsvLine(WithLine(RecordCells(record), std::string(port), std::to_string(rate)));
 
   std::error_code ec;
-  const std::filesystem::path fsPath = PathOf(path_);
+  const std::filesystem::path fsPath = PathFromUtf8(path_);
   const auto sizeBefore = std::filesystem::file_size(fsPath, ec);
   const bool sized = !ec;
   errno = 0;
@@ -98,7 +92,7 @@ bool ReadingsLog::Write(const CycleRecord& record, std::string_view port, int ra
   // Whatever part of the row reached the file goes again: the file ends with whole rows.
   if (sized && std::filesystem::is_regular_file(fsPath, ec))
     std::filesystem::resize_file(fsPath, sizeBefore, ec);
-  if (error != nullptr) *error = Reason(reason);
+  if (error != nullptr) *error = FileErrorReason(reason);
   return false;
 }
 

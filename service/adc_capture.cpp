@@ -8,14 +8,9 @@
 #include "link/frame.h"
 
 namespace k5861::service {
-namespace {
-
-std::string SystemError(int code) { return FileErrorReason(code); }
-
-}  // namespace
 
 bool FileSampleSink::Open(const std::string& path, SampleFileFormat format) {
-  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+  const std::filesystem::path name = PathFromUtf8(path);
   // Only a regular file, or a new one: opening a named pipe waits for a reader that never
   // comes, and a device is no place for samples.
   std::error_code ec;
@@ -27,7 +22,7 @@ bool FileSampleSink::Open(const std::string& path, SampleFileFormat format) {
   errno = 0;
   file_.open(name, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!file_.is_open()) {
-    error_ = SystemError(errno);
+    error_ = FileErrorReason(errno);
     return false;
   }
   error_.clear();
@@ -49,7 +44,7 @@ bool FileSampleSink::WriteThrough(const std::string& text) {
   file_ << text;
   file_.flush();
   if (!file_) {
-    error_ = SystemError(errno);
+    error_ = FileErrorReason(errno);
     return false;
   }
   return true;
@@ -59,7 +54,7 @@ bool FileSampleSink::Close() {
   if (!file_.is_open()) return error_.empty();
   errno = 0;
   file_.close();
-  if (file_.fail() && error_.empty()) error_ = SystemError(errno);
+  if (file_.fail() && error_.empty()) error_ = FileErrorReason(errno);
   return error_.empty();
 }
 
