@@ -10,7 +10,9 @@
 //     bad checksum, trailing garbage, the line vanishing and returning), a scrape a second:
 //     resident memory at the end against the reference point (the tenth minute of an hour; a
 //     sixth of a shorter soak) and the slowest scrape.
-// Usage: k5861_export_bench [seconds per measurement] [soak minutes]   (default 20, 60)
+// Usage: k5861_export_bench [seconds per measurement] [soak minutes] [cpu]   (default 20, 60)
+//   "cpu" as the third argument: only the CPU of one paced line (the figure to follow while
+//   working on it), nothing else.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -162,23 +164,27 @@ class Exporter {
   httplib::Client client_{"127.0.0.1", port_};
 };
 
+// The exporter of `line` (one wattmeter, paced at 19200 baud) scraped once a second for
+// `seconds`: its CPU in % of a core, and its resident memory at the end.
+void Cpu(sim::LineSimulator& line, int seconds) {
+  Exporter exporter({line.DevicePath()});
+  const double cpuBegin = ProcessCpuSeconds(exporter.Pid());
+  const auto begin = Clock::now();
+  for (int i = 0; i < seconds; ++i) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    exporter.Scrape();
+  }
+  const double cpu = ProcessCpuSeconds(exporter.Pid()) - cpuBegin;
+  const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+  std::printf(
+      "one line paced at 19200 baud, %d s, a scrape a second: CPU %.3f %% of a core "
+      "(ratio to 1 %%: %.3f); resident %.1f MB; load %.2f\n",
+      seconds, 100.0 * cpu / wall, 100.0 * cpu / wall, ResidentMb(exporter.Pid()), LoadAverage());
+}
+
 void CpuAndMemory(int seconds) {
   auto first = StartLine("P", 1);
-  {
-    Exporter exporter({first->DevicePath()});
-    const double cpuBegin = ProcessCpuSeconds(exporter.Pid());
-    const auto begin = Clock::now();
-    for (int i = 0; i < seconds; ++i) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      exporter.Scrape();
-    }
-    const double cpu = ProcessCpuSeconds(exporter.Pid()) - cpuBegin;
-    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
-    std::printf(
-        "one line paced at 19200 baud, %d s, a scrape a second: CPU %.3f %% of a core "
-        "(ratio to 1 %%: %.3f); resident %.1f MB\n",
-        seconds, 100.0 * cpu / wall, 100.0 * cpu / wall, ResidentMb(exporter.Pid()));
-  }
+  Cpu(*first, seconds);
   auto second = StartLine("P", 1);
   Exporter exporter({first->DevicePath(), second->DevicePath()});
   for (int i = 0; i < seconds; ++i) {
@@ -247,11 +253,18 @@ void Soak(int minutes) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
   const int minutes = argc > 2 ? std::atoi(argv[2]) : 60;
-  if (seconds <= 0 || minutes < 0) {
-    std::fprintf(stderr, "usage: %s [seconds per measurement] [soak minutes, 0: none]\n", argv[0]);
+  const bool cpuOnly = argc > 3 && std::string(argv[3]) == "cpu";
+  if (seconds <= 0 || minutes < 0 || (argc > 3 && !cpuOnly) || argc > 4) {
+    std::fprintf(stderr, "usage: %s [seconds per measurement] [soak minutes, 0: none] [cpu]\n",
+                 argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  if (cpuOnly) {
+    auto line = StartLine("P", 1);
+    Cpu(*line, seconds);
+    return 0;
+  }
   Utilisation(seconds);
   CpuAndMemory(seconds);
   if (minutes > 0) Soak(minutes);

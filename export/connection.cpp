@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "export/connection_platform.h"
 
@@ -40,8 +41,24 @@ bool DeadlineStream::WaitFor(bool write) const {
   }
 }
 
-bool DeadlineStream::is_readable() const { return WaitFor(false); }
+bool DeadlineStream::is_readable() const { return begin_ < end_ || WaitFor(false); }
 bool DeadlineStream::is_writable() const { return WaitFor(true); }
+
+ssize_t DeadlineStream::read(char* ptr, size_t size) {
+  if (size == 0) return 0;
+  if (begin_ == end_) {
+    // A read as large as the buffer needs no copy through it.
+    if (size >= buffer_.size()) return Receive(ptr, size);
+    const ssize_t got = Receive(buffer_.data(), buffer_.size());
+    if (got <= 0) return got;
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+  }
+  const std::size_t count = std::min(size, end_ - begin_);
+  std::memcpy(ptr, buffer_.data() + begin_, count);
+  begin_ += count;
+  return static_cast<ssize_t>(count);
+}
 
 void DeadlineStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage address{};

@@ -4,8 +4,10 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace k5861::exporter {
@@ -13,6 +15,8 @@ namespace k5861::exporter {
 // Reads and writes an accepted socket until `deadline` (one request and its response, however
 // slowly the client sends or takes them) or until `stopping` is set: a client that sends nothing,
 // or a byte now and then, holds its worker no longer than that.
+// The server reads a request's head a byte at a time; what the socket holds is taken in one
+// receive and handed out from a buffer, rather than a wait and a receive for every byte.
 class DeadlineStream : public httplib::Stream {
  public:
   DeadlineStream(socket_t connection, std::chrono::steady_clock::time_point deadline,
@@ -30,10 +34,16 @@ class DeadlineStream : public httplib::Stream {
  private:
   // Waits until the socket can be read (or written); false at the deadline or on a stop.
   bool WaitFor(bool write) const;
+  // One receive of at most `size` bytes, once the socket can be read (the platform's calls).
+  ssize_t Receive(char* ptr, size_t size);
 
   socket_t socket_;
   std::chrono::steady_clock::time_point deadline_;
   const std::atomic<bool>& stopping_;
+  // Received and not yet read: buffer_[begin_, end_).
+  std::array<char, 4096> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
 };
 
 // Shuts the connection down and closes it.

@@ -23,7 +23,7 @@ std::string ResolverError(int status) { return gai_strerror(status); }
 
 }  // namespace platform
 
-ssize_t DeadlineStream::read(char* ptr, size_t size) {
+ssize_t DeadlineStream::Receive(char* ptr, size_t size) {
   for (;;) {
     if (!WaitFor(false)) return -1;
     const ssize_t got = ::recv(socket_, ptr, size, 0);

@@ -19,7 +19,7 @@ std::string ResolverError(int status) { return gai_strerrorA(status); }
 
 }  // namespace platform
 
-ssize_t DeadlineStream::read(char* ptr, size_t size) {
+ssize_t DeadlineStream::Receive(char* ptr, size_t size) {
   if (!WaitFor(false)) return -1;
   return ::recv(socket_, ptr, static_cast<int>(size), 0);
 }

@@ -1,5 +1,6 @@
 // The process metrics on Linux: CPU time from getrusage, memory from /proc/self/statm, the open
-// descriptors from /proc/self/fd, the start from /proc/self/stat and the boot time in /proc/stat.
+// descriptors from /proc/self/fd, the start from /proc/self/stat and the boot time in /proc/stat
+// (once).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,11 +58,15 @@ ProcessStats ReadProcessStats() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     stats.maxFds = static_cast<double>(limit.rlim_cur);
-  try {
-    stats.startTimeSeconds = StartTime();
-  } catch (const std::exception&) {
-    // A /proc that says something else: no start time.
-  }
+  // The start does not move: read once, not on every scrape.
+  static const std::optional<double> start = []() -> std::optional<double> {
+    try {
+      return StartTime();
+    } catch (const std::exception&) {
+      return std::nullopt;  // a /proc that says something else: no start time
+    }
+  }();
+  stats.startTimeSeconds = start;
   return stats;
 }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,19 @@ class IdleClient {
   }
   bool Send(const char* bytes, std::size_t count) {
     return ::send(fd_, bytes, count, MSG_NOSIGNAL) == static_cast<ssize_t>(count);
+  }
+  // What the server sends until it closes the connection (at most 5 s, 64 receives).
+  std::string ReceiveToEnd() {
+    std::string received;
+    for (int i = 0; i < 64; ++i) {
+      pollfd entry{fd_, POLLIN, 0};
+      if (::poll(&entry, 1, 5000) <= 0) break;
+      char buffer[1024];
+      const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return received;
   }
 
  private:
@@ -103,6 +118,37 @@ TEST(MetricsServer, AConnectionPastTheBoundIsRefusedAtOnceAndServedWhenOneEnds) 
     if (!answered) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(answered);
+}
+
+// The request head in pieces, each sent after the server has taken the ones before: every
+// byte of it is read once and in order, whatever piece it came in.
+TEST(MetricsServer, ARequestIsReadWhateverPiecesItComesIn) {
+  const std::string request =
+      "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: pieces\r\nAccept: */*\r\n\r\n";
+  const std::vector<std::vector<std::size_t>> cuts = {
+      {},                              // whole
+      {1},                             // the first byte alone
+      {14, 15, 16, 17},                // the request line's end a byte at a time
+      {request.size() - 1},            // all but the last byte
+      {5, 30, 31, request.size() - 2}  // several pieces of different sizes
+  };
+  for (const auto& cut : cuts) {
+    Served served({4, 5000ms});
+    IdleClient client(served.port);
+    ASSERT_TRUE(client.Connected());
+    std::size_t from = 0;
+    std::vector<std::size_t> ends = cut;
+    ends.push_back(request.size());
+    for (const std::size_t end : ends) {
+      ASSERT_TRUE(client.Send(request.data() + from, end - from));
+      from = end;
+      std::this_thread::sleep_for(20ms);
+    }
+    const std::string response = client.ReceiveToEnd();
+    EXPECT_EQ(response.rfind("HTTP/1.1 200", 0), 0u) << "cut at " << ::testing::PrintToString(cut);
+    EXPECT_TRUE(response.size() >= 13 && response.substr(response.size() - 13) == "k5861_test 1\n")
+        << "cut at " << ::testing::PrintToString(cut) << ": " << response;
+  }
 }
 
 TEST(MetricsServer, AClientThatSendsAByteNowAndThenIsDroppedAtItsDeadline) {
