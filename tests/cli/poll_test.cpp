@@ -1,6 +1,6 @@
 // k5861-cli poll against the line simulator: every kind's readings as numbers, the same requests
 // paced or fast, and failed items named. What is printed and sent is checked with --fast on the
-// line that takes no time; the pacing, and the fast poll's requests against it, on the paced line.
+// line that takes no time; the pacing on the paced line.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -112,19 +112,20 @@ TEST_F(CliTest, PollWritesEveryReadingOfEachKindAsNumbers) {
 }
 
 // Paced as the window or fast, the line sees the same requests in the same order, d0 leftovers
-// included; paced, no two requests come closer than the two ticks of an exchange.
+// included; paced, no two requests come closer than the two ticks of an exchange. (The fast poll
+// over a real port: the pipe test's.)
 TEST_F(CliTest, FastPollSendsTheWindowsRequestsInTheWindowsOrder) {
   ASSERT_TRUE(k5861::test::StartSimLine(line, {WithKnownValues('P')}, kFastIndex));
+  instant.AddInstrument(line.Instruments()[0]);
   const std::vector<std::string> poll{"poll", "--baud",  "19200", "--address",
                                       "2",    "--count", "1",     "--quiet"};
   ASSERT_EQ(RunOnLine(poll).code, 0);
   const auto pacedWire = Wire();
   const auto pacedLog = line.Requests();
-  line.ClearTraffic();
   auto fast = poll;
   fast.push_back("--fast");
-  ASSERT_EQ(RunOnLine(fast).code, 0);
-  EXPECT_EQ(Wire(), pacedWire);
+  ASSERT_EQ(RunInstant(fast).code, 0);
+  EXPECT_EQ(InstantWire(), pacedWire);
   ASSERT_EQ(pacedWire.size(), 50u);
   // The user text reads position by position, its d0 the position: the cycle ends on 31.
   EXPECT_EQ(pacedWire[49], "02 9E 1F 00 00");
