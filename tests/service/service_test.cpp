@@ -297,7 +297,7 @@ class FieldsSeen : public PollView {
 };
 
 TEST_F(ServiceTest, CutRecordTriggersEveryInstrumentAndTheWalkReadsTheStoredReadings) {
-  Start({sim::Instrument::Make('P', 0)});
+  StartInstant({sim::Instrument::Make('P', 0)});
   RecordCut(*link, 0x0102);
   EXPECT_EQ(Wire(1), (std::vector<std::string>{"FA 77 02 01 00"}));
   EXPECT_EQ(pauses.count, 1);
