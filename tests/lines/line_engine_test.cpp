@@ -331,11 +331,12 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
 TEST(LineEngine, StopEndsLinesThatWaitOnTimeOutsAndOpens) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(line, {}, kFastIndex));
-  LineConfig slow = Line(line.DevicePath(), {1, 2, 3}, false);
-  slow.baud = 300;
+  // A paced line of silent addresses (time-outs and ticks to wait on; the highest rate, as what
+  // is checked is that Stop ends it, not how long it would wait) and a missing port.
+  LineConfig paced = Line(line.DevicePath(), {1, 2, 3}, false);
   EngineOptions options;
   options.reopenInterval = 1h;  // the missing port's wait must end on Stop, not by itself
-  LineEngine engine({slow, Line("/nonexistent/k5861-port", {1})}, options);
+  LineEngine engine({paced, Line("/nonexistent/k5861-port", {1})}, options);
   engine.Start();
   WaitFor(engine,
           [](const auto& s) { return s[0].traffic.requests >= 1 && !s[1].portError.empty(); });
