@@ -44,6 +44,22 @@ CliResult CliTest::RunOnLine(std::vector<std::string> args) {
   return Run(args);
 }
 
+CliResult CliTest::RunInstant(std::vector<std::string> args) {
+  if (std::find(args.begin(), args.end(), "--lang") == args.end())
+    args.insert(args.end(), {"--lang", "en"});
+  args.insert(args.end(), {"--port", "instant"});
+  std::ostringstream out, err;
+  CliResult result;
+  LinkHooks hooks = k5861::test::InstantLineHooks(instant, nullptr, instantWaits);
+  hooks.writePause = [this] { ++writePauses; };
+  result.code = RunCli(args, {out, err, false, false}, std::move(hooks));
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+std::vector<std::string> CliTest::InstantWire() const { return k5861::test::RequestTexts(instant); }
+
 std::vector<std::string> CliTest::Wire() const { return k5861::test::RequestTexts(line); }
 
 }  // namespace k5861::cli::test

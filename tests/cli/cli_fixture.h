@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/line_simulator.h"
+#include "support/instant_line.h"
 #include "support/write_pauses.h"
 
 namespace k5861::cli::test {
@@ -34,8 +36,18 @@ class CliTest : public ::testing::Test {
   CliResult RunOnLine(std::vector<std::string> args);
   // Each request the line has seen as "address command d0 d1 d2" in hex.
   std::vector<std::string> Wire() const;
+  // Runs it with --port on `instant`, a line that takes no time (support/instant_line.h): its
+  // instruments answer at once, the link's fixed waits are noted in `instantWaits` and the pauses
+  // after the writes in `writePauses`. For what goes on the wire and what is printed, where the
+  // pacing is not the point.
+  CliResult RunInstant(std::vector<std::string> args);
+  // Each request `instant` has seen, as Wire() gives them.
+  std::vector<std::string> InstantWire() const;
 
   sim::LineSimulator line;
+  sim::LineEngine instant;
+  std::shared_ptr<k5861::test::InstantLineLog> instantWaits =
+      std::make_shared<k5861::test::InstantLineLog>();
   int writePauses = 0;  // noted by the runs so far
 };
 

@@ -104,22 +104,22 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     for (const bool force : {false, true}) {
-      sim::LineSimulator own;
-      ASSERT_TRUE(k5861::test::StartSimLine(own, {At19200('U', 0), At19200('I', 1)}, 8));
+      instant = sim::LineEngine();
+      instant.AddInstrument(At19200('U', 0));
+      instant.AddInstrument(At19200('I', 1));
       std::vector<std::string> args = Fast(c.args);
-      args.insert(args.end(), {"--port", own.DevicePath()});
       if (force) args.push_back("--force");
-      const CliResult r = Run(args, &own);
+      const CliResult r = RunInstant(args);
       if (!force) {
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
-        EXPECT_EQ(own.Requests().size(), c.refusedRequests);
-        EXPECT_EQ(own.Instruments()[0].address, 0);
+        EXPECT_EQ(instant.Requests().size(), c.refusedRequests);
+        EXPECT_EQ(instant.Instruments()[0].address, 0);
         continue;
       }
       // Forced, the value reaches the instrument (and two share address 1 afterwards).
-      const sim::Instrument first = own.Instruments()[0];
+      const sim::Instrument first = instant.Instruments()[0];
       if (c.stored == "kn 0" || c.stored == "kn -100") {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(first.params[0], c.stored == "kn 0" ? 0.0 : -100.0);
@@ -157,10 +157,10 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
       {{"adc", "--channel", "1", "--count", "1"}, 5},
       {{"calibrate", "--value", "5", "--ia", "--yes"}, 5},
   };
-  StartLine({At19200('X', 0)});
+  instant.AddInstrument(At19200('X', 0));
   for (const Case& c : unknownKind) {
     SCOPED_TRACE(c.args[0]);
-    const CliResult r = RunOnLine(Fast(c.args));
+    const CliResult r = RunInstant(Fast(c.args));
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find("names itself X, a kind this program does not know"), std::string::npos)
         << r.err;
@@ -171,7 +171,7 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
     SCOPED_TRACE(c.args[0]);
     std::vector<std::string> args = Fast(c.args);
     args.insert(args.end(), {"--address", "7"});
-    const CliResult r = RunOnLine(args);
+    const CliResult r = RunInstant(args);
     EXPECT_EQ(r.code, 1) << r.err;
   }
 }
@@ -268,7 +268,7 @@ TEST_F(CliTest, KindNamesFollowTheLanguage) {
 TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
   auto voltmeter = At19200('U', 0);
   voltmeter.SetUserText("Щит 7");
-  StartLine({voltmeter});
+  instant.AddInstrument(voltmeter);
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -284,20 +284,20 @@ TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
     args.insert(args.end(), {"--baud", "19200"});
     if (std::find(args.begin(), args.end(), "--format") == args.end())
       args.insert(args.end(), {"--format", "csv"});
-    const CliResult r = RunOnLine(args);
+    const CliResult r = RunInstant(args);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.expected);
   }
   const CliResult poll =
-      RunOnLine({"poll", "--fast", "--count", "1", "--baud", "19200", "--format", "jsonl"});
+      RunInstant({"poll", "--fast", "--count", "1", "--baud", "19200", "--format", "jsonl"});
   EXPECT_NE(poll.out.find("\"text\":\"Щит 7\",\"status\":\"0x0000\",\"failed\":[]}"),
             std::string::npos)
       << poll.out;
 }
 
 TEST_F(CliTest, TraceShowsEveryRequestAndReplyAsTheMonitorDoes) {
-  StartLine({At19200('U', 0)});
-  const CliResult r = RunOnLine(Fast({"identify", "--trace", "--address", "0"}));
+  instant.AddInstrument(At19200('U', 0));
+  const CliResult r = RunInstant(Fast({"identify", "--trace", "--address", "0"}));
   EXPECT_EQ(r.code, 0) << r.err;
   const auto lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 2u) << r.err;
@@ -306,24 +306,26 @@ TEST_F(CliTest, TraceShowsEveryRequestAndReplyAsTheMonitorDoes) {
   EXPECT_NE(lines[1].find("  RX  10 00 9E"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("checksum good"), std::string::npos) << lines[1];
 
-  const CliResult silent = RunOnLine(Fast({"identify", "--trace", "--address", "4"}));
+  const CliResult silent = RunInstant(Fast({"identify", "--trace", "--address", "4"}));
   EXPECT_EQ(silent.code, 1);
   EXPECT_NE(silent.err.find("time-out"), std::string::npos) << silent.err;
 }
 
+// On the line that takes no time a fast cycle takes next to nothing: the rows' distance is the
+// interval's alone.
 TEST_F(CliTest, PollIntervalPutsTheRowsThatFarApart) {
-  StartLine({At19200('F', 0)});
-  const CliResult r = RunOnLine(Fast({"poll", "--fast", "--count", "3", "--interval", "0.4"}));
+  instant.AddInstrument(At19200('F', 0));
+  const CliResult r = RunInstant(Fast({"poll", "--fast", "--count", "3", "--interval", "0.1"}));
   ASSERT_EQ(r.code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
   // The cycles' first requests, from the line's own log: 35 requests a cycle after the
   // identification.
-  const auto requests = line.Requests();
+  const auto requests = instant.Requests();
   ASSERT_EQ(requests.size(), 1u + 3 * 35);
   for (std::size_t cycle = 1; cycle < 3; ++cycle) {
     const auto gap = requests[1 + cycle * 35].firstByte - requests[1 + (cycle - 1) * 35].firstByte;
-    EXPECT_GE(gap, std::chrono::milliseconds(395)) << cycle;
+    EXPECT_GE(gap, std::chrono::milliseconds(95)) << cycle;
   }
 }
 

@@ -50,7 +50,7 @@ enum class Mode { LangRu, LangEn, RussianLocale, EnglishLocale };
 class LanguageTest : public CliTest {
  protected:
   // Runs k5861-cli with `args` in `mode`: --lang given, or none under LC_ALL=ru_RU.UTF-8 or
-  // en_US.UTF-8.
+  // en_US.UTF-8. A port it opens is one onto `instant`, the line that takes no time.
   CliResult RunIn(Mode mode, std::vector<std::string> args) {
     std::optional<ScopedLcAll> locale;
     if (mode == Mode::RussianLocale)
@@ -61,7 +61,8 @@ class LanguageTest : public CliTest {
       args.insert(args.end(), {"--lang", mode == Mode::LangRu ? "ru" : "en"});
     std::ostringstream out, err;
     CliResult result;
-    result.code = RunCli(args, {out, err, false, false});
+    result.code = RunCli(args, {out, err, false, false},
+                         k5861::test::InstantLineHooks(instant, nullptr, instantWaits));
     result.out = out.str();
     result.err = err.str();
     UseLanguage(Language::English);  // the next test starts from the fixture's language
@@ -79,8 +80,8 @@ sim::Instrument At19200(char kind, std::uint8_t address) {
 }
 
 TEST_F(LanguageTest, OwnMessagesFollowTheLanguageOfTheRun) {
-  StartLine({At19200('U', 0)});
-  const std::string port = line.DevicePath();
+  instant.AddInstrument(At19200('U', 0));
+  const std::string port = "instant";
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -145,8 +146,8 @@ TEST_F(LanguageTest, OwnMessagesFollowTheLanguageOfTheRun) {
 // under a Russian and an English locale and with --lang ru: Russian there, and in English exactly
 // as before, the option names, values, file, line and key kept as typed.
 TEST_F(LanguageTest, OptionAndConfigurationErrorsFollowTheLocale) {
-  StartLine({At19200('U', 0)});
-  const std::string port = line.DevicePath();
+  instant.AddInstrument(At19200('U', 0));
+  const std::string port = "instant";
   const std::string config = (std::filesystem::temp_directory_path() /
                               ("k5861-cli-language-" + std::to_string(++configs_) + ".toml"))
                                  .string();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,7 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using k5861::test::Numbers;
-using k5861::test::Pymodbus;
 using k5861::test::RawClient;
 using k5861::test::ReadRequest;
 using k5861::test::RunCommand;
@@ -69,17 +69,37 @@ std::vector<sim::Instrument> ThreeKinds(double voltage) {
   return {Wattmeter(3), Flat('U', 7, voltage), Flat('F', 9, 50.25)};
 }
 
-// Asks pymodbus for the first two registers of `unit` until `done` holds for its answer (at most
-// 100 times, a tenth of a second apart); the last answer.
+// The first two registers of `unit` asked for on a connection of its own by our own client: the
+// whole response.
+std::vector<std::uint8_t> AskAfresh(int port, int unit) {
+  RawClient client(port);
+  if (!client.Connected()) return {};
+  client.Send(ReadRequest(static_cast<std::uint8_t>(unit), 0, 2, 1));
+  return client.Response();
+}
+
+// The float of a response to a read of two registers; NaN for any other response.
+float FloatOf(const std::vector<std::uint8_t>& reply) {
+  if (reply.size() != 13u) return std::nanf("");
+  return modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]);
+}
+
+// Asks AskAfresh until `done` holds for the response (at most 200 times, 50 ms apart); the last
+// response.
 template <typename Done>
-std::string PollUntil(int port, int unit, Done done) {
-  std::string text;
-  for (int i = 0; i < 100; ++i) {
-    text = Pymodbus(port, unit, "read-input", 0, 2);
-    if (done(text)) break;
-    std::this_thread::sleep_for(100ms);
+std::vector<std::uint8_t> AskUntil(int port, int unit, Done done) {
+  std::vector<std::uint8_t> reply;
+  for (int i = 0; i < 200; ++i) {
+    reply = AskAfresh(port, unit);
+    if (done(reply)) break;
+    std::this_thread::sleep_for(50ms);
   }
-  return text;
+  return reply;
+}
+
+// A Modbus exception response to a read of input registers with `code`.
+bool IsException(const std::vector<std::uint8_t>& reply, std::uint8_t code) {
+  return reply.size() == 9u && reply[7] == 0x84 && reply[8] == code;
 }
 
 bool HasFloat(const std::string& text, double value) {
@@ -112,37 +132,41 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   ASSERT_TRUE(k5861::test::StartSimLine(*line, ThreeKinds(230.5), kFastIndex));
   k5861::test::PortLink port("modbus");
   port.PointTo(line->DevicePath());
+  // The voltmeter first: the one read again when the line returns.
   k5861::test::ChildProcess gateway(
       {K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--fast", "--baud", "19200",
-       "--address", "3,7,9,12", "--port", port.Path()},
+       "--address", "7,3,9,12", "--port", port.Path()},
       "cli-modbus");
   const int tcp = gateway.WaitForNumber(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
   ASSERT_GT(tcp, 0) << gateway.Said();
 
-  // Each instrument is served once its first cycle is in; asked together in one run of
-  // pymodbus (a tenth of a second apart, at most 100 times), the wattmeter for its whole map.
+  // Each instrument is served once its first cycle is in: waited for with our own client, then
+  // asked by pymodbus in one run of it, the wattmeter for its whole map, and what is refused:
+  // nobody answers at 12: 0x0B; nobody is configured at 50: 0x0A; a write: 0x01.
   const auto names = ReadingNames('P');
-  const auto served = [&](const std::vector<std::string>& answers) {
-    if (answers.size() != 3) return false;
-    const auto map = Numbers(answers[0], "floats");
-    return !map.empty() && map[0] == WattmeterColumn(names[0]) && HasFloat(answers[1], 230.5) &&
-           HasFloat(answers[2], 50.25);
-  };
-  std::vector<std::string> answers;
-  for (int i = 0; i < 100; ++i) {
-    answers = k5861::test::PymodbusEach(tcp, {{3, "read-input", 0, modbus::kRegisterCount},
-                                              {7, "read-input", 0, 2},
-                                              {9, "read-input", 0, 2}});
-    if (served(answers)) break;
-    std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_TRUE(served(answers)) << testing::PrintToString(answers);
+  for (const auto& [unit, value] : std::vector<std::pair<int, float>>{
+           {3, static_cast<float>(WattmeterColumn(names[0]))}, {7, 230.5f}, {9, 50.25f}})
+    EXPECT_EQ(FloatOf(AskUntil(tcp, unit, [v = value](const auto& r) { return FloatOf(r) == v; })),
+              value)
+        << unit;
+  const std::vector<std::string> answers =
+      k5861::test::PymodbusEach(tcp, {{3, "read-input", 0, modbus::kRegisterCount},
+                                      {7, "read-input", 0, 2},
+                                      {9, "read-input", 0, 2},
+                                      {12, "read-input", 0, 2},
+                                      {50, "read-input", 0, 2},
+                                      {3, "write-register", 0, 7}});
+  ASSERT_EQ(answers.size(), 6u) << testing::PrintToString(answers);
+  EXPECT_TRUE(HasFloat(answers[1], 230.5)) << answers[1];
+  EXPECT_TRUE(HasFloat(answers[2], 50.25)) << answers[2];
+  EXPECT_EQ(std::vector<std::string>(answers.begin() + 3, answers.end()),
+            (std::vector<std::string>{"exception 11\n", "exception 10\n", "exception 1\n"}));
   // A persistent connection, kept through the line's absence below.
   RawClient kept(tcp);
   ASSERT_TRUE(kept.Connected());
 
   // pymodbus: the whole map of the wattmeter, in the readings log's order.
-  std::string text = answers[0];
+  const std::string text = answers[0];
   const auto floats = Numbers(text, "floats");
   const auto words = Numbers(text, "registers");
   ASSERT_EQ(words.size(), static_cast<std::size_t>(modbus::kRegisterCount)) << text;
@@ -173,11 +197,7 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
         << block.text;
   }
 
-  // Nobody answers at 12: 0x0B; nobody is configured at 50: 0x0A; a write: 0x01.
-  const std::vector<std::string> refused = k5861::test::PymodbusEach(
-      tcp, {{12, "read-input", 0, 2}, {50, "read-input", 0, 2}, {3, "write-register", 0, 7}});
-  EXPECT_EQ(refused,
-            (std::vector<std::string>{"exception 11\n", "exception 10\n", "exception 1\n"}));
+  // mbpoll meets the same refusals.
   const auto silent =
       RunCommand("mbpoll -m tcp -a 12 -t 3 -0 -r 0 -1 -p " + std::to_string(tcp) + " 127.0.0.1");
   EXPECT_NE(silent.text.find("Target device failed to respond"), std::string::npos) << silent.text;
@@ -195,10 +215,12 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   ASSERT_EQ(reply.size(), 13u);
   EXPECT_EQ(modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]), 230.5f);
 
-  // The line vanishes: every unit of it is down, and the gateway says so.
+  // The line vanishes: every unit of it is down, and the gateway says so, to a new connection
+  // and to the one kept.
   line.reset();
-  text = PollUntil(tcp, 7, [](const std::string& t) { return t == "exception 11\n"; });
-  EXPECT_EQ(text, "exception 11\n");
+  EXPECT_TRUE(IsException(
+      AskUntil(tcp, 7, [](const auto& r) { return IsException(r, modbus::kGatewayTargetFailed); }),
+      modbus::kGatewayTargetFailed));
   kept.Send(ReadRequest(7, 0, 2, 2));
   reply = kept.Response();
   ASSERT_EQ(reply.size(), 9u);
@@ -209,8 +231,7 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   sim::LineSimulator back;
   ASSERT_TRUE(k5861::test::StartSimLine(back, ThreeKinds(231.5), kFastIndex));
   port.PointTo(back.DevicePath());
-  text = PollUntil(tcp, 7, [](const std::string& t) { return HasFloat(t, 231.5); });
-  EXPECT_TRUE(HasFloat(text, 231.5)) << text;
+  EXPECT_EQ(FloatOf(AskUntil(tcp, 7, [](const auto& r) { return FloatOf(r) == 231.5f; })), 231.5f);
   kept.Send(ReadRequest(7, 0, 2, 3));
   reply = kept.Response();
   ASSERT_EQ(reply.size(), 13u);

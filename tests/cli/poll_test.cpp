@@ -1,5 +1,6 @@
 // k5861-cli poll against the line simulator: every kind's readings as numbers, the same requests
-// paced or fast, and failed items named.
+// paced or fast, and failed items named. What is printed and sent is checked with --fast on the
+// line that takes no time; the pacing on the paced line.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -83,10 +84,10 @@ TEST_F(CliTest, PollWritesEveryReadingOfEachKindAsNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind));
-    sim::LineSimulator kindLine;
-    ASSERT_TRUE(k5861::test::StartSimLine(kindLine, {WithKnownValues(c.kind)}, kFastIndex));
-    const CliResult result = Run({"poll", "--port", kindLine.DevicePath(), "--baud", "19200",
-                                  "--address", "2", "--count", "1", "--fast", "--format", "csv"});
+    instant = sim::LineEngine();
+    instant.AddInstrument(WithKnownValues(c.kind));
+    const CliResult result = RunInstant(
+        {"poll", "--baud", "2400", "--address", "2", "--count", "1", "--fast", "--format", "csv"});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const auto lines = Lines(result.out);
@@ -104,26 +105,27 @@ TEST_F(CliTest, PollWritesEveryReadingOfEachKindAsNumbers) {
     fields[fields.size() - 3] = "";
     EXPECT_EQ(fields, expected);
     // The identification, then one cycle's requests.
-    const auto wire = k5861::test::RequestTexts(kindLine);
+    const auto wire = InstantWire();
     ASSERT_EQ(wire.size(), 1 + c.exchanges);
     EXPECT_EQ(wire[0], "02 9E 00 00 00");
   }
 }
 
 // Paced as the window or fast, the line sees the same requests in the same order, d0 leftovers
-// included; paced, no two requests come closer than the two ticks of an exchange.
+// included; paced, no two requests come closer than the two ticks of an exchange. (The fast poll
+// over a real port: the pipe test's.)
 TEST_F(CliTest, FastPollSendsTheWindowsRequestsInTheWindowsOrder) {
   ASSERT_TRUE(k5861::test::StartSimLine(line, {WithKnownValues('P')}, kFastIndex));
+  instant.AddInstrument(line.Instruments()[0]);
   const std::vector<std::string> poll{"poll", "--baud",  "19200", "--address",
                                       "2",    "--count", "1",     "--quiet"};
   ASSERT_EQ(RunOnLine(poll).code, 0);
   const auto pacedWire = Wire();
   const auto pacedLog = line.Requests();
-  line.ClearTraffic();
   auto fast = poll;
   fast.push_back("--fast");
-  ASSERT_EQ(RunOnLine(fast).code, 0);
-  EXPECT_EQ(Wire(), pacedWire);
+  ASSERT_EQ(RunInstant(fast).code, 0);
+  EXPECT_EQ(InstantWire(), pacedWire);
   ASSERT_EQ(pacedWire.size(), 50u);
   // The user text reads position by position, its d0 the position: the cycle ends on 31.
   EXPECT_EQ(pacedWire[49], "02 9E 1F 00 00");
@@ -134,12 +136,11 @@ TEST_F(CliTest, FastPollSendsTheWindowsRequestsInTheWindowsOrder) {
 }
 
 TEST_F(CliTest, AFailedItemIsEmptyOrNullAndNamed) {
-  auto voltmeter = WithKnownValues('U');
-  ASSERT_TRUE(k5861::test::StartSimLine(line, {voltmeter}, kFastIndex));
+  instant.AddInstrument(WithKnownValues('U'));
   // The first ratio request goes unanswered; the second cycle is whole again.
-  line.AddFault({.fault = sim::Fault::Silent, .address = 2, .command = kCmdReadParam1});
-  const CliResult result = RunOnLine(
-      {"poll", "--baud", "19200", "--address", "2", "--count", "2", "--fast", "--format", "jsonl"});
+  instant.AddFault({.fault = sim::Fault::Silent, .address = 2, .command = kCmdReadParam1});
+  const CliResult result = RunInstant(
+      {"poll", "--baud", "2400", "--address", "2", "--count", "2", "--fast", "--format", "jsonl"});
   ASSERT_EQ(result.code, 0) << result.err;
   const auto lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 2u) << result.out;
@@ -155,11 +156,11 @@ TEST_F(CliTest, AFailedItemIsEmptyOrNullAndNamed) {
 }
 
 TEST_F(CliTest, PollOfASilentAddressSendsOnlyTheIdentification) {
-  ASSERT_TRUE(k5861::test::StartSimLine(line, {WithKnownValues('U')}, kFastIndex));
-  const CliResult result = RunOnLine({"poll", "--baud", "19200", "--address", "3", "--count", "1"});
+  instant.AddInstrument(WithKnownValues('U'));
+  const CliResult result = RunInstant({"poll", "--baud", "2400", "--address", "3", "--count", "1"});
   EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(Wire(), std::vector<std::string>{"03 9E 00 00 00"});
+  EXPECT_EQ(InstantWire(), std::vector<std::string>{"03 9E 00 00 00"});
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// k5861-cli scan against a line with instruments at several addresses and rates.
+// k5861-cli scan against a line with instruments at several addresses and rates: what is found,
+// printed and sent on the line that takes no time (its waits noted), the quick scan's
+// confirmations on the paced line too.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "cli_fixture.h"
 #include "link/baud.h"
+#include "service/survey.h"
 
 namespace k5861::cli::test {
 namespace {
@@ -12,18 +15,20 @@ namespace {
 class ScanTest : public CliTest {
  protected:
   void SetUp() override {
-    StartLine(
-        {At('P', 3, 19200, 2), At('F', 4, 9600, 1), At('I', 6, 19200, 4), At('U', 5, 2400, 1)});
+    const std::vector<sim::Instrument> instruments = {At('P', 3, 19200, 2), At('F', 4, 9600, 1),
+                                                      At('I', 6, 19200, 4), At('U', 5, 2400, 1)};
+    for (const auto& instrument : instruments) instant.AddInstrument(instrument);
+    StartLine(instruments);
   }
   static sim::Instrument At(char kind, std::uint8_t address, int baud, std::uint8_t version) {
     auto instrument = sim::Instrument::Make(kind, address, version);
     instrument.baudIndex = BaudIndexOf(baud);
     return instrument;
   }
-  // The requests as "rate: address command" in the order they went out.
-  std::vector<std::string> RatedWire() const {
+  // The requests `on` saw as "rate: address command", in the order they went out.
+  static std::vector<std::string> RatedWire(const sim::LineEngine& on) {
     std::vector<std::string> wire;
-    for (const auto& entry : line.Requests()) {
+    for (const auto& entry : on.Requests()) {
       char text[32];
       std::snprintf(text, sizeof text, "%d: %02X %02X", entry.baud, entry.bytes[1], entry.bytes[2]);
       wire.push_back(text);
@@ -42,35 +47,36 @@ constexpr const char* kFoundAt9600And19200 =
     "6,19200,I,Ammeter MN5861/TN5861,4,0x0000\n";
 
 TEST_F(ScanTest, AllFindsEveryInstrumentAtEachRate) {
-  const CliResult result = RunOnLine(kScanAt9600And19200);
+  const CliResult result = RunInstant(kScanAt9600And19200);
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, kFoundAt9600And19200);
   // Every address of the range once at each rate, in order.
-  EXPECT_EQ(RatedWire(), (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 05 9E",
-                                                   "9600: 06 9E", "19200: 03 9E", "19200: 04 9E",
-                                                   "19200: 05 9E", "19200: 06 9E"}));
+  EXPECT_EQ(
+      RatedWire(instant),
+      (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 05 9E", "9600: 06 9E",
+                                "19200: 03 9E", "19200: 04 9E", "19200: 05 9E", "19200: 06 9E"}));
   // Progress on stderr as plain lines (not a terminal), ending with the whole count.
   EXPECT_NE(result.err.find("scan: 8 of 8, "), std::string::npos) << result.err;
 }
 
 TEST_F(ScanTest, WithoutAllTheFirstAnswerEndsTheScanAndQuietSaysNothing) {
   const CliResult result =
-      RunOnLine({"scan", "--from", "2", "--bauds", "19200", "--quiet", "--format", "jsonl"});
+      RunInstant({"scan", "--from", "2", "--bauds", "19200", "--quiet", "--format", "jsonl"});
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out,
             "{\"address\":3,\"baud\":19200,\"kind\":\"P\",\"name\":\"Wattmeter TW5861\","
             "\"version\":2,\"status\":\"0x0000\"}\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(RatedWire(), (std::vector<std::string>{"19200: 02 9E", "19200: 03 9E"}));
+  EXPECT_EQ(RatedWire(instant), (std::vector<std::string>{"19200: 02 9E", "19200: 03 9E"}));
 }
 
 TEST_F(ScanTest, NothingAnsweringEndsWithOneAndBadRangesWithTwo) {
   const CliResult silent =
-      RunOnLine({"scan", "--from", "7", "--to", "8", "--bauds", "19200", "--quiet"});
+      RunInstant({"scan", "--from", "7", "--to", "8", "--bauds", "19200", "--quiet"});
   EXPECT_EQ(silent.code, 1);
   EXPECT_EQ(silent.out, "");
   EXPECT_EQ(silent.err, "k5861-cli: no instrument answered\n");
-  line.ClearTraffic();
+  EXPECT_EQ(RatedWire(instant), (std::vector<std::string>{"19200: 07 9E", "19200: 08 9E"}));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"scan", "--from", "9", "--to", "8"},
         std::vector<std::string>{"scan", "--bauds", "2400,1234"},
@@ -84,26 +90,37 @@ TEST_F(ScanTest, NothingAnsweringEndsWithOneAndBadRangesWithTwo) {
 
 // The search's own list of the same line is the one AllFindsEveryInstrumentAtEachRate checks.
 TEST_F(ScanTest, QuickListsWhatTheSearchListsConfirmingEachAnswer) {
-  // Reply waits a busy machine's simulator keeps to (the default's margin is the survey
-  // test's): what the quick scan lists and sends must not depend on the wait.
-  for (const std::vector<std::string>& quick :
-       {std::vector<std::string>{"--quick", "--reply-wait", "100"},
-        std::vector<std::string>{"--quick", "--reply-wait", "200"}}) {
-    SCOPED_TRACE(quick.back());
-    line.ClearTraffic();
+  // Four addresses at each rate, and a second identification of each one that answered.
+  const std::vector<std::string> wire = {
+      "9600: 03 9E",  "9600: 04 9E",  "9600: 04 9E",  "9600: 05 9E",  "9600: 06 9E", "19200: 03 9E",
+      "19200: 03 9E", "19200: 04 9E", "19200: 05 9E", "19200: 06 9E", "19200: 06 9E"};
+  const auto quickArgs = [](int replyWaitMs) {
     std::vector<std::string> args = kScanAt9600And19200;
-    args.push_back("--quiet");
-    args.insert(args.end(), quick.begin(), quick.end());
-    const CliResult result = RunOnLine(args);
+    args.insert(args.end(), {"--quiet", "--quick", "--reply-wait", std::to_string(replyWaitMs)});
+    return args;
+  };
+  // On the paced line, with a reply wait a busy machine's simulator keeps to (the default's
+  // margin is the survey test's).
+  const CliResult paced = RunOnLine(quickArgs(100));
+  EXPECT_EQ(paced.code, 0) << paced.err;
+  EXPECT_EQ(paced.out, kFoundAt9600And19200);
+  EXPECT_EQ(paced.err, "");
+  EXPECT_TRUE(line.WaitForRequests(11, std::chrono::seconds(2)));
+  EXPECT_EQ(RatedWire(line), wire);
+  // What the quick scan lists and sends does not depend on the wait, and the line is given the
+  // quiet time of the wait asked for at each address.
+  for (const int replyWaitMs : {100, 200}) {
+    SCOPED_TRACE(replyWaitMs);
+    instant.ClearTraffic();
+    instantWaits->waitsForInput.clear();
+    const CliResult result = RunInstant(quickArgs(replyWaitMs));
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, kFoundAt9600And19200);
     EXPECT_EQ(result.err, "");
-    // Four addresses at each rate, and a second identification of each one that answered.
-    EXPECT_TRUE(line.WaitForRequests(11, std::chrono::seconds(2)));
-    EXPECT_EQ(RatedWire(), (std::vector<std::string>{"9600: 03 9E", "9600: 04 9E", "9600: 04 9E",
-                                                     "9600: 05 9E", "9600: 06 9E", "19200: 03 9E",
-                                                     "19200: 03 9E", "19200: 04 9E", "19200: 05 9E",
-                                                     "19200: 06 9E", "19200: 06 9E"}));
+    EXPECT_EQ(RatedWire(instant), wire);
+    std::vector<int> quiet(4, service::SurveyQuietMs(9600, replyWaitMs));
+    quiet.resize(8, service::SurveyQuietMs(19200, replyWaitMs));
+    EXPECT_EQ(instantWaits->waitsForInput, quiet);
   }
 }
 
@@ -124,13 +141,13 @@ TEST_F(ScanTest, QuickOptionsAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(ScanTest, QuickWithoutAllStopsAtTheFirstAndSilenceIsExitOne) {
-  const CliResult first = RunOnLine(
+  const CliResult first = RunInstant(
       {"scan", "--quick", "--from", "2", "--bauds", "2400,19200", "--quiet", "--format", "csv"});
   EXPECT_EQ(first.code, 0) << first.err;
   EXPECT_EQ(first.out,
             "address,baud,kind,name,version,status\n5,2400,U,Voltmeter MV5861/TV5861,1,0x0000\n");
   const CliResult silent =
-      RunOnLine({"scan", "--quick", "--from", "7", "--to", "9", "--bauds", "19200", "--quiet"});
+      RunInstant({"scan", "--quick", "--from", "7", "--to", "9", "--bauds", "19200", "--quiet"});
   EXPECT_EQ(silent.code, 1);
   EXPECT_EQ(silent.out, "");
   EXPECT_EQ(silent.err, "k5861-cli: no instrument answered\n");

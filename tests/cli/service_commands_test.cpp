@@ -1,6 +1,7 @@
-// The service subcommands (write, text, cuts, adc, calibrate) against the line simulator: the
-// requests on the wire, what the instrument ends up holding, the read-back, and the refusals
-// that send nothing.
+// The service subcommands (write, text, cuts, adc, calibrate) against the line simulator's
+// instruments on the line that takes no time (the pauses after the writes noted): the requests on
+// the wire, the rate each travels at, what the instrument ends up holding, the read-back, and the
+// refusals that send nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include "link/cp866.h"
 #include "link/kinds.h"
 #include "sim/instrument.h"
-#include "support/sim_line.h"
 
 namespace k5861::cli::test {
 namespace {
@@ -50,44 +50,45 @@ class ServiceCommandsTest : public CliTest {
   std::pair<CliResult, std::vector<std::string>> RunAlone(
       const sim::Instrument& instrument, const std::vector<std::string>& args,
       std::optional<sim::FaultRule> fault = std::nullopt) {
-    sim::LineSimulator own;
-    EXPECT_TRUE(k5861::test::StartSimLine(own, {instrument}, kFast));
-    if (fault) own.AddFault(*fault);
-    std::vector<std::string> withPort = Args(args, instrument.address);
-    withPort.insert(withPort.end(), {"--port", own.DevicePath()});
-    CliResult result = Run(withPort, &own);
-    return {result, k5861::test::RequestTexts(own)};
+    instant = sim::LineEngine();
+    instant.AddInstrument(instrument);
+    if (fault) instant.AddFault(*fault);
+    CliResult result = RunInstant(Args(args, instrument.address));
+    return {result, InstantWire()};
   }
 };
 
 TEST_F(ServiceCommandsTest, WriteSendsTheDialogsSequenceAndReadsEachValueBack) {
-  StartLine({At19200('U', 1)});
-  const CliResult r = RunOnLine(Args({"write", "--max", "260", "--min", "170", "--kn", "75"}, 1));
+  instant.AddInstrument(At19200('U', 1));
+  const CliResult r = RunInstant(Args({"write", "--max", "260", "--min", "170", "--kn", "75"}, 1));
   ASSERT_EQ(r.code, 0) << r.err;
   // Identification, the three writes (260 = 16640 * 2^-6, 170 = 21760 * 2^-7, 75 = 19200 * 2^-8),
   // then the reads of the same three, d0..d2 as the last write left them.
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "01 83 00 41 FA", "01 82 00 55 F9",
-                                              "01 81 00 4B F8", "01 93 00 4B F8", "01 92 00 4B F8",
-                                              "01 91 00 4B F8"}));
+  EXPECT_EQ(writePauses, 3);
+  EXPECT_EQ(InstantWire(),
+            (std::vector<std::string>{"01 9E 00 00 00", "01 83 00 41 FA", "01 82 00 55 F9",
+                                      "01 81 00 4B F8", "01 93 00 4B F8", "01 92 00 4B F8",
+                                      "01 91 00 4B F8"}));
   EXPECT_EQ(r.out, "field,written,read,same\nmax,260,260,yes\nmin,170,170,yes\nkn,75,75,yes\n");
-  const auto params = line.Instruments()[0].params;
+  const auto params = instant.Instruments()[0].params;
   EXPECT_EQ(params[0], 75.0);
   EXPECT_EQ(params[1], 170.0);
   EXPECT_EQ(params[2], 260.0);
 }
 
 TEST_F(ServiceCommandsTest, WriteAddressAndRateThenReadBackAtTheNewPlace) {
-  StartLine({At19200('P', 1)});
+  instant.AddInstrument(At19200('P', 1));
   const CliResult r =
-      RunOnLine(Args({"write", "--new-address", "9", "--new-baud", "9600", "--kt", "8"}, 1));
+      RunInstant(Args({"write", "--new-address", "9", "--new-baud", "9600", "--kt", "8"}, 1));
   ASSERT_EQ(r.code, 0) << r.err;
   // Nobody answers at the new address, at the old rate and at the new one; then the address at
   // the old address, the rate at the new address and the old rate, then the current ratio (0x82
   // on a wattmeter; 8 = 16384 * 2^-11) and the read-back, at the new address and rate.
-  EXPECT_EQ(Wire(), (std::vector<std::string>{"01 9E 00 00 00", "09 9E 00 00 00", "09 9E 00 00 00",
-                                              "01 80 09 00 00", "09 8D 07 00 00", "09 82 00 40 F5",
-                                              "09 9E 00 40 F5", "09 92 00 40 F5"}));
-  const auto requests = line.Requests();
+  EXPECT_EQ(InstantWire(),
+            (std::vector<std::string>{"01 9E 00 00 00", "09 9E 00 00 00", "09 9E 00 00 00",
+                                      "01 80 09 00 00", "09 8D 07 00 00", "09 82 00 40 F5",
+                                      "09 9E 00 40 F5", "09 92 00 40 F5"}));
+  const auto requests = instant.Requests();
   ASSERT_EQ(requests.size(), 8u);
   const int bauds[] = {19200, 19200, 9600, 19200, 19200, 9600, 9600, 9600};
   for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].baud, bauds[i]) << i;
@@ -169,13 +170,13 @@ TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
 }
 
 TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesThem) {
-  StartLine({At19200('U', 0)});
+  instant.AddInstrument(At19200('U', 0));
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "k5861_cli_adc";
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "samples.txt").string();
-  const std::vector<std::int16_t> samples = line.Instruments()[0].adcSamples.at(1);
+  const std::vector<std::int16_t> samples = instant.Instruments()[0].adcSamples.at(1);
   const CliResult r =
-      RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", path, "--baud", "19200"});
+      RunInstant({"adc", "--channel", "1", "--count", "3", "--out", path, "--baud", "19200"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadFile(path), std::to_string(samples[0]) + "\r\n" + std::to_string(samples[1]) +
                                 "\r\n" + std::to_string(samples[2]) + "\r\n");
@@ -189,12 +190,12 @@ TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesT
 #else
   const std::string unwritable = "/dev/full";  // a device is no place for samples
 #endif
-  line.ClearTraffic();
+  instant.ClearTraffic();
   const CliResult full =
-      RunOnLine({"adc", "--channel", "1", "--count", "3", "--out", unwritable, "--baud", "19200"});
+      RunInstant({"adc", "--channel", "1", "--count", "3", "--out", unwritable, "--baud", "19200"});
   EXPECT_EQ(full.code, 6);
   EXPECT_NE(full.err.find(unwritable + ": "), std::string::npos) << full.err;
-  EXPECT_TRUE(line.Requests().empty());
+  EXPECT_TRUE(instant.Requests().empty());
 }
 
 TEST_F(ServiceCommandsTest, WriteThatTheInstrumentIgnoredEndsWithExitThreeNamingTheField) {

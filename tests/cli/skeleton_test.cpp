@@ -30,14 +30,14 @@ TEST_F(CliTest, IdentifySendsOneIdentificationAndPrintsTheInstrument) {
 }
 
 TEST_F(CliTest, IdentifyOfASilentAddressEndsWithOne) {
-  StartLine({At('U', 5, 19200)});
-  const CliResult result = RunOnLine({"identify", "--baud", "19200", "--address", "6"});
+  instant.AddInstrument(At('U', 5, 19200));
+  const CliResult result = RunInstant({"identify", "--baud", "19200", "--address", "6"});
   EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "k5861-cli: no answer from address 6 at 19200 baud (k5861-cli scan searches the "
             "line)\n");
-  EXPECT_EQ(Wire(), std::vector<std::string>{"06 9E 00 00 00"});
+  EXPECT_EQ(InstantWire(), std::vector<std::string>{"06 9E 00 00 00"});
 }
 
 TEST_F(CliTest, BadUsageEndsWithTwoAndSendsNothing) {

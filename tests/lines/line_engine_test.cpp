@@ -102,22 +102,25 @@ TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
     expected = test::RequestTexts(reference);
   }
   ASSERT_GT(expected.size(), 2u * 30);
+  ASSERT_EQ(expected.size() % 2, 1u);  // the identification and two cycles of the same length
   // Paced through a real port (the poll interval between the steps, the replies at line
-  // speed); fast through a port that takes no time, as the order is the point there.
+  // speed); fast through a port that takes no time, as the order is the point there. Fast, the
+  // two cycles: the second starts with the d0 the user text left (1F); paced, the first cycle and
+  // the request that starts the second (its d0 the same).
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "paced");
+    const std::size_t checked = fast ? expected.size() : expected.size() / 2 + 2;
     sim::LineSimulator line;
     ASSERT_TRUE(test::StartSimLine(line, {Known('U', 5, 2.5)}, kFastIndex));
     LineEngine engine({Line(line.DevicePath(), {5}, fast)},
                       fast ? InstantLine(line) : ShortReads());
     engine.Start();
-    WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 2; });
+    WaitFor(engine, [&line, checked](const auto&) { return line.Requests().size() >= checked; });
     engine.Stop();
     std::vector<std::string> wire = test::RequestTexts(line);
-    ASSERT_GE(wire.size(), expected.size());
-    wire.resize(expected.size());
-    // Two cycles: the second starts with the d0 the user text left (1F).
-    EXPECT_EQ(wire, expected);
+    ASSERT_GE(wire.size(), checked);
+    wire.resize(checked);
+    EXPECT_EQ(wire, std::vector<std::string>(expected.begin(), expected.begin() + checked));
   }
 }
 
@@ -328,11 +331,12 @@ TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
 TEST(LineEngine, StopEndsLinesThatWaitOnTimeOutsAndOpens) {
   sim::LineSimulator line;
   ASSERT_TRUE(test::StartSimLine(line, {}, kFastIndex));
-  LineConfig slow = Line(line.DevicePath(), {1, 2, 3}, false);
-  slow.baud = 300;
+  // A paced line of silent addresses (time-outs and ticks to wait on; the highest rate, as what
+  // is checked is that Stop ends it, not how long it would wait) and a missing port.
+  LineConfig paced = Line(line.DevicePath(), {1, 2, 3}, false);
   EngineOptions options;
   options.reopenInterval = 1h;  // the missing port's wait must end on Stop, not by itself
-  LineEngine engine({slow, Line("/nonexistent/k5861-port", {1})}, options);
+  LineEngine engine({paced, Line("/nonexistent/k5861-port", {1})}, options);
   engine.Start();
   WaitFor(engine,
           [](const auto& s) { return s[0].traffic.requests >= 1 && !s[1].portError.empty(); });

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -236,18 +237,32 @@ TEST_F(ModbusServerTest, PymodbusGetsTheExceptions) {
   EXPECT_EQ(counts.answered, 3u);
 }
 
+// pymodbus before; then, each on a connection of its own, our own client (its bytes checked
+// whole) while the line is away and once it is back.
 TEST_F(ModbusServerTest, KeepsServingWhileTheLineVanishesAndReturns) {
   StartServer();
   const std::string before = Pymodbus(port_, 7, "read-input", 0, 2);
   ASSERT_EQ(Numbers(before, "floats"), std::vector<double>{200.5}) << before;
   board_.Change([](auto& lines) { lines[0].portOpen = false; });
-  EXPECT_EQ(Pymodbus(port_, 7, "read-input", 0, 2), "exception 11\n");
+  {
+    RawClient client(port_);
+    ASSERT_TRUE(client.Connected());
+    client.Send(ReadRequest(7, 0, 2, 0x0102));
+    EXPECT_EQ(client.Response(),
+              (std::vector<std::uint8_t>{0x01, 0x02, 0, 0, 0, 3, 7, 0x84, kGatewayTargetFailed}));
+  }
   board_.Change([](auto& lines) {
     lines[0].portOpen = true;
     lines[0].instruments[1].readings[0].value = 231.5;
   });
-  const std::string after = Pymodbus(port_, 7, "read-input", 0, 2);
-  EXPECT_EQ(Numbers(after, "floats"), std::vector<double>{231.5}) << after;
+  RawClient client(port_);
+  ASSERT_TRUE(client.Connected());
+  client.Send(ReadRequest(7, 0, 2, 0x0103));
+  const auto after = client.Response();
+  ASSERT_EQ(after.size(), 13u);
+  EXPECT_EQ((std::vector<std::uint8_t>(after.begin(), after.begin() + 9)),
+            (std::vector<std::uint8_t>{0x01, 0x03, 0, 0, 0, 7, 7, 0x04, 4}));
+  EXPECT_EQ(RegistersFloat(after[9] << 8 | after[10], after[11] << 8 | after[12]), 231.5f);
 }
 
 TEST_F(ModbusServerTest, FailedReadingIsNaN) {
@@ -299,13 +314,16 @@ TEST_F(ModbusServerTest, BadClientsAreDroppedAndOthersServed) {
       {"length 250 on a short read", {0, 1, 0, 0, 0, 250, 3, 0x04, 0, 0, 0, 1}},
       {"longer than Modbus allows", overLong},
   };
+  // All of them at once: a good client is served among them, and each is dropped.
+  std::vector<std::unique_ptr<RawClient>> bad;
   for (const auto& c : cases) {
-    RawClient bad(port_);
-    ASSERT_TRUE(bad.Connected()) << c.name;
-    if (!c.bytes.empty()) bad.Send(c.bytes);
-    ExpectServed();
-    EXPECT_TRUE(bad.ClosedByServer()) << c.name;
+    bad.push_back(std::make_unique<RawClient>(port_));
+    ASSERT_TRUE(bad.back()->Connected()) << c.name;
+    if (!c.bytes.empty()) bad.back()->Send(c.bytes);
   }
+  ExpectServed();
+  for (std::size_t i = 0; i < bad.size(); ++i)
+    EXPECT_TRUE(bad[i]->ClosedByServer()) << cases[i].name;
   EXPECT_TRUE(ConnectionsBecome(0));
   EXPECT_EQ(server_.Counts().dropped, std::size(cases));
 }

@@ -1,4 +1,5 @@
-// One wattmeter cycle over a real port against the line simulator.
+// One wattmeter cycle against the line simulator: over a real port, and over the line that takes
+// no time.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "poll_fakes.h"
 #include "polling/reading_text.h"
 #include "sim/line_simulator.h"
+#include "support/instant_line.h"
 
 namespace k5861::test {
 namespace {
@@ -23,8 +25,10 @@ double OnTheWire(double value) {
   return std::ldexp(encoded.mantissa, encoded.exponent);
 }
 
+enum class Over { RealPort, InstantLine };
+
 // One whole cycle and the first request of the next; `fault` applies on the line.
-void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9600) {
+void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud, Over over) {
   constexpr std::uint8_t kAddress = 7;
   sim::Instrument inst = sim::Instrument::Make('P', kAddress, 1);
   inst.baudIndex = BaudIndexOf(baud);
@@ -34,13 +38,20 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
   sim::LineSimulator line;
   line.AddInstrument(inst);
   for (const auto& fault : faults) line.AddFault(fault);
-  std::string error;
-  ASSERT_TRUE(line.Start(&error)) << error;
+  const bool real = over == Over::RealPort;
+  if (real) {
+    std::string error;
+    ASSERT_TRUE(line.Start(&error)) << error;
+  }
 
   std::size_t written = 0;  // requests the poll has written
   LinkHooks hooks;
-  hooks.portName = [&line] { return line.DevicePath(); };
-  hooks.baudRate = [baud] { return baud; };
+  if (real) {
+    hooks.portName = [&line] { return line.DevicePath(); };
+    hooks.baudRate = [baud] { return baud; };
+  } else {
+    hooks = InstantLineHooks(line, &baud, std::make_shared<InstantLineLog>());
+  }
   hooks.traffic = [&written](const TrafficEvent& event) {
     if (event.kind == TrafficEvent::Kind::Request) ++written;
   };
@@ -53,6 +64,7 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
   PollContext ctx{link, state, 'P', view};
   for (int tick = 0; tick < 98 + 1; ++tick) {
     RunPollStage(ctx);
+    if (!real) continue;  // answered at once
     // In place of the tick: the next half-exchange comes a tick later, and not before the reply
     // to the request just written is logged (the in-process line logs a reply when it is queued,
     // before its bytes are due, so the tick's wait stays).
@@ -118,7 +130,9 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud = 9
   EXPECT_EQ(view.fields[Field::Status], "0102");
 }
 
-TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) { CheckWattmeterCycle({}); }
+TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) {
+  CheckWattmeterCycle({}, 9600, Over::InstantLine);
+}
 
 // Bytes behind a reply (an instrument that says too much, noise on the line) are dropped before
 // the next request: the items after them read right, and none of the fields above turns "???".
@@ -127,7 +141,7 @@ TEST(PollOverLine, WattmeterCycleMatchesTheInstrument) { CheckWattmeterCycle({})
 TEST(PollOverLine, StrayBytesAfterAReplyShiftNothing) {
   CheckWattmeterCycle({{.fault = sim::Fault::TrailingGarbage, .command = 0x49, .extraBytes = 2},
                        {.fault = sim::Fault::TrailingGarbage, .command = 0x91, .extraBytes = 1}},
-                      19200);
+                      19200, Over::RealPort);
 }
 
 }  // namespace

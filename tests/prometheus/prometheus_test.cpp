@@ -1,9 +1,10 @@
 // The exporter watched by a real Prometheus (Debian's), both on the loopback: two simulated lines
 // (three instruments of different kinds at 19200 baud, fast; an ammeter at 9600 baud, paced),
 // scraped every 200 ms. Through Prometheus's HTTP API: the readings are the simulator's; an
-// instrument made silent is down with its readings gone, and comes back; a line that vanishes is
-// shown closed and is reopened with its counters moving; every expression of the alert rules and
-// of the Grafana dashboard returns data in the phase it is meant for.
+// instrument made silent is down with its readings gone without holding up the others, and comes
+// back; a line that vanishes (while an instrument of the other line is silent) is shown closed
+// and is reopened with its counters moving; every expression of the alert rules and of the
+// Grafana dashboard returns data in the phase it is meant for.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -145,6 +146,25 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
     ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
         << tool << " is missing: install Debian's prometheus";
   const fs::path monitoring = fs::path(K5861_SOURCE_DIR) / "packaging" / "monitoring";
+
+  // Prometheus first, watching the port the exporter is going to serve on: the lines and the
+  // exporter start while it sets up its targets (which takes it seconds).
+  prometheusPort_ = FreePort();
+  int exporterPort = FreePort();
+  for (int i = 0; i < 10 && exporterPort == prometheusPort_; ++i) exporterPort = FreePort();
+  ASSERT_NE(exporterPort, prometheusPort_);
+  std::ofstream(dir_ / "prometheus.yml")
+      << "global:\n  scrape_interval: 200ms\n  scrape_timeout: 200ms\n"
+      << "  evaluation_interval: 200ms\n"
+      << "rule_files:\n  - " << (monitoring / "k5861-rules.yml").string() << "\n"
+      << "scrape_configs:\n  - job_name: k5861\n    static_configs:\n"
+      << "      - targets: [\"127.0.0.1:" << exporterPort << "\"]\n";
+  prometheus_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"prometheus", "--config.file=" + (dir_ / "prometheus.yml").string(),
+                               "--storage.tsdb.path=" + (dir_ / "data").string(),
+                               "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort_),
+                               "--log.level=warn"},
+      "prometheus");
   ASSERT_EQ(std::system(("promtool check config '" + (monitoring / "prometheus.yml").string() +
                          "' >/dev/null")
                             .c_str()),
@@ -159,7 +179,7 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
   portB.PointTo(lineB->DevicePath());
 
   const fs::path config = dir_ / "plant.toml";
-  std::ofstream(config) << "listen = \"127.0.0.1:0\"\n"
+  std::ofstream(config) << "listen = \"127.0.0.1:" << exporterPort << "\"\n"
                         << "[[line]]\nname = \"a\"\nport = \"" << lineA.DevicePath()
                         << "\"\nbaud = 19200\nfast = true\naddresses = [1, 2, 3]\n"
                         << "[[line]]\nname = \"b\"\nport = \"" << portB.Path()
@@ -167,22 +187,9 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
   exporter_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{K5861_CLI_PATH, "export", "--config", config.string()},
       "prometheus-export");
-  const int exporterPort = exporter_->WaitForNumber(R"(serving http://127\.0\.0\.1:(\d+)/metrics)");
-  ASSERT_NE(exporterPort, 0) << exporter_->Said();
+  ASSERT_EQ(exporter_->WaitForNumber(R"(serving http://127\.0\.0\.1:(\d+)/metrics)"), exporterPort)
+      << exporter_->Said();
 
-  prometheusPort_ = FreePort();
-  std::ofstream(dir_ / "prometheus.yml")
-      << "global:\n  scrape_interval: 200ms\n  scrape_timeout: 200ms\n"
-      << "  evaluation_interval: 200ms\n"
-      << "rule_files:\n  - " << (monitoring / "k5861-rules.yml").string() << "\n"
-      << "scrape_configs:\n  - job_name: k5861\n    static_configs:\n"
-      << "      - targets: [\"127.0.0.1:" << exporterPort << "\"]\n";
-  prometheus_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"prometheus", "--config.file=" + (dir_ / "prometheus.yml").string(),
-                               "--storage.tsdb.path=" + (dir_ / "data").string(),
-                               "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort_),
-                               "--log.level=warn"},
-      "prometheus");
   const auto queries = RuleQueries();
   ASSERT_EQ(queries.size(), 5u) << prometheus_->Said();
   std::set<std::string> gave;
@@ -231,6 +238,7 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
   lineA.AddFault({.fault = sim::Fault::Silent, .address = 2, .count = -1});
   lineB->AddFault({.fault = sim::Fault::BadChecksum, .address = 5, .count = -1});
   EXPECT_EQ(WaitValue("k5861_instrument_up{line=\"a\",address=\"2\"}", 0), 0);
+  const double cycles = Query("k5861_poll_cycles_total{line=\"a\",address=\"3\"}").at(0).value;
   // In the same scrape as its down state, nothing of it is left.
   EXPECT_TRUE(Query("k5861_voltage_volts{line=\"a\",address=\"2\"} and on() "
                     "k5861_instrument_up{line=\"a\",address=\"2\"} == 0")
@@ -240,24 +248,14 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
   // The failed readings of the ammeter are gone while it still answers, up as it answered.
   WaitFor("k5861_current_amperes{line=\"b\"}", [](const auto& s) { return s.empty(); });
   EXPECT_TRUE(Query("k5861_current_amperes{line=\"b\"}").empty());
-  // The others are not held up.
-  const double cycles = Query("k5861_poll_cycles_total{line=\"a\",address=\"3\"}").at(0).value;
-  EXPECT_GT(WaitFor("k5861_poll_cycles_total{line=\"a\",address=\"3\"}",
-                    [cycles](const auto& s) { return s.size() == 1 && s[0].value > cycles + 2; })
-                .at(0)
-                .value,
-            cycles + 2);
   WaitFor("k5861_line:replies_lost:ratio_rate5m{line=\"b\"} > 0.05",
           [](const auto& s) { return !s.empty(); });
   Evaluate(queries, gave);
 
-  lineA.ClearFaults();
+  // Line b's turn while the voltmeter of line a stays silent: its ammeter answers again, then
+  // the line vanishes (its adapter pulled out) and comes back under the same name.
   lineB->ClearFaults();
-  EXPECT_EQ(WaitValue("k5861_instrument_up{line=\"a\",address=\"2\"}", 1), 1);
-  EXPECT_EQ(WaitValue("k5861_voltage_volts{line=\"a\",address=\"2\"}", 230.5), 230.5);
   EXPECT_EQ(WaitValue("k5861_current_amperes{line=\"b\"}", 4.75), 4.75);
-
-  // Line b vanishes (its adapter pulled out) and comes back under the same name.
   const double requestsBefore = Query("k5861_requests_total{line=\"b\"}").at(0).value;
   lineB.reset();
   EXPECT_EQ(WaitValue("k5861_port_open{line=\"b\"}", 0), 0);
@@ -278,6 +276,17 @@ TEST_F(PrometheusTest, ScrapedLinesShowReadingsSilenceAndAVanishedPort) {
   EXPECT_EQ(WaitValue("k5861_current_amperes{line=\"b\"}", 6.25), 6.25);
   EXPECT_GE(Query("k5861_port_lost_total{line=\"b\"}").at(0).value, 1);
   EXPECT_GT(Query("k5861_requests_total{line=\"b\"}").at(0).value, requestsBefore);
+
+  // The others of line a are not held up by the silent voltmeter, given up or identified again
+  // on each of its turns: the frequency meter's cycles go on.
+  EXPECT_GT(WaitFor("k5861_poll_cycles_total{line=\"a\",address=\"3\"}",
+                    [cycles](const auto& s) { return s.size() == 1 && s[0].value > cycles + 2; })
+                .at(0)
+                .value,
+            cycles + 2);
+  lineA.ClearFaults();
+  EXPECT_EQ(WaitValue("k5861_instrument_up{line=\"a\",address=\"2\"}", 1), 1);
+  EXPECT_EQ(WaitValue("k5861_voltage_volts{line=\"a\",address=\"2\"}", 230.5), 230.5);
 
   // The exporter ends: its target is down.
   EXPECT_EQ(exporter_->Stop(), 0) << exporter_->Said();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "service/settings_write.h"
 #include "service/user_text.h"
 #include "sim/line_simulator.h"
+#include "support/instant_line.h"
 #include "support/sim_line.h"
 #include "support/write_pauses.h"
 
@@ -75,6 +77,18 @@ class ServiceTest : public ::testing::Test {
     link = std::make_unique<Link>(hooks);
     link->OpenPort();
   }
+  // As Start, on the line that answers at once (support/instant_line.h): the link's fixed waits
+  // noted in `waits`, the pauses after the writes counted in `pauses`.
+  void StartInstant(std::vector<sim::Instrument> instruments) {
+    for (auto& instrument : instruments) {
+      instrument.baudIndex = kFast;
+      simLine.AddInstrument(instrument);
+    }
+    LinkHooks hooks = test::InstantLineHooks(simLine, &instantBaud, waits);
+    hooks.writePause = [this] { ++pauses.count; };
+    link = std::make_unique<Link>(hooks);
+    link->OpenPort();
+  }
 
   // Each request as "address command d0 d1 d2" in hex, once `count` have arrived.
   std::vector<std::string> Wire(std::size_t count) {
@@ -90,10 +104,12 @@ class ServiceTest : public ::testing::Test {
   TestLine session;
   std::unique_ptr<Link> link;
   test::WritePauses pauses;
+  std::shared_ptr<test::InstantLineLog> waits = std::make_shared<test::InstantLineLog>();
+  int instantBaud = kBaudRates[kFast];
 };
 
 TEST_F(ServiceTest, SearchFindsTheFirstAnsweringAddressAndStopsWhenAsked) {
-  Start({sim::Instrument::Make('F', 2, 2)});
+  StartInstant({sim::Instrument::Make('F', 2, 2)});
   Recorder progress;
   const SearchResult found = SearchLine(*link, progress);
   ASSERT_TRUE(found.address.has_value());
@@ -105,6 +121,10 @@ TEST_F(ServiceTest, SearchFindsTheFirstAnsweringAddressAndStopsWhenAsked) {
   const Identity identity = IdentityOf(link->ReplyFrame);
   EXPECT_EQ(identity.kind, 'F');
   EXPECT_EQ(identity.version, 2);
+  // The search's exchange at each address: its wait after the request and, where the first read
+  // brought nothing, the wait before the second.
+  const int wait = TransactWaitMs(19200), second = SecondReadWaitMs(19200);
+  EXPECT_EQ(waits->sleeps, (std::vector<int>{wait, second, wait, second, wait}));
 
   simLine.ClearTraffic();
   Recorder stopper(0);  // stops when first asked, after the first silent address
@@ -250,7 +270,7 @@ TEST_F(ServiceTest, CalibrationSendsValuesAndActivationsWithPauses) {
 }
 
 TEST_F(ServiceTest, UserTextIsPaddedCutAndSentOneCharacterEach) {
-  Start({sim::Instrument::Make('I', 2)});
+  StartInstant({sim::Instrument::Make('I', 2)});
   Recorder progress;
   WriteUserText(*link, 2, "Щит 4 — ввод 2, фидер с очень длинным названием", progress);
   const std::vector<std::string> wire = Wire(kUserTextLength);
@@ -277,7 +297,7 @@ class FieldsSeen : public PollView {
 };
 
 TEST_F(ServiceTest, CutRecordTriggersEveryInstrumentAndTheWalkReadsTheStoredReadings) {
-  Start({sim::Instrument::Make('P', 0)});
+  StartInstant({sim::Instrument::Make('P', 0)});
   RecordCut(*link, 0x0102);
   EXPECT_EQ(Wire(1), (std::vector<std::string>{"FA 77 02 01 00"}));
   EXPECT_EQ(pauses.count, 1);
@@ -316,7 +336,7 @@ class Collect : public SampleSink {
 TEST_F(ServiceTest, AdcCaptureEndsAtCountStopRefusalOrSilence) {
   sim::Instrument wattmeter = sim::Instrument::Make('P', 0);
   wattmeter.adcSamples[3] = {-5, 7, 300};
-  Start({wattmeter});
+  StartInstant({wattmeter});
   struct Case {
     const char* name;
     std::uint8_t address;

@@ -200,7 +200,8 @@ TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween
   EXPECT_EQ(steps.progress.back(), std::make_pair(8, 8));
 }
 
-TEST_F(SurveyTest, GoesRateByRateAndStopsAtTheFirstHitUnlessAll) {
+// The walk over rates and addresses, on the line that answers at once.
+TEST(SurveyOverAnInstantLine, GoesRateByRateAndStopsAtTheFirstHitUnlessAll) {
   struct Case {
     bool all;
     std::vector<std::string> hits;
@@ -209,23 +210,20 @@ TEST_F(SurveyTest, GoesRateByRateAndStopsAtTheFirstHitUnlessAll) {
   for (const Case& c : {Case{true, {"3 2400 U 1", "5 9600 F 3", "3 19200 Q 2"}, 3 * 4 + 3},
                         Case{false, {"3 2400 U 1"}, 2 + 1}}) {
     SCOPED_TRACE(c.all ? "all" : "first");
-    simLine.Stop();
-    Start({});
-    simLine.ClearTraffic();
-    simLine.WithInstruments([](std::vector<sim::Instrument>& list) {
-      list = {At('U', 3, 2400), At('F', 5, 9600, 3), At('Q', 3, 19200, 2)};
-    });
-    requests = 0;
+    sim::LineEngine engine;
+    for (const auto& instrument : {At('U', 3, 2400), At('F', 5, 9600, 3), At('Q', 3, 19200, 2)})
+      engine.AddInstrument(instrument);
+    RateLine line;
+    Link link(test::InstantLineHooks(engine, &line.baud, std::make_shared<test::InstantLineLog>()));
     SurveyPlan plan;
     plan.first = 2;
     plan.last = 5;
     plan.bauds = {2400, 9600, 19200};
     plan.all = c.all;
-    plan.replyWaitMs = 150;  // the walk is the point here, not how soon silence is taken
     Steps steps;
-    const SurveyResult result = SurveyLine(*link, line, plan, steps);
+    const SurveyResult result = SurveyLine(link, line, plan, steps);
     EXPECT_EQ(Texts(result.hits), c.hits);
-    const std::vector<std::string> wire = Wire();
+    const std::vector<std::string> wire = WireText(engine.Requests());
     EXPECT_EQ(wire.size(), c.requests);
     ASSERT_FALSE(wire.empty());
     EXPECT_EQ(wire.front(), "2400: 02 9E 00");
