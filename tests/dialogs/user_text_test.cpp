@@ -163,6 +163,7 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
       {"cyrillic", QStringLiteral("Щит №1 Ёж"), cyrillic, QStringLiteral("Щит №1 Ёж")},
   };
   StartLine({sim::Instrument::Make('I', 0)});
+  InstantLine();
   WatchCursorInPauses();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +187,7 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
 
 TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
   StartLine({sim::Instrument::Make('P', 2, 7)});
+  InstantLine();
   OnNext<TFormUserText>([](TFormUserText& d) {
     d.EditNewUserText->setText(QStringLiteral("abc"));
     d.ButtonOK->click();
@@ -228,7 +230,7 @@ TEST_F(UserTextTest, TheReportNamesWhatTheInstrumentHoldsOrWhatWentWrong) {
            "Текст отправлен по адресу 0, но не прочитан: нет ответа на 2 из 32 запросов")},
   };
   StartLine({sim::Instrument::Make('U', 0)});
-  ShortReads();
+  InstantLine();
   form->OpenMonitor();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +258,7 @@ TEST_F(UserTextTest, TheReportNamesWhatTheInstrumentHoldsOrWhatWentWrong) {
 
 TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
   StartLine({});
+  InstantLine();
   OnNext<TFormUserText>([](TFormUserText& d) { d.ButtonOK->click(); });
   OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonNo->click(); });
   form->ButtonUserMsg->click();
@@ -268,6 +271,7 @@ TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
 
 TEST_F(UserTextTest, CharactersOutsideTheCodePage_AreNamedAndNothingIsSent) {
   StartLine({sim::Instrument::Make('I', 0)});
+  InstantLine();
   bool stillOpen = false;
   OpenUserText([&](TFormUserText& d) {
     d.EditNewUserText->setText(QStringLiteral("Café 中 😀 é"));
