@@ -97,6 +97,8 @@ TEST_F(MainWindowTest, PollIntervalFollowsTheBaudBox) {
     int intervalMs;
   };
   StartLine({sim::Instrument::Make('U', 0)}, 0);
+  // The identification at 110 baud takes no line time; the ticks keep the rate's interval.
+  InstantLine(0);
   line.WithInstruments([](auto& instruments) { instruments[0].baudIndex = -1; });  // any rate
   for (const Row row : {Row{0, 1000}, Row{8, 6}}) {
     SCOPED_TRACE(row.baudIndex);
@@ -111,6 +113,7 @@ TEST_F(MainWindowTest, PollIntervalFollowsTheBaudBox) {
 
 TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
   StartLine({sim::Instrument::Make('U', 0, 4)});
+  InstantLine();
   form->SpeedButtonStart->click();
   form->SpeedButtonStop->click();
   const QString label = form->Label1->text();
@@ -125,7 +128,9 @@ TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
   EXPECT_EQ(ShownKindEdits(*form), shown);
   // The cycle sends nothing for such a kind but keeps ticking.
   line.ClearTraffic();
-  WaitUntil([] { return false; }, 300ms);
+  int ticks = 0;
+  QObject::connect(form->Timer1, &ui::PreciseTimer::timeout, form.get(), [&ticks] { ++ticks; });
+  EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }));
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->Poll.PollStage, 0);
   EXPECT_TRUE(Requests().empty());
@@ -224,6 +229,8 @@ class LostLineTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     StartLine({sim::Instrument::Make('U', 0)});
+    EXPECT_EQ(form->ReconnectIntervalMs(), kReconnectIntervalMs);
+    form->SetReconnectIntervalMs(kLookMs);
     stable = std::filesystem::temp_directory_path() /
              ("k5861-by-id-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -265,6 +272,10 @@ class LostLineTest : public MainWindowTest {
     std::filesystem::create_symlink(back.DevicePath(), stable);
   }
 
+  // The wait for the lost device looks this often here; the waits below span a few looks.
+  static constexpr int kLookMs = 50;
+  static constexpr std::chrono::milliseconds kFewLooks{4 * kLookMs};
+
   std::filesystem::path stable;
   QString lostText;
   sim::LineSimulator back;
@@ -280,7 +291,7 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
   QTimer turn;
   QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
   turn.start(10);
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 700ms));
+  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
   turn.stop();
   EXPECT_GE(turns, 5);
   EXPECT_EQ(form->Label1->text(), lostText);
@@ -301,7 +312,7 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
 TEST_F(LostLineTest, StopEndsTheWaitForTheLostAdapter) {
   form->SpeedButtonStop->click();
   PlugBackIn();
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 1200ms));
+  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
   EXPECT_TRUE(back.Requests().empty());
 }
 
@@ -410,6 +421,7 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
 
 TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   TFormTrend* trend = form->Trend();
   ASSERT_NE(trend, nullptr);
   EXPECT_FALSE(trend->isVisible());

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <set>
 
@@ -51,12 +52,23 @@ class OverviewTest : public UiFixture {
     EXPECT_EQ(overview->windowTitle(), QStringLiteral("Обзор линии"));
   }
   // The overview's link over the same line (its instruments, faults and request log) through a
-  // port that takes no time, its fixed waits noted (instant_line.h): for the polling, where the
-  // rows and the order of the requests are the point, not the line's pacing.
+  // port that takes no time, its fixed waits noted (instant_line.h), a step every millisecond:
+  // for the polling, where the rows and the order of the requests are the point, not the line's
+  // pacing.
   void OverviewOnInstantLine() {
     const LinkHooks instant = InstantLineHooks(line, nullptr, std::make_shared<InstantLineLog>());
     overview->HooksForTests().openPort = instant.openPort;
     overview->HooksForTests().sleepMs = instant.sleepMs;
+    overview->SetStepIntervalMs(1);
+  }
+  // Runs the events through `steps` of the overview's step intervals (each counted by a timer of
+  // that interval), for a look at what the overview did not do meanwhile.
+  void ThroughSteps(int steps) {
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+    beat.start(overview->StepIntervalMs());
+    EXPECT_TRUE(WaitUntil([&] { return beats >= steps; }));
   }
   // Surveys addresses 0..3 at every rate; false when it does not end.
   bool SurveyEveryRate() {
@@ -157,20 +169,22 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   // Stop holds the work; released it goes on.
   overview->ButtonPause->click();
   line.ClearTraffic();
-  WaitUntil([] { return false; }, 200ms);
+  ThroughSteps(20);
   EXPECT_TRUE(Requests().empty());
   overview->ButtonPause->click();
   ASSERT_TRUE(WaitUntil([&] { return !Requests().empty(); }));
 
   // A double click: the main window takes the wattmeter's address and rate and polls it; the
   // overview keeps off the port meanwhile.
+  InstantLine();
   emit table.cellDoubleClicked(RowOf(1), 0);
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->SpinEditAdr->value(), 1);
   EXPECT_EQ(form->ComboBoxBaudRate->currentIndex(), k19200);
   ASSERT_TRUE(WaitUntil([&] { return !form->EditQ->text().isEmpty(); }));
   line.ClearTraffic();
-  WaitUntil([] { return false; }, 300ms);
+  ThroughSteps(20);
+  EXPECT_GE(Requests().size(), 2u) << "the main window polls on";
   for (int address : RequestAddresses()) EXPECT_EQ(address, 1);
   EXPECT_TRUE(boxes.empty());
 }

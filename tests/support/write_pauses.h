@@ -37,11 +37,11 @@ class WritePauses {
     };
   }
 
-  int count = 0;  // pauses noted
+  int count = 0;                 // pauses noted
+  std::function<void()> during;  // called at each pause, e.g. to look at the window then
   // The port in use puts each request in the line's log within its write, whatever the line
   // (the instant line): a pause waits for nothing more.
   bool requestsLoggedAtWrite = false;
-  std::function<void()> during;  // called at each pause, e.g. to look at the window then
 
  private:
   std::size_t expected_ = 0;  // requests in the log once the last one written is taken
