@@ -384,6 +384,7 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
       {'U', Qt::AltModifier, false, Qt::Key_G},
   };
   StartLine({});
+  InstantLine();
   KeyCounter counter;
   form->EditUa->installEventFilter(&counter);
   for (const auto& row : rows) {

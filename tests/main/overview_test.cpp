@@ -114,8 +114,10 @@ class OverviewTest : public UiFixture {
 // Through the main window's port, opened and closed for each address at each rate.
 TEST_F(OverviewTest, FindsEveryInstrumentAtItsRate) {
   StartThreeInstruments();
-  // Silent addresses cost the overview's ports a short read, not the designed time-outs.
+  // Silent addresses cost the overview's ports a short read, not the designed time-outs; the
+  // steps follow each other sooner than designed.
   overview->HooksForTests().openPort = OpenWithShortReads;
+  overview->SetStepIntervalMs(1);
   // The rates below 9600, where nobody listens, are surveyed by a probe that notes them and
   // hears nobody (even the quick survey listens most of a second per address at 110 baud); 9600
   // and 19200 by the window's own, each finding only the instruments listening at its rate.
