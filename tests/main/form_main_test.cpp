@@ -51,6 +51,9 @@ void SetOnlyInstrument(sim::LineSimulator& line, char kind, std::uint8_t version
   });
 }
 
+// The start, the poll and the stop at the line's own pace: a start while running, a stop and
+// the next start, the poll tick, the lost adapter. The tests of what the window shows and
+// guards take the line time out (InstantLine).
 class MainWindowTest : public UiFixture {};
 
 TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
@@ -74,6 +77,7 @@ TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
       {'F', 3, "Частотомер MH5861/TH5861, версия 3", {"EditUa", "EditMin", "EditMax"}},
   };
   StartLine({});
+  InstantLine();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kind);
     SetOnlyInstrument(line, row.kind, row.version);
@@ -189,6 +193,7 @@ TEST_F(MainWindowTest, ChangingPortBaudOrAddressStops) {
       {"address", [](TFormMain& f) { f.SpinEditAdr->setValue(5); }},
   };
   StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     form->SpinEditAdr->setValue(0);
@@ -318,6 +323,7 @@ TEST_F(LostLineTest, StopEndsTheWaitForTheLostAdapter) {
 
 TEST_F(MainWindowTest, CalibrationNeedsAddressZero) {
   StartLine({sim::Instrument::Make('U', 0), sim::Instrument::Make('U', 7)});
+  InstantLine();
   for (int address : {7, 0}) {
     SCOPED_TRACE(address);
     boxes.clear();
@@ -342,6 +348,7 @@ TEST_F(MainWindowTest, CalibrationNeedsAddressZero) {
 
 TEST_F(MainWindowTest, ServiceButtonsAndExitStop) {
   StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
   for (QPushButton* button :
        {form->ButtonSettinds, form->ButtonUserMsg, form->ButtonCuts, form->ButtonExit}) {
     SCOPED_TRACE(button->objectName().toStdString());
