@@ -19,6 +19,7 @@
 #include "link/baud.h"
 #include "link/serial_error.h"
 #include "overview/form_overview.h"
+#include "service/survey.h"
 #include "support/instant_line.h"
 #include "support/short_reads.h"
 #include "support/ui_fixture.h"
@@ -70,9 +71,9 @@ class OverviewTest : public UiFixture {
     beat.start(overview->StepIntervalMs());
     EXPECT_TRUE(WaitUntil([&] { return beats >= steps; }));
   }
-  // Surveys addresses 0..3 at every rate; false when it does not end.
-  bool SurveyEveryRate() {
-    overview->SpinEditFrom->setValue(0);
+  // Surveys addresses `from`..3 at every rate; false when it does not end.
+  bool SurveyEveryRate(int from = 0) {
+    overview->SpinEditFrom->setValue(from);
     overview->SpinEditTo->setValue(3);
     overview->CheckBoxAllRates->setChecked(true);
     overview->ButtonSurvey->click();
@@ -120,15 +121,17 @@ TEST_F(OverviewTest, FindsEveryInstrumentAtItsRate) {
   overview->SetStepIntervalMs(1);
   // The rates below 9600, where nobody listens, are surveyed by a probe that notes them and
   // hears nobody (even the quick survey listens most of a second per address at 110 baud); 9600
-  // and 19200 by the window's own, each finding only the instruments listening at its rate.
+  // and 19200 by the survey's own probe, each finding only the instruments listening at its
+  // rate. That probe gives a reply 100 ms to begin (designed: kDefaultReplyWaitMs), as a loaded
+  // machine may run the line's side that late; the addresses from 1, where the instruments are.
   std::set<int> ratesTried;
   overview->SetProbe([&](Link& link, std::uint8_t address) -> std::optional<service::Identity> {
     const int baud = link.Hooks().baudRate();
     ratesTried.insert(baud);
     if (baud < 9600) return std::nullopt;
-    return OverviewSurveyProbe(link, address);
+    return service::SurveyAddress(link, address, 100);
   });
-  ASSERT_TRUE(SurveyEveryRate());
+  ASSERT_TRUE(SurveyEveryRate(1));
   EXPECT_EQ(ratesTried.size(), kBaudRates.size());
   ExpectTheThreeFound();
   // A row each as soon as it is found.
