@@ -89,7 +89,7 @@ TEST_F(FindApparatTest, OpensWaitingWithFocusOnStop) {
 
 // The search on the paced line; the tests after it take the line time out.
 TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
-  StartLine({sim::Instrument::Make('U', 2)});
+  StartLine({sim::Instrument::Make('U', 1)});
   ShortReads();  // the silent addresses give up early; what goes on the wire stays the same
   Seen seen;
   RunNextSearch(&seen);
@@ -97,16 +97,16 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(form->DeviceFound);
-  EXPECT_EQ(form->SpinEditAdr->value(), 2);
+  EXPECT_EQ(form->SpinEditAdr->value(), 1);
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_TRUE(form->Label1->text().startsWith("Вольтметр"));
-  EXPECT_EQ(seen.panel, QString("Адрес: 2"));
-  EXPECT_EQ(seen.progress, 2);
+  EXPECT_EQ(seen.panel, QString("Адрес: 1"));
+  EXPECT_EQ(seen.progress, 1);
 
   // The identification at 0, then the scan from 0 on, each asking 0x9E with d0 = 0.
   std::vector<int> expected{0};
-  for (int a : Range(0, 2)) expected.push_back(a);
+  for (int a : Range(0, 1)) expected.push_back(a);
   const auto requests = Requests();
   ASSERT_GE(requests.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -121,7 +121,7 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
     return all.size() > expected.size() + 2 && all.back() != kCmdReadInfo;
   }));
   const auto addresses = RequestAddresses();
-  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 2) << i;
+  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 1) << i;
 }
 
 TEST_F(FindApparatTest, DeclinedSearchShowsNotFoundAndStops) {
