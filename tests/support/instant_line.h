@@ -1,10 +1,10 @@
 // The simulator's line behind a port that takes no time: each request is answered at once by
 // the line's instruments and faults (sim::LineEngine), a wait for input returns at once with
-// what the line has answered, and the link's fixed waits are noted instead of slept; a port
+// what the line has answered, and the link's fixed waits are noted instead of slept. A port
 // that vanishes (Fault::Vanish) hands over what came of the reply, then fails every call as a
-// hang-up. For tests
-// that walk many addresses or cycles and check what goes on the wire and which waits were
-// asked for, not the pacing itself (that stays with the tests on the paced line).
+// hang-up. For tests that walk many addresses or cycles and check what goes on the wire and
+// which waits were asked for, not the pacing itself (that stays with the tests on the paced
+// line).
 // Header-only and free of the window toolkit.
 #pragma once
 

@@ -66,8 +66,8 @@ class UiFixture : public ::testing::Test {
   // (instant_line.h): no line time and no read time-outs, the link's fixed waits noted in
   // `instantLog` instead of slept, each write pause noted without waiting for the line. The poll
   // ticks come every `pollIntervalMs` (0: the rate's designed interval). For tests of what the
-  // window shows and what goes on the wire, not of the pacing; a vanishing port stays with the
-  // paced line.
+  // window shows and what goes on the wire, not of the pacing. A port that vanishes there opens
+  // again at once: the lost adapter's wait and return stay with the paced line.
   void InstantLine(int pollIntervalMs = 1);
 
   // Pumps events until `done` holds; false when `timeout` passed first.
