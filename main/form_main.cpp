@@ -50,8 +50,6 @@ namespace k5861 {
 namespace {
 
 constexpr int kDesignWidth = 701;
-// How often a lost device is looked for.
-constexpr int kReconnectIntervalMs = 500;
 constexpr int kDesignHeight = 487;
 constexpr int kDesignLeft = 204;
 constexpr int kDesignTop = 312;
@@ -443,6 +441,10 @@ int TFormMain::WriteReportMs() const { return reportTimer_->interval(); }
 
 void TFormMain::SetWriteReportMs(int ms) { reportTimer_->setInterval(ms); }
 
+int TFormMain::ReconnectIntervalMs() const { return reconnectTimer_->interval(); }
+
+void TFormMain::SetReconnectIntervalMs(int ms) { reconnectTimer_->setInterval(ms); }
+
 void TFormMain::ReportWrite(const QString& text) {
   Label1->setText(text);
   Label1->adjustSize();
@@ -793,7 +795,9 @@ void TFormMain::StartPollTicks(std::function<void()> tick, const void* owner) {
   PollHandler = std::move(tick);
   PollOwner = owner;
   const int baud = BaudRate();
-  Timer1->setInterval(PollIntervalMs(baud > 0 ? baud : kBaudRates[kDefaultBaudIndex]));
+  Timer1->setInterval(pollIntervalMs_ > 0
+                          ? pollIntervalMs_
+                          : PollIntervalMs(baud > 0 ? baud : kBaudRates[kDefaultBaudIndex]));
   Timer1->start();
 }
 

@@ -63,6 +63,8 @@ struct MainOptions {
 // How long the status panel says what a write left in the instrument before its own text
 // returns.
 inline constexpr int kWriteReportMs = 6000;
+// How often the wait for a lost device looks whether it is back.
+inline constexpr int kReconnectIntervalMs = 500;
 
 // The status line while the line is lost: "Связь потеряна: <port> (<reason>)".
 QString LostLinkStatus(const QString& port, const QString& reason);
@@ -201,6 +203,14 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   // tests that do not look at this time itself shorten it.
   int WriteReportMs() const;
   void SetWriteReportMs(int ms);
+  // The time between poll ticks: 110 bit times of the baud box's rate (PollIntervalMs) unless
+  // a test that does not look at the pacing sets its own here (ms > 0; 0 returns to the
+  // rate's). Takes effect at the next start of the ticks.
+  void SetPollIntervalMs(int ms) { pollIntervalMs_ = ms > 0 ? ms : 0; }
+  // How often the wait for a lost device looks whether it is back, ms (kReconnectIntervalMs);
+  // tests that do not look at this time itself shorten it.
+  int ReconnectIntervalMs() const;
+  void SetReconnectIntervalMs(int ms);
 
   // --- The line overview (F9), a window of its own made at its first opening. ---
   void OpenOverview();
@@ -265,6 +275,7 @@ class TFormMain : public QMainWindow, public PollView, public DialogHost {
   QWidget* client_ = nullptr;  // the designed client area, inside a scroll area
   // Ends a write's report in the status panel.
   QTimer* reportTimer_ = nullptr;
+  int pollIntervalMs_ = 0;  // 0: the baud box's rate sets the poll interval
   QString designedStatus_;
   // The key press seen last by the key preview, and where (its propagation is not a new press).
   const QEvent* lastKeyEvent_ = nullptr;

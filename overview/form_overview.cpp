@@ -184,6 +184,10 @@ TFormOverview::~TFormOverview() {
   link_.ClosePort();
 }
 
+int TFormOverview::StepIntervalMs() const { return stepTimer_->interval(); }
+
+void TFormOverview::SetStepIntervalMs(int ms) { stepTimer_->setInterval(ms); }
+
 void TFormOverview::StartSurvey() {
   instruments_.clear();
   TableInstruments->setRowCount(0);

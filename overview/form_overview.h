@@ -98,6 +98,10 @@ class TFormOverview : public QWidget {
   // sets portName, baudRate and traffic itself; left alone, the others keep their designed
   // defaults (the system's serial port with the designed time-outs, real waits).
   LinkHooks& HooksForTests() { return link_.Hooks(); }
+  // The time between two steps, ms (a few by design); tests that do not look at the pacing
+  // shorten it. Takes effect at once.
+  int StepIntervalMs() const;
+  void SetStepIntervalMs(int ms);
 
   // What a row shows, for tests and the window's own use.
   struct Instrument {

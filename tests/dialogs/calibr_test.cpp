@@ -204,6 +204,7 @@ TEST_F(CalibrTest, Yes_SendsTheKindsRowsInOrder) {
       {"unknown kind", 'Z', 0, "5", "100", {&D::CheckBoxIa, &D::CheckBoxUa}, {}, {}},
   };
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearTraffic();

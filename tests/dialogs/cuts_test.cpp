@@ -107,6 +107,7 @@ TEST_F(CutsTest, WattmeterReadsFourteenItemsInOrderAndAFailedItemShowsMarks) {
   auto wattmeter = sim::Instrument::Make('P', 3);
   for (const Item& item : items) wattmeter.cutReadings[{item.quantity, item.phase}] = item.value;
   StartLine({wattmeter});
+  InstantLine();
   form->SpinEditAdr->setValue(3);
   // Item 4 (second voltage request) gets no reply.
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadCutVoltage, .skip = 1});
@@ -167,6 +168,7 @@ TEST_F(CutsTest, RecordGoesToAddress250WithTheCutNumberAfterIdentifying) {
 
 TEST_F(CutsTest, SilentInstrumentShowsNotFoundAndStartsNoTick) {
   StartLine({sim::Instrument::Make('I', 9)});  // nothing answers at address 0
+  InstantLine();
 
   QString caption;
   InCuts([&](TFormCuts& d) {

@@ -67,6 +67,7 @@ class FindApparatTest : public UiFixture {
 
 TEST_F(FindApparatTest, OpensWaitingWithFocusOnStop) {
   StartLine({});
+  InstantLine();
   bool opened = false;
   OnNext<TFormFindApparat>([&](TFormFindApparat& dialog) {
     opened = true;
@@ -86,24 +87,26 @@ TEST_F(FindApparatTest, OpensWaitingWithFocusOnStop) {
   EXPECT_TRUE(opened);
 }
 
+// The search on the paced line; the tests after it take the line time out.
 TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
-  StartLine({sim::Instrument::Make('U', 3)});
+  StartLine({sim::Instrument::Make('U', 1)});
+  ShortReads();  // the silent addresses give up early; what goes on the wire stays the same
   Seen seen;
   RunNextSearch(&seen);
   form->SpeedButtonStart->click();
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(form->DeviceFound);
-  EXPECT_EQ(form->SpinEditAdr->value(), 3);
+  EXPECT_EQ(form->SpinEditAdr->value(), 1);
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_TRUE(form->Label1->text().startsWith("Вольтметр"));
-  EXPECT_EQ(seen.panel, QString("Адрес: 3"));
-  EXPECT_EQ(seen.progress, 3);
+  EXPECT_EQ(seen.panel, QString("Адрес: 1"));
+  EXPECT_EQ(seen.progress, 1);
 
   // The identification at 0, then the scan from 0 on, each asking 0x9E with d0 = 0.
   std::vector<int> expected{0};
-  for (int a : Range(0, 3)) expected.push_back(a);
+  for (int a : Range(0, 1)) expected.push_back(a);
   const auto requests = Requests();
   ASSERT_GE(requests.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -118,11 +121,12 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
     return all.size() > expected.size() + 2 && all.back() != kCmdReadInfo;
   }));
   const auto addresses = RequestAddresses();
-  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 3) << i;
+  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 1) << i;
 }
 
 TEST_F(FindApparatTest, DeclinedSearchShowsNotFoundAndStops) {
   StartLine({sim::Instrument::Make('U', 5)});
+  InstantLine();
   OnNext<TFormFindApparat>([](TFormFindApparat& dialog) { dialog.ButtonNo->click(); });
   form->SpeedButtonStart->click();
 
@@ -132,6 +136,7 @@ TEST_F(FindApparatTest, DeclinedSearchShowsNotFoundAndStops) {
 
 TEST_F(FindApparatTest, EscBeforeTheSearchTriesAddressZeroOnly) {
   StartLine({sim::Instrument::Make('U', 5)});
+  InstantLine();
   bool stayedOpen = false;
   OnNext<TFormFindApparat>([&](TFormFindApparat& dialog) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -149,9 +154,11 @@ TEST_F(FindApparatTest, EscBeforeTheSearchTriesAddressZeroOnly) {
 
 TEST_F(FindApparatTest, StopDuringTheSearchEndsItAfterTheAttempt) {
   StartLine({sim::Instrument::Make('U', 200)});
+  InstantLine();
   OnNext<TFormFindApparat>([](TFormFindApparat& dialog) {
-    // Seen after the first attempt, whose unanswered exchange takes far longer than this.
-    QTimer::singleShot(20, dialog.ButtonNo, &QPushButton::click);
+    // Handled when the first attempt pumps messages, before its request goes out; the search
+    // looks at it once that attempt is unanswered.
+    QTimer::singleShot(0, dialog.ButtonNo, &QPushButton::click);
     dialog.ButtonOK->click();
   });
   form->SpeedButtonStart->click();
@@ -162,6 +169,7 @@ TEST_F(FindApparatTest, StopDuringTheSearchEndsItAfterTheAttempt) {
 
 TEST_F(FindApparatTest, AnAnswerToTheAttemptInProgressCountsDespiteStop) {
   StartLine({sim::Instrument::Make('I', 0)});
+  InstantLine();
   line.AddFault({.fault = sim::Fault::Silent,
                  .address = 0,
                  .command = kCmdReadInfo,
@@ -181,9 +189,11 @@ TEST_F(FindApparatTest, AnAnswerToTheAttemptInProgressCountsDespiteStop) {
 
 TEST_F(FindApparatTest, CloseBoxDuringTheSearchDoesNotStopIt) {
   StartLine({sim::Instrument::Make('P', 2)});
+  InstantLine();
   bool closeTried = false;
   OnNext<TFormFindApparat>([&](TFormFindApparat& dialog) {
-    QTimer::singleShot(20, &dialog, [&dialog, &closeTried] {
+    // Handled when the first attempt pumps messages: the search is running then.
+    QTimer::singleShot(0, &dialog, [&dialog, &closeTried] {
       closeTried = true;
       dialog.close();
     });
@@ -200,6 +210,7 @@ TEST_F(FindApparatTest, CloseBoxDuringTheSearchDoesNotStopIt) {
 
 TEST_F(FindApparatTest, FoundAtTheCurrentAddressKeepsThePortOpen) {
   StartLine({sim::Instrument::Make('U', 3)});
+  InstantLine();
   form->SpinEditAdr->setValue(3);
   line.AddFault({.fault = sim::Fault::Silent,
                  .address = 3,
@@ -216,11 +227,12 @@ TEST_F(FindApparatTest, FoundAtTheCurrentAddressKeepsThePortOpen) {
 }
 
 TEST_F(FindApparatTest, FindsAnInstrumentOnTheLastAttempt) {
-  // Every other address holds an instrument whose replies never check out, so each of the
-  // 255 failed attempts ends as soon as its reply is in instead of after the read time-outs.
+  // Every other address holds an instrument whose replies never check out: a reply that is
+  // there but garbled finds nobody.
   std::vector<sim::Instrument> instruments;
   for (int a = 0; a <= 255; ++a) instruments.push_back(sim::Instrument::Make('U', a));
   StartLine(instruments);
+  InstantLine();
   for (int a = 0; a < 255; ++a)
     line.AddFault(
         {.fault = sim::Fault::BadChecksum, .address = a, .command = kCmdReadInfo, .count = -1});

@@ -179,6 +179,7 @@ TEST_F(ReadAdcTest, CountZeroReplacesTheFileWithAnEmptyOneAndSendsNothing) {
 
 TEST_F(ReadAdcTest, AFailedExchangeEndsTheCaptureWithTheSamplesBeforeIt) {
   StartLine({WithSamples('P', 0, 1, {11, 22, 33, 44, 55})});
+  InstantLine();
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadAdcSample, .skip = 3});
   const QString path = dir.filePath("short.txt");
 

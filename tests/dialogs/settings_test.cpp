@@ -168,6 +168,7 @@ TEST_F(SettingsTest, ChangedValues_AreEncodedWithTheKindsCommands) {
       {'Z', "100", "1", "1", "1", {}},  // not a known kind: nothing at all
   };
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     line.ClearTraffic();

@@ -119,7 +119,8 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
 
 // The one test that keeps real pauses: 32 requests, a pause after each; the first
 // kRealPauses of them waited as the link waits them (200 ms), the others noted, so that a
-// pause the window leaves out or shortens shows without 6 s of waiting.
+// pause the window leaves out or shortens shows without 6 s of waiting. The spacing is taken
+// where the window writes: the line's side may take a request late on a loaded machine.
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   constexpr int kRealPauses = 3;
   StartLine({sim::Instrument::Make('U', 0, 4)});
@@ -130,18 +131,21 @@ TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
     ++real;
     std::this_thread::sleep_for(kWritePause);
   };
+  std::vector<std::chrono::steady_clock::time_point> written;  // each text request's write
+  hooks.traffic = [&written, observed = hooks.traffic](const TrafficEvent& event) {
+    if (event.kind == TrafficEvent::Kind::Request && event.bytes[kReqCommand] == kCmdWriteTextChar)
+      written.push_back(std::chrono::steady_clock::now());
+    observed(event);
+  };
   OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
   EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   ExpectText(PromptBytes(), 0);
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_EQ(form->DeviceVersion, 4);
-  const auto requests = TextRequests();
-  ASSERT_EQ(requests.size(), 32u);
   EXPECT_EQ(real + pauses.count, 32);
+  ASSERT_EQ(written.size(), 32u);
   for (std::size_t i = 1; i <= kRealPauses; ++i)
-    EXPECT_GE(requests[i].firstByte - requests[i - 1].firstByte, 150ms) << i;
-  EXPECT_GE(requests[kRealPauses].firstByte - requests.front().firstByte,
-            kRealPauses * 200ms - 100ms);
+    EXPECT_GE(written[i] - written[i - 1], kWritePause) << i;
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -163,6 +167,7 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
       {"cyrillic", QStringLiteral("Щит №1 Ёж"), cyrillic, QStringLiteral("Щит №1 Ёж")},
   };
   StartLine({sim::Instrument::Make('I', 0)});
+  InstantLine();
   WatchCursorInPauses();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +191,7 @@ TEST_F(UserTextTest, EditedText_IsPaddedOrSentWhole_InCodePage866) {
 
 TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
   StartLine({sim::Instrument::Make('P', 2, 7)});
+  InstantLine();
   OnNext<TFormUserText>([](TFormUserText& d) {
     d.EditNewUserText->setText(QStringLiteral("abc"));
     d.ButtonOK->click();
@@ -228,7 +234,7 @@ TEST_F(UserTextTest, TheReportNamesWhatTheInstrumentHoldsOrWhatWentWrong) {
            "Текст отправлен по адресу 0, но не прочитан: нет ответа на 2 из 32 запросов")},
   };
   StartLine({sim::Instrument::Make('U', 0)});
-  ShortReads();
+  InstantLine();
   form->OpenMonitor();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +262,7 @@ TEST_F(UserTextTest, TheReportNamesWhatTheInstrumentHoldsOrWhatWentWrong) {
 
 TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
   StartLine({});
+  InstantLine();
   OnNext<TFormUserText>([](TFormUserText& d) { d.ButtonOK->click(); });
   OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonNo->click(); });
   form->ButtonUserMsg->click();
@@ -268,6 +275,7 @@ TEST_F(UserTextTest, NotFound_SendsNothingAndCloses) {
 
 TEST_F(UserTextTest, CharactersOutsideTheCodePage_AreNamedAndNothingIsSent) {
   StartLine({sim::Instrument::Make('I', 0)});
+  InstantLine();
   bool stillOpen = false;
   OpenUserText([&](TFormUserText& d) {
     d.EditNewUserText->setText(QStringLiteral("Café 中 😀 é"));

@@ -51,6 +51,9 @@ void SetOnlyInstrument(sim::LineSimulator& line, char kind, std::uint8_t version
   });
 }
 
+// The start, the poll and the stop at the line's own pace: a start while running, a stop and
+// the next start, the poll tick, the lost adapter. The tests of what the window shows and
+// guards take the line time out (InstantLine).
 class MainWindowTest : public UiFixture {};
 
 TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
@@ -74,6 +77,7 @@ TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
       {'F', 3, "Частотомер MH5861/TH5861, версия 3", {"EditUa", "EditMin", "EditMax"}},
   };
   StartLine({});
+  InstantLine();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kind);
     SetOnlyInstrument(line, row.kind, row.version);
@@ -97,6 +101,8 @@ TEST_F(MainWindowTest, PollIntervalFollowsTheBaudBox) {
     int intervalMs;
   };
   StartLine({sim::Instrument::Make('U', 0)}, 0);
+  // The identification at 110 baud takes no line time; the ticks keep the rate's interval.
+  InstantLine(0);
   line.WithInstruments([](auto& instruments) { instruments[0].baudIndex = -1; });  // any rate
   for (const Row row : {Row{0, 1000}, Row{8, 6}}) {
     SCOPED_TRACE(row.baudIndex);
@@ -111,6 +117,7 @@ TEST_F(MainWindowTest, PollIntervalFollowsTheBaudBox) {
 
 TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
   StartLine({sim::Instrument::Make('U', 0, 4)});
+  InstantLine();
   form->SpeedButtonStart->click();
   form->SpeedButtonStop->click();
   const QString label = form->Label1->text();
@@ -125,7 +132,9 @@ TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
   EXPECT_EQ(ShownKindEdits(*form), shown);
   // The cycle sends nothing for such a kind but keeps ticking.
   line.ClearTraffic();
-  WaitUntil([] { return false; }, 300ms);
+  int ticks = 0;
+  QObject::connect(form->Timer1, &ui::PreciseTimer::timeout, form.get(), [&ticks] { ++ticks; });
+  EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }));
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->Poll.PollStage, 0);
   EXPECT_TRUE(Requests().empty());
@@ -184,6 +193,7 @@ TEST_F(MainWindowTest, ChangingPortBaudOrAddressStops) {
       {"address", [](TFormMain& f) { f.SpinEditAdr->setValue(5); }},
   };
   StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     form->SpinEditAdr->setValue(0);
@@ -224,6 +234,8 @@ class LostLineTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     StartLine({sim::Instrument::Make('U', 0)});
+    EXPECT_EQ(form->ReconnectIntervalMs(), kReconnectIntervalMs);
+    form->SetReconnectIntervalMs(kLookMs);
     stable = std::filesystem::temp_directory_path() /
              ("k5861-by-id-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -265,6 +277,10 @@ class LostLineTest : public MainWindowTest {
     std::filesystem::create_symlink(back.DevicePath(), stable);
   }
 
+  // The wait for the lost device looks this often here; the waits below span a few looks.
+  static constexpr int kLookMs = 50;
+  static constexpr std::chrono::milliseconds kFewLooks{4 * kLookMs};
+
   std::filesystem::path stable;
   QString lostText;
   sim::LineSimulator back;
@@ -280,7 +296,7 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
   QTimer turn;
   QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
   turn.start(10);
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 700ms));
+  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
   turn.stop();
   EXPECT_GE(turns, 5);
   EXPECT_EQ(form->Label1->text(), lostText);
@@ -301,12 +317,13 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
 TEST_F(LostLineTest, StopEndsTheWaitForTheLostAdapter) {
   form->SpeedButtonStop->click();
   PlugBackIn();
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, 1200ms));
+  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
   EXPECT_TRUE(back.Requests().empty());
 }
 
 TEST_F(MainWindowTest, CalibrationNeedsAddressZero) {
   StartLine({sim::Instrument::Make('U', 0), sim::Instrument::Make('U', 7)});
+  InstantLine();
   for (int address : {7, 0}) {
     SCOPED_TRACE(address);
     boxes.clear();
@@ -331,6 +348,7 @@ TEST_F(MainWindowTest, CalibrationNeedsAddressZero) {
 
 TEST_F(MainWindowTest, ServiceButtonsAndExitStop) {
   StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
   for (QPushButton* button :
        {form->ButtonSettinds, form->ButtonUserMsg, form->ButtonCuts, form->ButtonExit}) {
     SCOPED_TRACE(button->objectName().toStdString());
@@ -373,6 +391,7 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
       {'U', Qt::AltModifier, false, Qt::Key_G},
   };
   StartLine({});
+  InstantLine();
   KeyCounter counter;
   form->EditUa->installEventFilter(&counter);
   for (const auto& row : rows) {
@@ -410,6 +429,7 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
 
 TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   TFormTrend* trend = form->Trend();
   ASSERT_NE(trend, nullptr);
   EXPECT_FALSE(trend->isVisible());

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <set>
 
 #include "link/baud.h"
 #include "link/serial_error.h"
 #include "overview/form_overview.h"
+#include "service/survey.h"
 #include "support/instant_line.h"
 #include "support/short_reads.h"
 #include "support/ui_fixture.h"
@@ -51,16 +53,27 @@ class OverviewTest : public UiFixture {
     EXPECT_EQ(overview->windowTitle(), QStringLiteral("Обзор линии"));
   }
   // The overview's link over the same line (its instruments, faults and request log) through a
-  // port that takes no time, its fixed waits noted (instant_line.h): for the polling, where the
-  // rows and the order of the requests are the point, not the line's pacing.
+  // port that takes no time, its fixed waits noted (instant_line.h), a step every millisecond:
+  // for the polling, where the rows and the order of the requests are the point, not the line's
+  // pacing.
   void OverviewOnInstantLine() {
     const LinkHooks instant = InstantLineHooks(line, nullptr, std::make_shared<InstantLineLog>());
     overview->HooksForTests().openPort = instant.openPort;
     overview->HooksForTests().sleepMs = instant.sleepMs;
+    overview->SetStepIntervalMs(1);
   }
-  // Surveys addresses 0..3 at every rate; false when it does not end.
-  bool SurveyEveryRate() {
-    overview->SpinEditFrom->setValue(0);
+  // Runs the events through `steps` of the overview's step intervals (each counted by a timer of
+  // that interval), for a look at what the overview did not do meanwhile.
+  void ThroughSteps(int steps) {
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+    beat.start(overview->StepIntervalMs());
+    EXPECT_TRUE(WaitUntil([&] { return beats >= steps; }));
+  }
+  // Surveys addresses `from`..3 at every rate; false when it does not end.
+  bool SurveyEveryRate(int from = 0) {
+    overview->SpinEditFrom->setValue(from);
     overview->SpinEditTo->setValue(3);
     overview->CheckBoxAllRates->setChecked(true);
     overview->ButtonSurvey->click();
@@ -102,19 +115,23 @@ class OverviewTest : public UiFixture {
 // Through the main window's port, opened and closed for each address at each rate.
 TEST_F(OverviewTest, FindsEveryInstrumentAtItsRate) {
   StartThreeInstruments();
-  // Silent addresses cost the overview's ports a short read, not the designed time-outs.
+  // Silent addresses cost the overview's ports a short read, not the designed time-outs; the
+  // steps follow each other sooner than designed.
   overview->HooksForTests().openPort = OpenWithShortReads;
+  overview->SetStepIntervalMs(1);
   // The rates below 9600, where nobody listens, are surveyed by a probe that notes them and
   // hears nobody (even the quick survey listens most of a second per address at 110 baud); 9600
-  // and 19200 by the window's own, each finding only the instruments listening at its rate.
+  // and 19200 by the survey's own probe, each finding only the instruments listening at its
+  // rate. That probe gives a reply 100 ms to begin (designed: kDefaultReplyWaitMs), as a loaded
+  // machine may run the line's side that late; the addresses from 1, where the instruments are.
   std::set<int> ratesTried;
   overview->SetProbe([&](Link& link, std::uint8_t address) -> std::optional<service::Identity> {
     const int baud = link.Hooks().baudRate();
     ratesTried.insert(baud);
     if (baud < 9600) return std::nullopt;
-    return OverviewSurveyProbe(link, address);
+    return service::SurveyAddress(link, address, 100);
   });
-  ASSERT_TRUE(SurveyEveryRate());
+  ASSERT_TRUE(SurveyEveryRate(1));
   EXPECT_EQ(ratesTried.size(), kBaudRates.size());
   ExpectTheThreeFound();
   // A row each as soon as it is found.
@@ -157,20 +174,22 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   // Stop holds the work; released it goes on.
   overview->ButtonPause->click();
   line.ClearTraffic();
-  WaitUntil([] { return false; }, 200ms);
+  ThroughSteps(20);
   EXPECT_TRUE(Requests().empty());
   overview->ButtonPause->click();
   ASSERT_TRUE(WaitUntil([&] { return !Requests().empty(); }));
 
   // A double click: the main window takes the wattmeter's address and rate and polls it; the
   // overview keeps off the port meanwhile.
+  InstantLine();
   emit table.cellDoubleClicked(RowOf(1), 0);
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->SpinEditAdr->value(), 1);
   EXPECT_EQ(form->ComboBoxBaudRate->currentIndex(), k19200);
   ASSERT_TRUE(WaitUntil([&] { return !form->EditQ->text().isEmpty(); }));
   line.ClearTraffic();
-  WaitUntil([] { return false; }, 300ms);
+  ThroughSteps(20);
+  EXPECT_GE(Requests().size(), 2u) << "the main window polls on";
   for (int address : RequestAddresses()) EXPECT_EQ(address, 1);
   EXPECT_TRUE(boxes.empty());
 }

@@ -68,6 +68,7 @@ TEST_F(TrustTest, ValuesNotFromTheRunningCycleAreGreyedWithTheirTextKept) {
       {"another address", [](TFormMain& f) { f.SpinEditAdr->setValue(5); }},
   };
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     form->SpinEditAdr->setValue(0);
@@ -88,6 +89,7 @@ TEST_F(TrustTest, ValuesNotFromTheRunningCycleAreGreyedWithTheirTextKept) {
 
 TEST_F(TrustTest, AFailedIdentificationLeavesTheOldValuesGreyed) {
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   StartAndPollACycle();
   form->SpeedButtonStop->click();
   form->SpinEditAdr->setValue(5);  // nobody there: the search finds nobody at this rate
@@ -102,6 +104,7 @@ TEST_F(TrustTest, AFailedIdentificationLeavesTheOldValuesGreyed) {
 TEST_F(TrustTest, AFailedItemIsGreyedAndTheOthersStayFresh) {
   sim::Instrument ammeter = sim::Instrument::Make('I', 0);
   StartLine({ammeter});
+  InstantLine();
   StartAndPollACycle();
   // From now on the current ratio's read (0x91 on an ammeter) gets no answer.
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1, .count = -1});
@@ -116,6 +119,7 @@ TEST_F(TrustTest, AFailedItemIsGreyedAndTheOthersStayFresh) {
 
 TEST_F(TrustTest, SettingsWriteReportsWhatTheInstrumentHoldsThenTheStatusReturns) {
   StartLine({sim::Instrument::Make('P', 0)});
+  InstantLine();
   // The report's time is the designed one; here it is cut short, as the report's return is the
   // point, not its length.
   EXPECT_EQ(form->WriteReportMs(), kWriteReportMs);
@@ -156,6 +160,7 @@ TEST_F(TrustTest, ImplausibleSettingsAskFirstAndNoSendsNothing) {
       {"", "", "", 250, true},  {"20", "10", "5", -1, false}, {"", "", "0,5", 7, false},
   };
   StartLine({sim::Instrument::Make('I', 0)});  // an ammeter keeps both setpoints and its Kт
+  InstantLine();
   for (const Row& row : rows) {
     for (const ui::BoxAnswer answer : {ui::BoxAnswer::No, ui::BoxAnswer::Yes}) {
       SCOPED_TRACE(testing::Message() << row.max << "/" << row.min << "/" << row.kt << "/"

@@ -20,7 +20,6 @@
 #include <map>
 
 #include "link/commands.h"
-#include "manual_ticks.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
 #include "ui/language.h"
@@ -59,7 +58,7 @@ class MonitorTest : public UiFixture {
 // upper setpoint comes short, and whose adapter is pulled out in the second voltage reply.
 TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   StartLine({sim::Instrument::Make('U', 0)});
-  ShortReads();  // the failed reads give up early; what they show stays the same
+  InstantLine();  // no exchange fails but the ones scripted, however loaded the machine
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1});
   line.AddFault({.fault = sim::Fault::BadChecksum, .command = kCmdReadParam2});
   line.AddFault({.fault = sim::Fault::ShortReply, .command = kCmdReadParam3, .splitAt = 4});
@@ -69,8 +68,7 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   EXPECT_TRUE(form->Monitor()->isVisible());
   EXPECT_EQ(form->Monitor()->windowTitle(), QStringLiteral("Монитор обмена"));
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(
-      TickUntil(*form, line, [&] { return form->Label1->text().startsWith("Связь потеряна"); }));
+  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text().startsWith("Связь потеряна"); }));
   form->StopExchange();
 
   // The lines are said in the window's language as they are shown: the core's own words in
@@ -109,7 +107,7 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
 // and whose upper setpoint comes short: the counts per command and in all, and their reset.
 TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
   StartLine({sim::Instrument::Make('U', 0)});
-  ShortReads();  // the failed reads give up early; what they show stays the same
+  InstantLine();  // no exchange fails but the ones scripted, however loaded the machine
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1});
   line.AddFault({.fault = sim::Fault::BadChecksum, .command = kCmdReadParam2});
   line.AddFault({.fault = sim::Fault::ShortReply, .command = kCmdReadParam3, .splitAt = 4});
@@ -123,7 +121,7 @@ TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
   });
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
-  ASSERT_TRUE(TickUntil(*form, line, [&] { return cycles == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return cycles == 1; }));
 
   // requests, good replies, time-outs, bad checksums, short replies, port lost
   using Row = std::array<std::uint64_t, 6>;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "link/commands.h"
-#include "manual_ticks.h"
 #include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
@@ -41,11 +40,11 @@ class ReadingsTest : public UiFixture {
 // A wattmeter whose phase B reactive power does not answer in the first cycle.
 TEST_F(ReadingsTest, EachCompletedCycleIsOneRecordOfTheNumbersShown) {
   StartLine({sim::Instrument::Make('P', 0)});
-  ShortReads();  // the failed reads give up early; what they show stays the same
+  InstantLine();  // no exchange fails but the one scripted, however loaded the machine
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(TickUntil(*form, line, [&] { return records.size() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return records.size() >= 2; }));
   form->StopExchange();
   for (std::size_t cycle : {0u, 1u}) {
     SCOPED_TRACE(cycle);
@@ -98,7 +97,7 @@ QStringList FileLines(const QString& path) {
 // Switched on in the monitor, off, and on again for the same file: one header, a row per cycle.
 TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
   StartLine({sim::Instrument::Make('P', 0)});
-  ShortReads();  // the failed reads give up early; what they show stays the same
+  InstantLine();  // no exchange fails but the one scripted, however loaded the machine
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   QTemporaryDir dir;
@@ -113,7 +112,7 @@ TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
     EXPECT_TRUE(monitor.CheckBoxLog->isChecked());
     const std::size_t before = records.size();
     form->SpeedButtonStart->click();
-    ASSERT_TRUE(TickUntil(*form, line, [&] { return records.size() >= before + cycles; }));
+    ASSERT_TRUE(WaitUntil([&] { return records.size() >= before + cycles; }));
     form->StopExchange();
     EXPECT_TRUE(monitor.LabelLog->text().contains(path));
     EXPECT_TRUE(monitor.LabelLog->text().endsWith(QString::number(records.size() - before)));
@@ -179,6 +178,7 @@ TEST_F(ReadingsTest, WriteErrorStopsTheLogWithAMessage) {
   GTEST_SKIP() << "no /dev/full";
 #endif
   StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
   Collect();
   form->OpenMonitor();
   ASSERT_TRUE(form->StartLog("/dev/full"));

@@ -1,8 +1,10 @@
 // The simulator's line behind a port that takes no time: each request is answered at once by
 // the line's instruments and faults (sim::LineEngine), a wait for input returns at once with
-// what the line has answered, and the link's fixed waits are noted instead of slept. For tests
-// that walk many addresses or cycles and check what goes on the wire and which waits were
-// asked for, not the pacing itself (that stays with the tests on the paced line).
+// what the line has answered, and the link's fixed waits are noted instead of slept. A port
+// that vanishes (Fault::Vanish) hands over what came of the reply, then fails every call as a
+// hang-up. For tests that walk many addresses or cycles and check what goes on the wire and
+// which waits were asked for, not the pacing itself (that stays with the tests on the paced
+// line).
 // Header-only and free of the window toolkit.
 #pragma once
 
@@ -31,6 +33,7 @@ class InstantPort final : public SerialPort {
       : line_(std::move(line)), baud_(baud), log_(std::move(log)) {}
 
   int Read(std::uint8_t* buffer, int count) override {
+    if (Gone()) return -1;
     const int n = std::min(count, static_cast<int>(pending_.size()));
     for (int i = 0; i < n; ++i) {
       buffer[i] = pending_.front();
@@ -40,6 +43,7 @@ class InstantPort final : public SerialPort {
   }
 
   int Write(const std::uint8_t* data, int count) override {
+    if (Gone()) return -1;
     // Whole requests only, as the link writes them: one call, 8 bytes.
     if (count != static_cast<int>(kRequestSize)) return count;
     sim::ReceivedRequest request;
@@ -56,6 +60,7 @@ class InstantPort final : public SerialPort {
       entry.baud = baud_;
       line_.LogReply(entry);
     }
+    if (plan.vanishAt) vanishing_ = true;
     return count;
   }
 
@@ -63,16 +68,26 @@ class InstantPort final : public SerialPort {
 
   bool WaitForInput(int ms) override {
     log_->waitsForInput.push_back(ms);
-    return !pending_.empty();
+    return !Gone() && !pending_.empty();
   }
 
-  SerialError LastError() const override { return {}; }
+  SerialError LastError() const override {
+    if (!gone_) return {};
+    return SerialError{SerialErrorKind::HangUp, 0, "the instant port has vanished", {}, {}};
+  }
 
  private:
   sim::LineEngine line_;
   int baud_;
   std::shared_ptr<InstantLineLog> log_;
   std::deque<std::uint8_t> pending_;
+  bool vanishing_ = false;  // a vanish fault: gone once what came of the reply has been read
+  bool gone_ = false;
+
+  bool Gone() {
+    if (vanishing_ && pending_.empty()) gone_ = true;
+    return gone_;
+  }
 };
 
 // Link hooks that open an InstantPort on `line` at `*baud` and note every fixed wait in `log`.

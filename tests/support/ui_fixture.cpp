@@ -59,14 +59,33 @@ void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudInde
   form->ComboBoxNumCom->setCurrentIndex(0);
   form->ComboBoxBaudRate->setCurrentIndex(baudIndex);
   form->link.Hooks().openPort = [this](const std::string& name, int baud,
-                                       const SerialTimeouts& timeouts, SerialError* error) {
-    auto port = shortReads_ ? OpenWithShortReads(name, baud, timeouts, error)
-                            : OpenSerialPort(name, baud, timeouts, error);
+                                       const SerialTimeouts& timeouts,
+                                       SerialError* error) -> std::unique_ptr<SerialPort> {
+    std::unique_ptr<SerialPort> port;
+    if (instant_)
+      port = std::make_unique<InstantPort>(line, baud, instantLog);
+    else if (shortReads_)
+      port = OpenWithShortReads(name, baud, timeouts, error);
+    else
+      port = OpenSerialPort(name, baud, timeouts, error);
     if (port) ++portOpens;
     return port;
   };
   pauses.Attach(form->link.Hooks(), line);
+  if (instant_) ApplyInstantLine();
   form->show();
+}
+
+void UiFixture::InstantLine(int pollIntervalMs) {
+  instant_ = true;
+  instantPollIntervalMs_ = pollIntervalMs;
+  if (form) ApplyInstantLine();
+}
+
+void UiFixture::ApplyInstantLine() {
+  form->link.Hooks().sleepMs = [log = instantLog](int ms) { log->sleeps.push_back(ms); };
+  form->SetPollIntervalMs(instantPollIntervalMs_);
+  pauses.requestsLoggedAtWrite = true;
 }
 
 bool UiFixture::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -12,6 +12,7 @@
 //
 // The 200 ms pauses after the writes are noted in `pauses` instead of waited for (see
 // write_pauses.h); KeepRealWritePauses() brings them back for a test of the timing itself.
+// InstantLine() takes the line time out as well, for the tests that do not look at it.
 //
 // No test waits on a human: a box nobody queued an answer for gets Ok (Yes for a question), and
 // a dialog nobody queued an action for is rejected as soon as its modal loop runs.
@@ -31,6 +32,7 @@
 #include "main/form_main.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
+#include "support/instant_line.h"
 #include "support/write_pauses.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
@@ -60,6 +62,13 @@ class UiFixture : public ::testing::Test {
   // The ports the window opens from now on give up their reads early (short_reads.h): for
   // tests of silent or broken replies that do not look at the time-outs themselves.
   void ShortReads() { shortReads_ = true; }
+  // The ports the window opens from now on are the line's instruments answering at once
+  // (instant_line.h): no line time and no read time-outs, the link's fixed waits noted in
+  // `instantLog` instead of slept, each write pause noted without waiting for the line. The poll
+  // ticks come every `pollIntervalMs` (0: the rate's designed interval). For tests of what the
+  // window shows and what goes on the wire, not of the pacing. A port that vanishes there opens
+  // again at once: the lost adapter's wait and return stay with the paced line.
+  void InstantLine(int pollIntervalMs = 1);
 
   // Pumps events until `done` holds; false when `timeout` passed first.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
@@ -101,11 +110,15 @@ class UiFixture : public ::testing::Test {
   std::vector<QString> dialogs;       // class name of every modal dialog opened, in order
   int portOpens = 0;                  // ports the window really opened (not "already open")
   WritePauses pauses;                 // the write pauses noted
+  std::shared_ptr<InstantLineLog> instantLog = std::make_shared<InstantLineLog>();
 
  private:
   std::deque<ui::BoxAnswer> boxAnswers_;
   std::deque<std::function<void(QDialog&)>> dialogActions_;
+  void ApplyInstantLine();
   bool shortReads_ = false;
+  bool instant_ = false;
+  int instantPollIntervalMs_ = 0;
 };
 
 }  // namespace k5861::test

@@ -26,7 +26,8 @@ class WritePauses {
       // within the write (the in-process line): waiting for one more would wait out the whole
       // time-out at every pause.
       if (event.kind == TrafficEvent::Kind::Request)
-        expected_ = line.Requests().size() + (line.LogsRequestsAsWritten() ? 0 : 1);
+        expected_ = line.Requests().size() +
+                    (requestsLoggedAtWrite || line.LogsRequestsAsWritten() ? 0 : 1);
       if (previous) previous(event);
     };
     hooks.writePause = [this, &line] {
@@ -38,6 +39,9 @@ class WritePauses {
 
   int count = 0;                 // pauses noted
   std::function<void()> during;  // called at each pause, e.g. to look at the window then
+  // The port in use puts each request in the line's log within its write, whatever the line
+  // (the instant line): a pause waits for nothing more.
+  bool requestsLoggedAtWrite = false;
 
  private:
   std::size_t expected_ = 0;  // requests in the log once the last one written is taken
