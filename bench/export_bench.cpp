@@ -4,8 +4,10 @@
 //     turnaround per exchange), and where the rest went by the simulator's log: its own
 //     lateness, and the program's gap from a reply to the next request (within an instrument's
 //     cycle, and at the turn to the next instrument);
-//   - k5861-cli export as a process, scraped once a second: CPU in % of a core with one line
-//     paced at 19200 baud (one wattmeter), resident memory with two such lines;
+//   - k5861-cli export as a process, scraped once a second: CPU in % of a core and wake-ups a
+//     second with one line paced at 19200 baud (one wattmeter), its replies reaching the program
+//     a character at a time and in 1 ms packets as from a USB adapter; resident memory with two
+//     such lines;
 //   - a soak: two lines exported for SOAK minutes, a fault injected every minute in turn (silent,
 //     bad checksum, trailing garbage, the line vanishing and returning), a scrape a second:
 //     resident memory at the end against the reference point (the tenth minute of an hour; a
@@ -37,6 +39,7 @@
 namespace {
 
 using k5861::bench::CliProcess;
+using k5861::bench::ContextSwitches;
 using k5861::bench::FreePort;
 using k5861::bench::ProcessCpuSeconds;
 using k5861::bench::ResidentMb;
@@ -165,21 +168,33 @@ class Exporter {
 };
 
 // The exporter of `line` (one wattmeter, paced at 19200 baud) scraped once a second for
-// `seconds`: its CPU in % of a core, and its resident memory at the end.
+// `seconds`: its CPU in % of a core, its wake-ups a second, and its resident memory at the end.
+// Once with the replies reaching it a character at a time (the pseudo-terminal wakes the reader
+// for each), once in packets of 1 ms as a USB adapter in low-latency mode hands them over.
 void Cpu(sim::LineSimulator& line, int seconds) {
-  Exporter exporter({line.DevicePath()});
-  const double cpuBegin = ProcessCpuSeconds(exporter.Pid());
-  const auto begin = Clock::now();
-  for (int i = 0; i < seconds; ++i) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    exporter.Scrape();
+  for (const auto packet : {std::chrono::microseconds(0), std::chrono::microseconds(1000)}) {
+    line.SetDeliveryPacket(packet);
+    Exporter exporter({line.DevicePath()});
+    const double cpuBegin = ProcessCpuSeconds(exporter.Pid());
+    const long long switchesBegin = ContextSwitches(exporter.Pid());
+    const auto begin = Clock::now();
+    for (int i = 0; i < seconds; ++i) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      exporter.Scrape();
+    }
+    const double cpu = ProcessCpuSeconds(exporter.Pid()) - cpuBegin;
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    const double wakeups =
+        static_cast<double>(ContextSwitches(exporter.Pid()) - switchesBegin) / wall;
+    std::printf(
+        "one line paced at 19200 baud, replies %s, %d s, a scrape a second: CPU %.3f %% of a "
+        "core (ratio to 1 %%: %.3f), %.0f wake-ups/s (%.1f us each); resident %.1f MB; "
+        "load %.2f\n",
+        packet.count() == 0 ? "a character at a time" : "in 1 ms packets", seconds,
+        100.0 * cpu / wall, 100.0 * cpu / wall, wakeups,
+        wakeups > 0 ? 1e6 * cpu / wall / wakeups : 0, ResidentMb(exporter.Pid()), LoadAverage());
   }
-  const double cpu = ProcessCpuSeconds(exporter.Pid()) - cpuBegin;
-  const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
-  std::printf(
-      "one line paced at 19200 baud, %d s, a scrape a second: CPU %.3f %% of a core "
-      "(ratio to 1 %%: %.3f); resident %.1f MB; load %.2f\n",
-      seconds, 100.0 * cpu / wall, 100.0 * cpu / wall, ResidentMb(exporter.Pid()), LoadAverage());
+  line.SetDeliveryPacket(std::chrono::microseconds(0));
 }
 
 void CpuAndMemory(int seconds) {

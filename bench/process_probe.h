@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -48,6 +49,23 @@ inline double ResidentMb(pid_t pid) {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0;
+}
+
+// How many times the threads of process `pid` have been switched to so far, by their own wait or
+// taken off the CPU (voluntary_ctxt_switches + nonvoluntary_ctxt_switches of each thread's
+// /proc/PID/task/TID/status): the wake-ups, whose cost is the machine's and not the program's.
+inline long long ContextSwitches(pid_t pid) {
+  long long switches = 0;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        switches += std::atoll(line.c_str() + line.find(':') + 1);
+  }
+  return switches;
 }
 
 }  // namespace k5861::bench

@@ -65,6 +65,14 @@ std::chrono::nanoseconds CharTime(int baud) {
   return std::chrono::nanoseconds(10LL * 1'000'000'000LL / rate);
 }
 
+Clock::time_point HandedOver(Clock::time_point due, std::chrono::microseconds packet) {
+  if (packet <= std::chrono::microseconds(0)) return due;
+  const Clock::duration step = packet;
+  const Clock::duration since = due.time_since_epoch();
+  const auto whole = since / step * step;
+  return Clock::time_point(whole == since ? since : whole + step);
+}
+
 std::optional<ReceivedRequest> RequestAssembler::Push(std::uint8_t byte, Clock::time_point now,
                                                       int baud) {
   Expire(now);
@@ -100,6 +108,7 @@ struct LineEngine::State {
   std::vector<Instrument> instruments;
   std::vector<RuleState> faults;
   std::chrono::microseconds turnaround{1000};
+  std::chrono::microseconds packet{0};
   bool echo = false;
   std::vector<TrafficEntry> traffic;
   std::size_t droppedRequests = 0;
@@ -136,6 +145,11 @@ void LineEngine::ClearFaults() {
 void LineEngine::SetTurnaround(std::chrono::microseconds turnaround) {
   std::lock_guard lock(state_->mu);
   state_->turnaround = std::max(turnaround, std::chrono::microseconds(0));
+}
+
+void LineEngine::SetDeliveryPacket(std::chrono::microseconds packet) {
+  std::lock_guard lock(state_->mu);
+  state_->packet = std::max(packet, std::chrono::microseconds(0));
 }
 
 std::vector<TrafficEntry> LineEngine::Traffic() const {
@@ -307,6 +321,7 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   std::optional<ReplyBytes> reply;
   std::optional<FaultRule> fault;
   std::chrono::microseconds turn;
+  std::chrono::microseconds packet;
   {
     std::lock_guard lock(state_->mu);
     if (!Ignored(state_->faults, address, command)) {
@@ -324,11 +339,14 @@ ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
     }
     if (reply) fault = FaultOfReply(state_->faults, address, command);
     turn = state_->turnaround;
+    packet = state_->packet;
   }
   // Logged once the instruments have taken it: whoever sees the request sees its effect.
   Log(std::move(logged));
   if (!reply) return ReplyPlan{{}, std::nullopt, baud};
-  return ShapeReply(*reply, fault, received + turn, baud);
+  ReplyPlan plan = ShapeReply(*reply, fault, received + turn, baud);
+  plan.packet = packet;
+  return plan;
 }
 
 }  // namespace k5861::sim

@@ -27,6 +27,12 @@ using Clock = std::chrono::steady_clock;
 // simulator cannot read) is timed as 9600 baud.
 std::chrono::nanoseconds CharTime(int baud);
 
+// When a byte whose stop bit is through at `due` reaches the program. With `packet` 0 at once, as
+// from a UART that raises an interrupt per character; otherwise at the next boundary of a
+// free-running `packet` clock (the steady clock's multiples of it), as a USB adapter hands over
+// what it has received once per packet time.
+Clock::time_point HandedOver(Clock::time_point due, std::chrono::microseconds packet);
+
 enum class Fault {
   Silent,           // no reply at all
   BadChecksum,      // the reply's checksum byte is off by one
@@ -97,6 +103,7 @@ struct ReplyPlan {
   std::vector<Piece> pieces;
   std::optional<Clock::time_point> vanishAt;
   int baud = 0;
+  std::chrono::microseconds packet{0};  // how its bytes reach the program (HandedOver)
 };
 
 // The reply as it goes on the line under `fault` (none: as the instrument gave it), its first
@@ -122,6 +129,10 @@ class LineEngine {
 
   // Time from "request received" to the first reply byte. Default 1 ms.
   void SetTurnaround(std::chrono::microseconds turnaround);
+  // How the replies reach the program (HandedOver): 0, the default, each byte the moment its stop
+  // bit is through; 1000 us as a USB adapter whose latency timer is at its lowest. The bytes stay
+  // paced at character time on the line either way.
+  void SetDeliveryPacket(std::chrono::microseconds packet);
 
   std::vector<TrafficEntry> Traffic() const;
   std::vector<TrafficEntry> Requests() const;  // the request entries only

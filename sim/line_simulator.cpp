@@ -106,7 +106,7 @@ struct LineSimulator::Impl {
   // False when stopped meanwhile.
   // Sets `lastWrite` to the time the last byte went out.
   bool SendPaced(const std::vector<std::uint8_t>& bytes, Clock::time_point start, int baud,
-                 Clock::time_point* lastWrite);
+                 std::chrono::microseconds packet, Clock::time_point* lastWrite);
   void Vanish();
 };
 
@@ -170,14 +170,16 @@ bool LineSimulator::Impl::Serve(const ReceivedRequest& request) {
   if (!WaitUntil(request.firstByte + 8 * CharTime(request.baud))) return false;
   const ReplyPlan plan = line.Answer(request);
   // A piece after a pause keeps its pause behind the previous piece's last byte as it really
-  // went out, however late that was.
+  // went out, however late that was (later than its packet, when handed over in packets).
   Clock::duration late{};
   Clock::time_point lastWrite;
   const auto ct = CharTime(plan.baud);
   for (const auto& piece : plan.pieces) {
-    if (!SendPaced(piece.bytes, piece.start + late, plan.baud, &lastWrite)) return false;
+    if (!SendPaced(piece.bytes, piece.start + late, plan.baud, plan.packet, &lastWrite))
+      return false;
     late = std::max<Clock::duration>(
-        late, lastWrite - (piece.start + static_cast<long long>(piece.bytes.size()) * ct));
+        late, lastWrite - HandedOver(piece.start + static_cast<long long>(piece.bytes.size()) * ct,
+                                     plan.packet));
   }
   if (plan.vanishAt) {
     if (!WaitUntil(*plan.vanishAt)) return false;
@@ -188,32 +190,37 @@ bool LineSimulator::Impl::Serve(const ReceivedRequest& request) {
 }
 
 bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes, Clock::time_point start,
-                                    int baud, Clock::time_point* lastWrite) {
+                                    int baud, std::chrono::microseconds packet,
+                                    Clock::time_point* lastWrite) {
   if (bytes.empty()) return true;
   const Nanoseconds ct = CharTime(baud);
   TrafficEntry entry;
   entry.direction = TrafficEntry::Direction::Reply;
   entry.baud = baud;
-  Clock::time_point base = start;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    // Deadlines count from the moment the first character really went out, as a UART sends
-    // back to back once it has begun; being absolute, a late wake-up for one character does
-    // not push the later ones back.
-    // A character reaches the program only once its stop bit is through: the first one a
-    // character time after transmission begins.
-    const Clock::time_point due = i == 0 ? Clock::time_point(start + ct)
-                                         : Clock::time_point(base + static_cast<long long>(i) * ct);
-    if (!WaitUntil(due)) return false;
+  // A character reaches the program only once its stop bit is through: the first one a
+  // character time after transmission begins. Later ones count from the moment the first really
+  // went out, as a UART sends back to back once it has begun; being absolute, a late wake-up for
+  // one character does not push the later ones back. Handed over in packets, the bytes keep
+  // their times on the line and the packets theirs on the adapter's clock.
+  Clock::time_point first = start + ct;
+  const auto due = [&](std::size_t i) { return first + static_cast<long long>(i) * ct; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Clock::time_point at = HandedOver(due(i), packet);
+    std::size_t end = i + 1;
+    while (end < bytes.size() && HandedOver(due(end), packet) <= at) ++end;
+    if (!WaitUntil(at)) return false;
     // A program that does not read lets the pty fill up; a real line would lose those
-    // characters too, so a refused byte is dropped rather than waited for.
-    (void)!::write(masterFd, &bytes[i], 1);
+    // characters too, so refused bytes are dropped rather than waited for.
+    (void)!::write(masterFd, &bytes[i], end - i);
     const auto now = Clock::now();
     if (i == 0) {
       entry.firstByte = now;
-      base = now;
+      if (packet.count() == 0) first = now;
     }
     entry.lastByte = now;
-    entry.bytes.push_back(bytes[i]);
+    entry.bytes.insert(entry.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
   }
   *lastWrite = entry.lastByte;
   line.LogReply(std::move(entry));

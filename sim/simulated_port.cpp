@@ -83,7 +83,7 @@ class SimulatedPort final : public SerialPort {
  private:
   struct TimedByte {
     std::uint8_t byte;
-    Clock::time_point due;  // when its last bit is through
+    Clock::time_point due;  // when it reaches the program (its last bit through, in its packet)
   };
 
   // Queues the reply's bytes at their arrival times and logs each piece as it will go out.
@@ -94,7 +94,7 @@ class SimulatedPort final : public SerialPort {
       entry.baud = plan.baud;
       entry.bytes = piece.bytes;
       for (std::size_t i = 0; i < piece.bytes.size(); ++i) {
-        const auto due = piece.start + static_cast<long long>(i + 1) * ct;
+        const auto due = HandedOver(piece.start + static_cast<long long>(i + 1) * ct, plan.packet);
         if (i == 0) entry.firstByte = due;
         entry.lastByte = due;
         incoming_.push_back({piece.bytes[i], due});

@@ -168,6 +168,34 @@ TEST_F(LineSimulatorTest, IdentificationOfEveryKindCarriesKindAndVersion) {
   EXPECT_EQ(requests[0].bytes, Request(1, kCmdReadInfo));
 }
 
+TEST_F(LineSimulatorTest, InPacketsAReplyComesInOneOrTwoPiecesAtThePacketTime) {
+  sim.SetDeliveryPacket(50ms);
+  Start({At19200('U', 1, 7)});
+  port->Send(Request(1, kCmdReadInfo));
+  // What each read gets: 10 characters of 0.52 ms lie across at most one 50 ms boundary, so the
+  // program, however late it reads, sees them in one or two pieces.
+  Bytes got;
+  int reads = 0;
+  const auto deadline = Clock::now() + 2s;
+  while (got.size() < kReplySize && Clock::now() < deadline) {
+    pollfd p{port->Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 500) <= 0) break;
+    std::uint8_t buf[kReplySize];
+    const ssize_t n = ::read(port->Fd(), buf, kReplySize - got.size());
+    if (n <= 0) break;
+    got.insert(got.end(), buf, buf + n);
+    ++reads;
+  }
+  ASSERT_EQ(got.size(), kReplySize);
+  EXPECT_TRUE(ReplyChecksumOk(AsReply(got)));
+  EXPECT_EQ(AsReply(got)[kRepExponent], 7);
+  EXPECT_LE(reads, 2);
+  const auto traffic = TrafficOf(sim, 2);
+  ASSERT_EQ(traffic.size(), 2u);
+  EXPECT_GE(traffic[1].firstByte,
+            HandedOver(traffic[0].lastByte + 1ms + CharTime(19200), std::chrono::milliseconds(50)));
+}
+
 TEST_F(LineSimulatorTest, WrittenParamIsReadBack) {
   Start({At19200('U', 1)});
   EXPECT_TRUE(SendExpectingSilence(ValueRequest(1, kCmdWriteParam3, 100.0)).empty());

@@ -72,5 +72,26 @@ TEST(ShapeReply, EachFaultShapesTheBytesAndTheirTimes) {
   }
 }
 
+TEST(HandedOver, BytesWaitForTheNextBoundaryOfThePacketClock) {
+  using std::chrono::microseconds;
+  using std::chrono::nanoseconds;
+  struct Row {
+    Clock::duration due;  // after kStart, a whole number of hours on the steady clock
+    microseconds packet;
+    Clock::duration at;
+  };
+  const Row rows[] = {
+      {microseconds(300), microseconds(0), microseconds(300)},       // each byte at once
+      {microseconds(300), microseconds(1000), microseconds(1000)},   // the next boundary
+      {microseconds(1000), microseconds(1000), microseconds(1000)},  // one on it goes at once
+      {microseconds(1000) + nanoseconds(1), microseconds(1000), microseconds(2000)},
+      {microseconds(2400), microseconds(16000), microseconds(16000)},
+      {microseconds(0), microseconds(16000), microseconds(0)},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(HandedOver(kStart + row.due, row.packet), kStart + row.at)
+        << "due " << row.due.count() << " ns, packet " << row.packet.count() << " us";
+}
+
 }  // namespace
 }  // namespace k5861::sim

@@ -63,6 +63,23 @@ TEST_F(SimulatedPortTest, ReplyArrivesAtItsLineTimeAndIsLogged) {
   EXPECT_NEAR(Ms(traffic[1].lastByte - traffic[1].firstByte), 9 * 10000.0 / 2400, 0.01);
 }
 
+TEST_F(SimulatedPortTest, InPacketsTheReplyArrivesOnThePacketClock) {
+  auto port = Open(19200);
+  line.SetDeliveryPacket(20ms);
+  ASSERT_EQ(Send(*port, MakeRequest(1, kCmdReadInfo)), 8);
+  EXPECT_EQ(Read(*port, 10), Bytes(good.begin(), good.end()));
+
+  const auto traffic = line.Traffic();
+  ASSERT_EQ(traffic.size(), 2u);
+  const TrafficEntry& reply = traffic[1];
+  // 10 characters of 0.52 ms lie across at most one boundary of a 20 ms clock.
+  for (const auto at : {reply.firstByte, reply.lastByte})
+    EXPECT_EQ(at.time_since_epoch() % std::chrono::milliseconds(20), Clock::duration::zero());
+  EXPECT_LE(reply.lastByte - reply.firstByte, 20ms);
+  // Never before its first byte's stop bit is through.
+  EXPECT_GE(reply.firstByte, traffic[0].lastByte + 1ms + CharTime(19200));
+}
+
 TEST_F(SimulatedPortTest, ReadEndsOnTheTotalAndTheIntervalTimeOut) {
   auto port = Open();
   // Nothing on the line: the total time-out, 20 * 10 + 5 ms at 19200.
