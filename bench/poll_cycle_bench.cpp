@@ -8,7 +8,8 @@
 // Nominal cycle = ticks x timer interval + for every exchange the part of the reply that is
 // still on the line when its read tick comes (request 8 + reply 10 characters + turnaround,
 // less the interval that has already passed since the send tick). The simulator runs in its
-// own thread; only the window's thread is charged for CPU time.
+// own thread; only the window's thread is charged for CPU time. "net" is the ratio without the
+// simulator's own lateness (its replies' last bytes later than a real line's), the program's part.
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -153,12 +154,17 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   const int interval = PollIntervalMs(baud);
   const double readWaitMs = std::max(0.0, replyDoneMs - interval);
   const double nominalMs = kind.ticks * interval + kind.exchanges * readWaitMs;
+  // The simulator's own lateness is time a real line would not have taken: without it, the
+  // program's own share of the cycle.
+  const double simLateMs = simReplies ? simLateSum / simReplies : 0.0;
+  const double netMs = measuredMs - std::max(0.0, simLateMs) * kind.exchanges;
   std::printf(
-      "%4c %6d %7s %6d %9.1fms %9.1fms %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms %7.3fms\n",
+      "%4c %6d %7s %6d %9.1fms %9.1fms %7.3f %7.3f %9.2fms %6.2f%% %9.2fms %9d %7.3fms %7.3fms "
+      "%7.3fms\n",
       kind.letter, baud, withMonitor ? "open" : "-", cycles, nominalMs, measuredMs,
-      measuredMs / nominalMs, cpu * 1000.0 / cycles, 100.0 * cpu * 1000.0 / (measuredMs * cycles),
-      gaps ? gapSum / gaps : 0.0, interval, ticks ? stepSum / ticks : 0.0,
-      waits ? lateSum / waits : 0.0, simReplies ? simLateSum / simReplies : 0.0);
+      measuredMs / nominalMs, netMs / nominalMs, cpu * 1000.0 / cycles,
+      100.0 * cpu * 1000.0 / (measuredMs * cycles), gaps ? gapSum / gaps : 0.0, interval,
+      ticks ? stepSum / ticks : 0.0, waits ? lateSum / waits : 0.0, simLateMs);
   if (withMonitor) {
     form.Monitor()->Flush();
     std::printf("%4s %6s %7s monitor lines: %d\n", "", "", "", form.Monitor()->LineCount());
@@ -220,9 +226,9 @@ int main(int argc, char** argv) {
     TickLateness<QTimer>("QTimer (precise)", 500, work);
     TickLateness<ui::PreciseTimer>("deadline timer (window's)", 500, work);
   }
-  std::printf("%4s %6s %7s %6s %11s %11s %7s %11s %7s %11s %9s %9s %9s %9s\n", "kind", "baud",
-              "monitor", "cycles", "nominal", "measured", "ratio", "cpu/cycle", "cpu", "reply->req",
-              "interval", "step", "late", "sim late");
+  std::printf("%4s %6s %7s %6s %11s %11s %7s %7s %11s %7s %11s %9s %9s %9s %9s\n", "kind", "baud",
+              "monitor", "cycles", "nominal", "measured", "ratio", "net", "cpu/cycle", "cpu",
+              "reply->req", "interval", "step", "late", "sim late");
   for (const auto& kind : kKinds) Measure(kind, 2400, cycles, false);
   std::vector<std::pair<char, double>> change;
   for (const auto& kind : kKinds) {

@@ -3,7 +3,8 @@
 // relative wait rounded up to the next whole millisecond, so each tick comes late by what the
 // loop spent before it slept (a tenth of a millisecond on average, two percent of the 6 ms tick
 // at 19200 baud). Here the kernel raises an alarm at the absolute deadline and the event loop
-// watches it beside its other handles; where the system has no such alarm a precise QTimer
+// watches it beside its other handles, raised as far ahead of the deadline as waking the thread
+// has lately taken and the rest waited out; where the system has no such alarm a precise QTimer
 // serves.
 #pragma once
 
@@ -36,6 +37,9 @@ class PreciseTimer : public QObject {
   Qt::TimerType timerType() const { return Qt::PreciseTimer; }
   // True when the kernel's alarm serves, false on the QTimer fallback.
   bool AtDeadlines() const { return notifier_ != nullptr; }
+  // The deadline of the latest time-out (with the kernel's alarm): in a timeout() handler, the
+  // one being delivered.
+  DeadlineAlarm::Clock::time_point LastDeadline() const { return lastDeadline_; }
 
  signals:
   void timeout();
@@ -50,6 +54,8 @@ class PreciseTimer : public QObject {
   int intervalMs_ = 0;
   bool active_ = false;
   Clock::time_point deadline_{};
+  Clock::time_point lastDeadline_{};
+  Clock::duration lead_{};  // how far ahead of a deadline the alarm is raised
 };
 
 }  // namespace k5861::ui

@@ -30,29 +30,33 @@ TEST(PreciseTimer, ComesAtItsDeadlinesAndRepeatsUntilStopped) {
   EXPECT_TRUE(timer.AtDeadlines()) << "Linux has the kernel's alarm";
 #endif
   std::vector<Clock::time_point> fired;
+  int early = 0;  // time-outs that came before their deadline
   QObject::connect(&timer, &PreciseTimer::timeout, [&] {
     fired.push_back(Clock::now());
-    if (fired.size() == 3) timer.stop();
+    if (timer.AtDeadlines() && fired.back() < timer.LastDeadline()) ++early;
+    if (fired.size() == 40) timer.stop();
   });
-  timer.setInterval(7);
-  EXPECT_EQ(timer.interval(), 7);
+  timer.setInterval(3);
+  EXPECT_EQ(timer.interval(), 3);
   EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
   EXPECT_FALSE(timer.isActive());
   const auto started = Clock::now();
   timer.start();
   EXPECT_TRUE(timer.isActive());
-  ASSERT_TRUE(RunUntil([&] { return fired.size() >= 3; }));
+  ASSERT_TRUE(RunUntil([&] { return fired.size() >= 40; }));
   EXPECT_FALSE(timer.isActive());
-  // Each deadline counts from the one before: the n-th comes no sooner than n intervals. The
-  // kernel's alarm is never early; Qt's timer, where there is no such alarm, counts whole
+  // Each deadline counts from the one before: the n-th comes no sooner than n intervals, also
+  // once the alarm has learnt to ring ahead of the deadline by the wake-up time. The kernel's
+  // alarm is never early; Qt's timer, where there is no such alarm, counts whole
   // milliseconds of the system's clock and may come up to one of them early (seen on Windows).
-  const auto early = timer.AtDeadlines() ? 0ms : 1ms;
+  const auto allowance = timer.AtDeadlines() ? 0ms : 1ms;
   for (std::size_t i = 0; i < fired.size(); ++i)
-    EXPECT_GE(fired[i] - started, 7ms * static_cast<int>(i + 1) - early) << "time-out " << i;
+    EXPECT_GE(fired[i] - started, 3ms * static_cast<int>(i + 1) - allowance) << "time-out " << i;
+  EXPECT_EQ(early, 0);
   // Stopped: nothing more, however long the loop runs.
   const auto until = Clock::now() + 50ms;
   while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  EXPECT_EQ(fired.size(), 3u);
+  EXPECT_EQ(fired.size(), 40u);
 }
 
 TEST(PreciseTimer, AStartAfreshMovesTheDeadlineAndAStopDropsIt) {
