@@ -52,17 +52,17 @@ Exposition Parse(const std::string& text) {
   return parsed;
 }
 
-// Scrapes `port` until `done` holds of the exposition, at most 200 times 50 ms apart.
+// Scrapes `port` until `done` holds of the exposition, at most 1000 times 10 ms apart.
 Exposition ScrapeUntil(int port, const std::function<bool(Exposition&)>& done) {
   httplib::Client client("127.0.0.1", port);
   Exposition metrics;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (const auto response = client.Get("/metrics"); response && response->status == 200) {
       metrics = Parse(response->body);
       metrics.contentType = response->get_header_value("Content-Type");
       if (done(metrics)) break;
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(10ms);
   }
   return metrics;
 }
@@ -211,7 +211,7 @@ TEST(ExportTest, TheLogFollowsTheLocale) {
         if (exporter.Said().find(text) == std::string::npos) return false;
       return true;
     };
-    for (int i = 0; i < 200 && !said(); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 1000 && !said(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(exporter.Stop(), 0);
     for (const std::string& text : c.lines)
       EXPECT_NE(exporter.Said().find(text), std::string::npos) << text << "\n" << exporter.Said();

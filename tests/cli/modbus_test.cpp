@@ -84,15 +84,15 @@ float FloatOf(const std::vector<std::uint8_t>& reply) {
   return modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]);
 }
 
-// Asks AskAfresh until `done` holds for the response (at most 200 times, 50 ms apart); the last
+// Asks AskAfresh until `done` holds for the response (at most 1000 times, 10 ms apart); the last
 // response.
 template <typename Done>
 std::vector<std::uint8_t> AskUntil(int port, int unit, Done done) {
   std::vector<std::uint8_t> reply;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     reply = AskAfresh(port, unit);
     if (done(reply)) break;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(10ms);
   }
   return reply;
 }
