@@ -71,6 +71,12 @@ class ChildProcess {
     }
   }
 
+  // SIGTERM without waiting for it to end: several programs told at once end side by side,
+  // each then waited for with Stop() (a second SIGTERM is one more request to end).
+  void Terminate() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+
   // SIGTERM, then its exit status: -1 when it ended by a signal (or was stopped already).
   int Stop() {
     if (pid_ <= 0) return -1;
