@@ -96,7 +96,7 @@ class PrometheusTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<Sample> samples = Query(expr);
     while (!holds(samples) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(50ms);
       samples = Query(expr);
     }
     return samples;
@@ -111,14 +111,14 @@ class PrometheusTest : public ::testing::Test {
   std::map<std::string, std::string> RuleQueries() {
     httplib::Client client("127.0.0.1", prometheusPort_);
     std::map<std::string, std::string> queries;
-    for (int i = 0; i < 1500 && queries.empty(); ++i) {
+    for (int i = 0; i < 600 && queries.empty(); ++i) {
       if (const auto response = client.Get("/api/v1/rules"); response && response->status == 200) {
         const Json body = Json::parse(response->body, nullptr, false);
         if (!body.is_discarded())
           for (const Json& group : body["data"]["groups"])
             for (const Json& rule : group["rules"]) queries[rule["name"]] = rule["query"];
       }
-      if (queries.empty()) std::this_thread::sleep_for(20ms);
+      if (queries.empty()) std::this_thread::sleep_for(50ms);
     }
     return queries;
   }
