@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "cli/exit_codes.h"
 #include "cli/language.h"
@@ -52,17 +54,17 @@ Exposition Parse(const std::string& text) {
   return parsed;
 }
 
-// Scrapes `port` until `done` holds of the exposition, at most 200 times 50 ms apart.
+// Scrapes `port` until `done` holds of the exposition, at most 1000 times 10 ms apart.
 Exposition ScrapeUntil(int port, const std::function<bool(Exposition&)>& done) {
   httplib::Client client("127.0.0.1", port);
   Exposition metrics;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (const auto response = client.Get("/metrics"); response && response->status == 200) {
       metrics = Parse(response->body);
       metrics.contentType = response->get_header_value("Content-Type");
       if (done(metrics)) break;
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(10ms);
   }
   return metrics;
 }
@@ -169,54 +171,75 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
 
 // What the exporter tells its log (the serving line, a port that cannot be opened, an instrument
 // that answers and one that does not) in the locale's language: Russian under a Russian locale,
-// English as before under an English one.
+// English as before under an English one. One exporter per locale, each on a line of its own,
+// both running at once.
 TEST(ExportTest, TheLogFollowsTheLocale) {
-  sim::LineSimulator line;
-  ASSERT_TRUE(k5861::test::StartSimLine(line, {sim::Instrument::Make('U', 2, 1)}, 8));
-  const auto config = std::filesystem::temp_directory_path() /
-                      ("k5861-cli-export-log-" + std::to_string(getpid()) + ".toml");
-  {
-    std::ofstream out(config);
-    out << "listen = \"127.0.0.1:0\"\n"
-        << "[[line]]\nname = \"a\"\nport = \"" << line.DevicePath()
-        << "\"\nbaud = 19200\nfast = true\naddresses = [2, 99]\n"
-        << "[[line]]\nname = \"b\"\nport = \"/nonexistent/k5861-port\"\naddresses = [1]\n";
-  }
-  const std::string device = line.DevicePath();
   struct Case {
     const char* locale;
-    const char* serving;  // a regular expression, the port its group
-    std::vector<std::string> lines;
+    const char* serving;             // a regular expression, the port its group
+    std::vector<std::string> lines;  // "%port%" stands for the line's device
   };
   const Case cases[] = {
       {"en_US.UTF-8",
        R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)",
-       {"k5861-cli: line a: port " + device + " open at 19200 baud\n",
+       {"k5861-cli: line a: port %port% open at 19200 baud\n",
         "k5861-cli: line a, address 2: answers (U MV5861/TV5861, version 1)\n",
         "k5861-cli: line b: port /nonexistent/k5861-port closed ("}},
       {"ru_RU.UTF-8",
        R"(k5861-cli: раздаю http://127\.0\.0\.1:(\d+)/metrics\n)",
-       {"k5861-cli: линия a: порт " + device + " открыт на 19200 бод\n",
+       {"k5861-cli: линия a: порт %port% открыт на 19200 бод\n",
         "k5861-cli: линия a, адрес 2: отвечает (U MV5861/TV5861, версия 1)\n",
         "k5861-cli: линия b: порт /nonexistent/k5861-port закрыт (", "); пробую снова\n"}},
   };
+  struct Run {
+    sim::LineSimulator line;
+    std::filesystem::path config;
+    std::vector<std::string> lines;
+    std::unique_ptr<k5861::test::ChildProcess> exporter;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
-    k5861::test::ChildProcess exporter({K5861_CLI_PATH, "export", "--config", config.string()},
-                                       "cli-export-log", {std::string("LC_ALL=") + c.locale});
-    ASSERT_NE(exporter.WaitForNumber(c.serving), 0) << exporter.Said();
+    auto& run = *runs.emplace_back(std::make_unique<Run>());
+    ASSERT_TRUE(k5861::test::StartSimLine(run.line, {sim::Instrument::Make('U', 2, 1)}, 8));
+    const std::string device = run.line.DevicePath();
+    for (std::string text : c.lines) {
+      if (const auto at = text.find("%port%"); at != std::string::npos) text.replace(at, 6, device);
+      run.lines.push_back(text);
+    }
+    run.config = std::filesystem::temp_directory_path() /
+                 ("k5861-cli-export-log-" + std::to_string(getpid()) + "-" +
+                  std::to_string(runs.size()) + ".toml");
+    std::ofstream(run.config) << "listen = \"127.0.0.1:0\"\n"
+                              << "[[line]]\nname = \"a\"\nport = \"" << device
+                              << "\"\nbaud = 19200\nfast = true\naddresses = [2, 99]\n"
+                              << "[[line]]\nname = \"b\"\nport = \"/nonexistent/k5861-port\"\n"
+                              << "addresses = [1]\n";
+    run.exporter = std::make_unique<k5861::test::ChildProcess>(
+        std::vector<std::string>{K5861_CLI_PATH, "export", "--config", run.config.string()},
+        "cli-export-log", std::vector<std::string>{std::string("LC_ALL=") + c.locale});
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].locale);
+    const Run& run = *runs[i];
+    EXPECT_NE(run.exporter->WaitForNumber(cases[i].serving), 0) << run.exporter->Said();
     // Every line is due once the first cycle at address 2 is through.
     const auto said = [&] {
-      for (const std::string& text : c.lines)
-        if (exporter.Said().find(text) == std::string::npos) return false;
+      for (const std::string& text : run.lines)
+        if (run.exporter->Said().find(text) == std::string::npos) return false;
       return true;
     };
-    for (int i = 0; i < 200 && !said(); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(exporter.Stop(), 0);
-    for (const std::string& text : c.lines)
-      EXPECT_NE(exporter.Said().find(text), std::string::npos) << text << "\n" << exporter.Said();
+    for (int n = 0; n < 1000 && !said(); ++n) std::this_thread::sleep_for(10ms);
   }
-  std::filesystem::remove(config);
+  for (const auto& run : runs) run->exporter->Terminate();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].locale);
+    const Run& run = *runs[i];
+    EXPECT_EQ(run.exporter->Stop(), 0);
+    for (const std::string& text : run.lines)
+      EXPECT_NE(run.exporter->Said().find(text), std::string::npos) << text << "\n"
+                                                                    << run.exporter->Said();
+    std::filesystem::remove(run.config);
+  }
 }
 
 class ExportStartTest : public CliTest {};

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "cli/language.h"
 #include "cli_fixture.h"
@@ -84,15 +85,15 @@ float FloatOf(const std::vector<std::uint8_t>& reply) {
   return modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]);
 }
 
-// Asks AskAfresh until `done` holds for the response (at most 200 times, 50 ms apart); the last
+// Asks AskAfresh until `done` holds for the response (at most 1000 times, 10 ms apart); the last
 // response.
 template <typename Done>
 std::vector<std::uint8_t> AskUntil(int port, int unit, Done done) {
   std::vector<std::uint8_t> reply;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     reply = AskAfresh(port, unit);
     if (done(reply)) break;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(10ms);
   }
   return reply;
 }
@@ -107,9 +108,8 @@ bool HasFloat(const std::string& text, double value) {
 }
 
 // The serving line in the locale's language: English as before, Russian under a Russian locale.
+// One gateway per locale, each on a line of its own, both running at once.
 TEST(ModbusCommand, TheServingLineFollowsTheLocale) {
-  sim::LineSimulator line;
-  ASSERT_TRUE(k5861::test::StartSimLine(line, ThreeKinds(230.5), kFastIndex));
   const struct {
     const char* locale;
     const char* serving;
@@ -117,14 +117,22 @@ TEST(ModbusCommand, TheServingLineFollowsTheLocale) {
       {"en_US.UTF-8", R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)"},
       {"ru_RU.UTF-8", R"(k5861-cli: сервер Modbus TCP на 127\.0\.0\.1:(\d+)\n)"},
   };
+  std::vector<std::unique_ptr<sim::LineSimulator>> lines;
+  std::vector<std::unique_ptr<k5861::test::ChildProcess>> gateways;
   for (const auto& c : cases) {
-    k5861::test::ChildProcess gateway(
-        {K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--baud", "19200", "--address", "3",
-         "--port", line.DevicePath()},
-        "cli-modbus-serving", {std::string("LC_ALL=") + c.locale});
-    EXPECT_GT(gateway.WaitForNumber(c.serving), 0) << c.locale << ": " << gateway.Said();
-    EXPECT_EQ(gateway.Stop(), 0) << c.locale;
+    auto& line = *lines.emplace_back(std::make_unique<sim::LineSimulator>());
+    ASSERT_TRUE(k5861::test::StartSimLine(line, ThreeKinds(230.5), kFastIndex));
+    gateways.push_back(std::make_unique<k5861::test::ChildProcess>(
+        std::vector<std::string>{K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--baud",
+                                 "19200", "--address", "3", "--port", line.DevicePath()},
+        "cli-modbus-serving", std::vector<std::string>{std::string("LC_ALL=") + c.locale}));
   }
+  for (std::size_t i = 0; i < gateways.size(); ++i)
+    EXPECT_GT(gateways[i]->WaitForNumber(cases[i].serving), 0)
+        << cases[i].locale << ": " << gateways[i]->Said();
+  for (const auto& gateway : gateways) gateway->Terminate();
+  for (std::size_t i = 0; i < gateways.size(); ++i)
+    EXPECT_EQ(gateways[i]->Stop(), 0) << cases[i].locale;
 }
 
 TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndReturns) {

@@ -312,8 +312,11 @@ TEST_F(ReadAdcTest, CreateErrorIsSaidInTheWindowsLanguage) {
   }
 }
 
+// On the instant line: on the paced one a reply that came late on a loaded machine ended the
+// capture (an unanswered sample) before the close it was meant to meet.
 TEST_F(ReadAdcTest, ClosingDuringACaptureKeepsEverySampleReadAndClosesAfterIt) {
   StartLine({WithSamples('U', 0, 1, {10, 20, 30})});
+  InstantLine();
   const QString path = dir.filePath("interrupted.txt");
 
   bool buttonDisabledDuring = false, closedAfter = false, buttonEnabledAfter = false;

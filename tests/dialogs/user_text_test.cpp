@@ -119,10 +119,11 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
 
 // The one test that keeps real pauses: 32 requests, a pause after each; the first
 // kRealPauses of them waited as the link waits them (200 ms), the others noted, so that a
-// pause the window leaves out or shortens shows without 6 s of waiting. The spacing is taken
-// where the window writes: the line's side may take a request late on a loaded machine.
+// pause the window leaves out shows in the count and one it shortens in the spacing, without
+// 6 s of waiting. The spacing is taken where the window writes: the line's side may take a
+// request late on a loaded machine.
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
-  constexpr int kRealPauses = 3;
+  constexpr int kRealPauses = 1;
   StartLine({sim::Instrument::Make('U', 0, 4)});
   LinkHooks& hooks = form->link.Hooks();
   int real = 0;

@@ -160,7 +160,9 @@ TEST_F(SerialPortPosix, PartialBurstEndsOnTheIntervalTimeout) {
 }
 
 TEST_F(SerialPortPosix, SilenceEndsOnTheTotalTimeout) {
-  auto port = Open(Timeouts(50, 20, 300));
+  // A total constant above the interval, and below what the multiplier adds for ten bytes: a read
+  // ending on the interval or without the multiplier falls short of its bound.
+  auto port = Open(Timeouts(50, 20, 100));
   ASSERT_TRUE(port);
   std::uint8_t buffer[10] = {};
   for (const int count : {10, 1}) {
@@ -169,8 +171,8 @@ TEST_F(SerialPortPosix, SilenceEndsOnTheTotalTimeout) {
     LateBytes late(pty, {1}, std::chrono::milliseconds(2000));
     const auto start = Clock::now();
     EXPECT_EQ(port->Read(buffer, count), 0);
-    // The total grows with the number of bytes asked for: 20 * count + 300 ms.
-    EXPECT_GE(MsSince(start), 20 * count + 300);
+    // The total grows with the number of bytes asked for: 20 * count + 100 ms.
+    EXPECT_GE(MsSince(start), 20 * count + 100);
     late.Cancel();
   }
 }
@@ -377,7 +379,7 @@ TEST_F(SerialPortPosix, ReadOnALineThatIsAlreadyGoneFails) {
 
 TEST_F(SerialPortPosix, WriteDeliversAndGivesUpWhenTheLineIsStuck) {
   // No per-byte allowance, or a flood would be given hours.
-  auto port = Open(Timeouts(50, 20, 800, 300, 0));
+  auto port = Open(Timeouts(50, 20, 800, 100, 0));
   ASSERT_TRUE(port);
   const Bytes request{0x10, 0x05, 0x9E, 0, 0, 0, 0xA3, 0x16};
   EXPECT_EQ(port->Write(request.data(), 8), 8);
@@ -399,7 +401,7 @@ TEST_F(SerialPortPosix, WriteDeliversAndGivesUpWhenTheLineIsStuck) {
     failedMs = MsSince(start);
   }
   EXPECT_EQ(result, -1);
-  EXPECT_GE(failedMs, 300);
+  EXPECT_GE(failedMs, 100);
 }
 
 }  // namespace

@@ -170,7 +170,9 @@ TEST(SurveyOverAnInstantLine, FindsTheFirstAndLastAddressesAskingEachOnceWithThe
 }
 
 // On the paced line, at the top of the range: the first and last of eight addresses found, and
-// at a silent address the survey listens the quiet time from its write, and not less.
+// at a silent address the survey listens the quiet time from its write, and not less. The reply
+// wait is one a busy machine's simulator keeps to (the default's margin is the slow instrument's
+// test): with the default, a simulator run late missed an instrument.
 TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween) {
   Start({At('P', 248, 19200, 2), At('I', 255, 19200, 4)});
   Steps steps;
@@ -178,6 +180,7 @@ TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween
   plan.first = 248;
   plan.bauds = {19200};
   plan.all = true;
+  plan.replyWaitMs = 100;
   const SurveyResult result = SurveyLine(*link, line, plan, steps);
   EXPECT_FALSE(result.stopped);
   EXPECT_FALSE(result.portLost);
@@ -194,7 +197,7 @@ TEST_F(SurveyTest, FindsTheFirstAndLastAddressesListeningOnlyTheQuietTimeBetween
   // Timed where the requests are written (the simulator reads them as late as a loaded machine
   // makes it): from each silent address's request to the next one.
   ASSERT_EQ(written.size(), wire.size());
-  const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, kDefaultReplyWaitMs));
+  const auto quiet = std::chrono::milliseconds(SurveyQuietMs(19200, plan.replyWaitMs));
   for (std::size_t i = 2; i + 2 < written.size(); ++i)
     ASSERT_GE(written[i + 1] - written[i], quiet - 1ms) << "request " << i;
   EXPECT_EQ(steps.progress.back(), std::make_pair(8, 8));

@@ -56,7 +56,7 @@ class ChildProcess {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Waits until what it said matches `pattern` (at most `limit`, looking every 50 ms); the
+  // Waits until what it said matches `pattern` (at most `limit`, looking every 10 ms); the
   // pattern's first group as a number (a port it listens on), 0 when it did not say so in time.
   int WaitForNumber(const std::string& pattern,
                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
@@ -67,8 +67,14 @@ class ChildProcess {
       const std::string said = Said();
       if (std::regex_search(said, where, expression)) return std::stoi(where[1]);
       if (std::chrono::steady_clock::now() >= deadline) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+
+  // SIGTERM without waiting for it to end: several programs told at once end side by side,
+  // each then waited for with Stop() (a second SIGTERM is one more request to end).
+  void Terminate() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
   }
 
   // SIGTERM, then its exit status: -1 when it ended by a signal (or was stopped already).
