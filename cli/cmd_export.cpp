@@ -8,7 +8,6 @@
 #include <chrono>
 #include <map>
 #include <ostream>
-#include <thread>
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
@@ -130,10 +129,8 @@ class ExportCommand : public Command {
     }
     engine.Start();
     StateReporter reporter(session.Err());
-    while (!InterruptRequested()) {
-      std::this_thread::sleep_for(kReportInterval);
+    while (!WaitForInterrupt(kReportInterval))
       if (!session.Quiet()) reporter.Report(engine.Snapshot());
-    }
     server.Stop();
     engine.Stop();
     return kExitDone;

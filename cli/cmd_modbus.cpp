@@ -8,7 +8,6 @@
 // a silent instrument answers 0x0B): only Ctrl+C or SIGTERM do, with exit 0.
 #include <chrono>
 #include <ostream>
-#include <thread>
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
@@ -25,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kDefaultListen = "127.0.0.1:1502";
-constexpr auto kInterruptCheck = 200ms;
 constexpr std::size_t kProblemsShown = 5;  // a line with "all" may have a hundred
 
 // The instruments each line may have, as line states, for the unit-id check before the start: a
@@ -111,7 +109,8 @@ class ModbusCommand : public Command {
                     << std::endl;
     }
     engine.Start();
-    while (!InterruptRequested()) std::this_thread::sleep_for(kInterruptCheck);
+    while (!WaitForInterrupt(1h)) {
+    }
     server.Stop();
     engine.Stop();
     return kExitDone;

@@ -2,6 +2,7 @@
 // the link to the line and the progress display.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -85,6 +86,9 @@ void NoteInterrupt(int signal);
 // Installs the handlers of Ctrl+C and SIGTERM, and lets a write to a closed pipe fail with EPIPE
 // in place of killing the program.
 void PrepareSignals();
+// Waits until Ctrl+C or SIGTERM (true, at once) or until `limit` has passed (false). Commands
+// that run without end wait here between their reports, so that a stop ends them without delay.
+bool WaitForInterrupt(std::chrono::milliseconds limit);
 // True when the stream's file descriptor (1 or 2) is a terminal.
 bool IsTerminal(int fd);
 // The device path of a stable port name: "usb-FTDI_..." found in /dev/serial/by-id is given as
