@@ -291,7 +291,9 @@ TEST_F(SurveyTest, StopsWhenAskedAndEndsOnALostPort) {
   EXPECT_EQ(std::vector<int>(writtenTo.begin(), writtenTo.begin() + 3),
             (std::vector<int>{0, 1, 2}));
   EXPECT_LE(writtenTo.size(), 4u);
-  if (writtenTo.size() == 4) EXPECT_EQ(writtenTo[3], 2);
+  if (writtenTo.size() == 4) {
+    EXPECT_EQ(writtenTo[3], 2);
+  }
 }
 
 }  // namespace
