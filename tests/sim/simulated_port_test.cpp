@@ -64,18 +64,21 @@ TEST_F(SimulatedPortTest, ReplyArrivesAtItsLineTimeAndIsLogged) {
 }
 
 TEST_F(SimulatedPortTest, InPacketsTheReplyArrivesOnThePacketClock) {
+  // Packets of 4 ms, inside the 5 ms inter-byte time-out at 19200 baud: one read takes the reply
+  // whole. (Longer packets than that time-out would end a read at a packet's edge, as they do on
+  // a real port.)
   auto port = Open(19200);
-  line.SetDeliveryPacket(20ms);
+  line.SetDeliveryPacket(4ms);
   ASSERT_EQ(Send(*port, MakeRequest(1, kCmdReadInfo)), 8);
   EXPECT_EQ(Read(*port, 10), Bytes(good.begin(), good.end()));
 
   const auto traffic = line.Traffic();
   ASSERT_EQ(traffic.size(), 2u);
   const TrafficEntry& reply = traffic[1];
-  // 10 characters of 0.52 ms lie across at most one boundary of a 20 ms clock.
+  // 10 characters of 0.52 ms lie across at most two boundaries of a 4 ms clock.
   for (const auto at : {reply.firstByte, reply.lastByte})
-    EXPECT_EQ(at.time_since_epoch() % std::chrono::milliseconds(20), Clock::duration::zero());
-  EXPECT_LE(reply.lastByte - reply.firstByte, 20ms);
+    EXPECT_EQ(at.time_since_epoch() % std::chrono::milliseconds(4), Clock::duration::zero());
+  EXPECT_LE(reply.lastByte - reply.firstByte, 8ms);
   // Never before its first byte's stop bit is through.
   EXPECT_GE(reply.firstByte, traffic[0].lastByte + 1ms + CharTime(19200));
 }
