@@ -43,29 +43,30 @@ inline double ProcessCpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The number after `key` ("VmRSS:") in a /proc status file; 0 when it has none.
+inline double StatusNumber(const std::filesystem::path& status, const std::string& key) {
+  std::ifstream in(status);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size());
+  return 0;
+}
+
 // The resident memory of process `pid` in MB (VmRSS of /proc/PID/status); 0 when unknown.
 inline double ResidentMb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
+  return StatusNumber("/proc/" + std::to_string(pid) + "/status", "VmRSS:") / 1024.0;
 }
 
 // How many times the threads of process `pid` have been switched to so far, by their own wait or
 // taken off the CPU (voluntary_ctxt_switches + nonvoluntary_ctxt_switches of each thread's
 // /proc/PID/task/TID/status): the wake-ups, whose cost is the machine's and not the program's.
 inline long long ContextSwitches(pid_t pid) {
-  long long switches = 0;
+  double switches = 0;
   std::error_code error;
   for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        switches += std::atoll(line.c_str() + line.find(':') + 1);
-  }
-  return switches;
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
+      switches += StatusNumber(task.path() / "status", key);
+  return static_cast<long long>(switches);
 }
 
 }  // namespace k5861::bench
