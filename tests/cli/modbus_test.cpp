@@ -135,18 +135,33 @@ TEST(ModbusCommand, TheServingLineFollowsTheLocale) {
     EXPECT_EQ(gateways[i]->Stop(), 0) << cases[i].locale;
 }
 
-TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndReturns) {
-  auto line = std::make_unique<sim::LineSimulator>();
-  ASSERT_TRUE(k5861::test::StartSimLine(*line, ThreeKinds(230.5), kFastIndex));
-  k5861::test::PortLink port("modbus");
-  port.PointTo(line->DevicePath());
-  // The voltmeter first: the one read again when the line returns.
-  k5861::test::ChildProcess gateway(
-      {K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--fast", "--baud", "19200",
-       "--address", "7,3,9,12", "--port", port.Path()},
-      "cli-modbus");
-  const int tcp = gateway.WaitForNumber(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
-  ASSERT_GT(tcp, 0) << gateway.Said();
+// k5861-cli modbus serving the three kinds of a simulated line at 19200 baud, fast, through a
+// port that can vanish; the voltmeter first: the one read again when the line returns.
+struct ThreeKindsGateway {
+  std::unique_ptr<sim::LineSimulator> line = std::make_unique<sim::LineSimulator>();
+  k5861::test::PortLink port{"modbus"};
+  std::unique_ptr<k5861::test::ChildProcess> gateway;
+  int tcp = 0;
+
+  ::testing::AssertionResult Start() {
+    std::string error;
+    if (!sim::StartLine(*line, ThreeKinds(230.5), kFastIndex, &error))
+      return ::testing::AssertionFailure() << "the line did not start: " << error;
+    port.PointTo(line->DevicePath());
+    gateway = std::make_unique<k5861::test::ChildProcess>(
+        std::vector<std::string>{K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--fast",
+                                 "--baud", "19200", "--address", "7,3,9,12", "--port", port.Path()},
+        "cli-modbus");
+    tcp = gateway->WaitForNumber(R"(k5861-cli: serving Modbus TCP on 127\.0\.0\.1:(\d+)\n)");
+    if (tcp <= 0) return ::testing::AssertionFailure() << gateway->Said();
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWithTheRefusals) {
+  ThreeKindsGateway served;
+  ASSERT_TRUE(served.Start());
+  const int tcp = served.tcp;
 
   // Each instrument is served once its first cycle is in: waited for with our own client, then
   // asked by pymodbus in one run of it, the wattmeter for its whole map, and what is refused:
@@ -169,10 +184,6 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   EXPECT_TRUE(HasFloat(answers[2], 50.25)) << answers[2];
   EXPECT_EQ(std::vector<std::string>(answers.begin() + 3, answers.end()),
             (std::vector<std::string>{"exception 11\n", "exception 10\n", "exception 1\n"}));
-  // A persistent connection, kept through the line's absence below.
-  RawClient kept(tcp);
-  ASSERT_TRUE(kept.Connected());
-
   // pymodbus: the whole map of the wattmeter, in the readings log's order.
   const std::string text = answers[0];
   const auto floats = Numbers(text, "floats");
@@ -212,12 +223,23 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   const auto write =
       RunCommand("mbpoll -m tcp -a 3 -t 4 -0 -r 0 -p " + std::to_string(tcp) + " 127.0.0.1 7");
   EXPECT_NE(write.text.find("Illegal function"), std::string::npos) << write.text;
-  for (const auto& request : line->Requests()) {
+  for (const auto& request : served.line->Requests()) {
     const std::uint8_t command = request.bytes.at(2);
     EXPECT_FALSE((command >= 0x80 && command <= 0x8F) || command == 0x77 || command >= 0xA0)
         << "a request that changes an instrument went out: " << int{command};
   }
 
+  EXPECT_EQ(served.gateway->Stop(), 0);
+}
+
+TEST(ModbusCommand, AKeptConnectionSeesTheLineVanishAndReturn) {
+  ThreeKindsGateway served;
+  ASSERT_TRUE(served.Start());
+  const int tcp = served.tcp;
+  EXPECT_EQ(FloatOf(AskUntil(tcp, 7, [](const auto& r) { return FloatOf(r) == 230.5f; })), 230.5f);
+  // A persistent connection, kept through the line's absence below.
+  RawClient kept(tcp);
+  ASSERT_TRUE(kept.Connected());
   kept.Send(ReadRequest(7, 0, 2, 1));
   auto reply = kept.Response();
   ASSERT_EQ(reply.size(), 13u);
@@ -225,7 +247,7 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
 
   // The line vanishes: every unit of it is down, and the gateway says so, to a new connection
   // and to the one kept.
-  line.reset();
+  served.line.reset();
   EXPECT_TRUE(IsException(
       AskUntil(tcp, 7, [](const auto& r) { return IsException(r, modbus::kGatewayTargetFailed); }),
       modbus::kGatewayTargetFailed));
@@ -238,14 +260,14 @@ TEST(ModbusCommand, ThreeKindsReadByMbpollAndPymodbusWhileTheLineVanishesAndRetu
   // It returns with a new voltage: read as soon as the engine has polled it again.
   sim::LineSimulator back;
   ASSERT_TRUE(k5861::test::StartSimLine(back, ThreeKinds(231.5), kFastIndex));
-  port.PointTo(back.DevicePath());
+  served.port.PointTo(back.DevicePath());
   EXPECT_EQ(FloatOf(AskUntil(tcp, 7, [](const auto& r) { return FloatOf(r) == 231.5f; })), 231.5f);
   kept.Send(ReadRequest(7, 0, 2, 3));
   reply = kept.Response();
   ASSERT_EQ(reply.size(), 13u);
   EXPECT_EQ(modbus::RegistersFloat(reply[9] << 8 | reply[10], reply[11] << 8 | reply[12]), 231.5f);
 
-  EXPECT_EQ(gateway.Stop(), 0);
+  EXPECT_EQ(served.gateway->Stop(), 0);
 }
 
 TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) {
