@@ -96,10 +96,7 @@ void Measure(int baud, int samples, const QString& fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32  // the Windows build has only the windows platform (run on a virtual display)
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-  ui::PrepareEventLoop();
+  bench::PrepareWindowBench();
   QApplication app(argc, argv);
   const int samples = argc > 1 ? std::atoi(argv[1]) : 100;
   if (samples <= 1 || samples > 50000) {

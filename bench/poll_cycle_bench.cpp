@@ -211,10 +211,7 @@ void TickLateness(const char* name, int ticks, std::chrono::microseconds work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32  // the Windows build has only the windows platform (run on a virtual display)
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-  ui::PrepareEventLoop();
+  bench::PrepareWindowBench();
   QApplication app(argc, argv);
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 3;
   if (cycles <= 0) {

@@ -13,8 +13,19 @@
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
+#include "ui/ui_services.h"
 
 namespace k5861::bench {
+
+// What comes before the benchmark's QApplication: Qt's offscreen platform unless one is chosen
+// (on Linux; the Windows build has only the windows platform, run on a virtual display), and the
+// event loop as the program prepares it.
+inline void PrepareWindowBench() {
+#ifndef _WIN32
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+  ui::PrepareEventLoop();
+}
 
 // Starts `line` with one instrument of `kind` at address 0 listening at `baud`; ends the
 // benchmark, having said why, when it cannot.
