@@ -11,18 +11,18 @@
 // kLifeSeconds even when nobody comes to stop it (a run broken off).
 #pragma once
 
+#include <fcntl.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <httplib.h>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -103,8 +103,8 @@ inline bool StartPrometheus(const std::filesystem::path& dir, const std::filesys
   while (server.targets.size() < PrometheusServer::kTargets) {
     const int port = FreeLoopbackPort();
     if (port == 0) break;
-    if (port != server.port && std::find(server.targets.begin(), server.targets.end(), port) ==
-                                   server.targets.end())
+    if (port != server.port &&
+        std::find(server.targets.begin(), server.targets.end(), port) == server.targets.end())
       server.targets.push_back(port);
   }
   if (server.port == 0 || server.targets.size() < PrometheusServer::kTargets) {

@@ -2,10 +2,10 @@
 //   k5861_prometheus_server start DIR RULES   starts it in DIR with RULES loaded; returns once its
 //                                            API is ready, leaving it running
 //   k5861_prometheus_server stop DIR          ends the one DIR names and removes DIR
+#include "support/prometheus_server.h"
+
 #include <cstdio>
 #include <cstring>
-
-#include "support/prometheus_server.h"
 
 int main(int argc, char** argv) {
   using k5861::test::PrometheusServer;
