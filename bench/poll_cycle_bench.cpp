@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,13 +214,30 @@ void TickLateness(const char* name, int ticks, std::chrono::microseconds work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::PrepareWindowBench();
-  QApplication app(argc, argv);
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 3;
-  if (cycles <= 0) {
-    std::fprintf(stderr, "usage: %s [cycles]\n", argv[0]);
+  const bool oneCpu = argc > 2 && std::string(argv[2]) == "one-cpu";
+  if (cycles <= 0 || (argc > 2 && !oneCpu)) {
+    std::fprintf(stderr, "usage: %s [cycles] [one-cpu]\n", argv[0]);
     return 2;
   }
+  // one-cpu: the window's thread and the simulator's on one processor, so that the simulated
+  // line's wake-ups of the window (which a real line's adapter makes through an interrupt) do not
+  // cross to another processor; in a virtual machine one that crosses to an idle processor costs
+  // tens to hundreds of microseconds, the machine's time and not the program's. Set before any
+  // thread starts: they all inherit it.
+  if (oneCpu) {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(sched_getcpu(), &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+    std::printf("all threads on one processor\n");
+#else
+    std::printf("one-cpu is for Linux; all processors used\n");
+#endif
+  }
+  bench::PrepareWindowBench();
+  QApplication app(argc, argv);
   std::printf("%-28s %6s %10s %11s %11s\n", "6 ms tick", "ticks", "work", "late", "max");
   for (const auto work : {std::chrono::microseconds(50), std::chrono::microseconds(400)}) {
     TickLateness<QTimer>("QTimer (precise)", 500, work);
