@@ -9,7 +9,7 @@
 set(k5861_long_tests
     ModbusCommand.ThreeKindsReadByMbpollAndPymodbusWithTheRefusals 1.2
     ModbusCommand.AKeptConnectionSeesTheLineVanishAndReturn 1.2
-    ExchangeSimTest.IdentificationAtSlowMiddleAndFastRates 1.8
+    ExchangeSimTest.IdentificationAtSlowMiddleAndFastRates 0.6
     PollOverLine.StrayBytesAfterAReplyShiftNothing 1.1
     ExchangeSimTest.ReplyInTwoPiecesIsAssembled 1
     ExportTest.ServesFromTheStartWithASilentAddressAndAMissingPort 0.9

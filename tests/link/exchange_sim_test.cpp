@@ -70,8 +70,11 @@ class ExchangeSimTest : public ::testing::Test {
   std::vector<int> activity;
 };
 
+// The slow rate is 600 baud: 110 takes two seconds an exchange here, and what is particular to
+// it (the port's settings, the waits worked out from the rate) is checked at every rate by the
+// port's and the rate's own tests.
 TEST_F(ExchangeSimTest, IdentificationAtSlowMiddleAndFastRates) {
-  for (const int rate : {110, 2400, 19200}) {
+  for (const int rate : {600, 2400, 19200}) {
     SCOPED_TRACE(rate);
     baud = rate;
     Link link(Hooks());
@@ -99,7 +102,9 @@ TEST_F(ExchangeSimTest, WrittenRequestReachesTheLogWhenTheLineSays) {
   link.RequestFrame[kReqD0] = 3;
   link.RequestFrame[kReqD1] = 'A';
   ASSERT_TRUE(link.SendRequest(kAddress, kCmdWriteTextChar));
-  if (line.LogsRequestsAsWritten()) EXPECT_EQ(line.Requests().size(), 1u);
+  if (line.LogsRequestsAsWritten()) {
+    EXPECT_EQ(line.Requests().size(), 1u);
+  }
   ASSERT_TRUE(line.WaitForRequests(1, std::chrono::seconds(2)));
   const auto requests = line.Requests();
   ASSERT_EQ(requests.size(), 1u);
