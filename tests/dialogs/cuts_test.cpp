@@ -203,7 +203,7 @@ TEST_F(CutsTest, ClosingDuringAReadStopsTheTimerAndThePortForGood) {
 
   // Nothing more goes out: no tick reaches the destroyed dialog.
   const std::size_t sent = Requests().size();
-  WaitUntil([] { return false; }, 100ms);
+  ThroughTicks(4);
   EXPECT_EQ(Requests().size(), sent);
   EXPECT_TRUE(Stopped());
 }

@@ -87,26 +87,29 @@ TEST_F(FindApparatTest, OpensWaitingWithFocusOnStop) {
   EXPECT_TRUE(opened);
 }
 
-// The search on the paced line; the tests after it take the line time out.
+// The search on the paced line; the tests after it take the line time out. The address box
+// holds an address nobody answers at and the instrument is at 0, where the search begins: one
+// silent exchange on the line (each costs the read time-outs), the search's walk past silent
+// addresses being the instant line's (CloseBoxDuringTheSearchDoesNotStopIt and others).
 TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
-  StartLine({sim::Instrument::Make('U', 1)});
-  ShortReads();  // the silent addresses give up early; what goes on the wire stays the same
+  StartLine({sim::Instrument::Make('U', 0)});
+  form->SpinEditAdr->setValue(1);
+  ShortReads();  // the silent address gives up early; what goes on the wire stays the same
   Seen seen;
   RunNextSearch(&seen);
   form->SpeedButtonStart->click();
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(form->DeviceFound);
-  EXPECT_EQ(form->SpinEditAdr->value(), 1);
+  EXPECT_EQ(form->SpinEditAdr->value(), 0);
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_TRUE(form->Label1->text().startsWith("Вольтметр"));
-  EXPECT_EQ(seen.panel, QString("Адрес: 1"));
-  EXPECT_EQ(seen.progress, 1);
+  EXPECT_EQ(seen.panel, QString("Адрес: 0"));
+  EXPECT_EQ(seen.progress, 0);
 
-  // The identification at 0, then the scan from 0 on, each asking 0x9E with d0 = 0.
-  std::vector<int> expected{0};
-  for (int a : Range(0, 1)) expected.push_back(a);
+  // The identification at 1, then the scan from 0 on, each asking 0x9E with d0 = 0.
+  const std::vector<int> expected{1, 0};
   const auto requests = Requests();
   ASSERT_GE(requests.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -121,7 +124,7 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
     return all.size() > expected.size() + 2 && all.back() != kCmdReadInfo;
   }));
   const auto addresses = RequestAddresses();
-  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 1) << i;
+  for (std::size_t i = expected.size(); i < addresses.size(); ++i) EXPECT_EQ(addresses[i], 0) << i;
 }
 
 TEST_F(FindApparatTest, DeclinedSearchShowsNotFoundAndStops) {

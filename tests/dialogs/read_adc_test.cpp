@@ -139,6 +139,7 @@ TEST_F(ReadAdcTest, RequestsCarryTheChannelOfTheSelectedItem) {
   for (const Case& c : cases)
     instruments.push_back(WithSamples(c.kind, c.address, c.channel, {1, 2}));
   StartLine(instruments);
+  InstantLine();  // what is asked for; the capture at the line's pace is the test above
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind));
@@ -197,6 +198,7 @@ TEST_F(ReadAdcTest, AFailedExchangeEndsTheCaptureWithTheSamplesBeforeIt) {
 
 TEST_F(ReadAdcTest, TwoCapturesInOneOpeningShareTheListButNotTheFile) {
   StartLine({WithSamples('Q', 0, 1, {1, 2, 3, 4, 5, 6})});
+  InstantLine();
   const QString first = dir.filePath("first.txt");
   const QString second = dir.filePath("second.txt");
 

@@ -118,12 +118,16 @@ TEST_F(SettingsTest, AddressAndRateTogether_HandOverThenPollReadsTheNewValueBack
                      "скорости 9600; верхняя уставка = ") +
           QString::fromStdString(FormatReadingNumber(123.5, form->DecimalSeparator())).trimmed());
 
-  // "Старт" finds the instrument at its new address and rate and reads the setpoint back.
+  // "Старт" finds the instrument at its new address and rate and reads the setpoint back. The
+  // hand-over went over the paced line; the poll after it takes the line time out (the
+  // instrument keeps its new address, rate and setpoint there).
+  InstantLine();
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
+  EXPECT_EQ(Requests().back().baud, 9600);
   const QString expected =
       QString::fromStdString(ReadingText("Umax = ", 123.5, "V", form->DecimalSeparator()));
-  EXPECT_TRUE(WaitUntil([&] { return form->EditMax->text() == expected; }))
+  EXPECT_TRUE(TickUntil([&] { return form->EditMax->text() == expected; }))
       << form->EditMax->text().toStdString();
   EXPECT_TRUE(boxes.empty());
 }

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialogs/find_apparat.h"
@@ -59,9 +58,7 @@ class UserTextTest : public UiFixture {
   void ExpectText(const std::vector<int>& bytes, int address) {
     // The line logs a request once it is all through, a request's line time after the program
     // wrote it: the last one may still be on its way when the dialog is done.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (TextRequests().size() < 32 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return TextRequests().size() >= 32; }, 2s);
     const auto requests = TextRequests();
     ASSERT_EQ(requests.size(), 32u);
     std::vector<int> sent;
@@ -117,25 +114,22 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
   }
 }
 
-// The one test that keeps real pauses: 32 requests, a pause after each; the first
-// kRealPauses of them waited as the link waits them (200 ms), the others noted, so that a
-// pause the window leaves out shows in the count and one it shortens in the spacing, without
-// 6 s of waiting. The spacing is taken where the window writes: the line's side may take a
-// request late on a loaded machine.
+// The user text on the paced line: 32 requests, each followed by its write pause before the
+// next one goes out. The pauses are noted instead of waited (6 s otherwise): at each pause the
+// test notes how many characters were written by then, so a pause left out, doubled, or taken
+// anywhere but between its own request and the next shows.
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
-  constexpr int kRealPauses = 1;
   StartLine({sim::Instrument::Make('U', 0, 4)});
   LinkHooks& hooks = form->link.Hooks();
-  int real = 0;
-  hooks.writePause = [&real, noted = hooks.writePause] {
-    if (real == kRealPauses) return noted();
-    ++real;
-    std::this_thread::sleep_for(kWritePause);
+  int written = 0;                  // text requests written so far
+  std::vector<int> writtenAtPause;  // `written` at each pause, in order
+  hooks.writePause = [&written, &writtenAtPause, noted = hooks.writePause] {
+    writtenAtPause.push_back(written);
+    noted();
   };
-  std::vector<std::chrono::steady_clock::time_point> written;  // each text request's write
   hooks.traffic = [&written, observed = hooks.traffic](const TrafficEvent& event) {
     if (event.kind == TrafficEvent::Kind::Request && event.bytes[kReqCommand] == kCmdWriteTextChar)
-      written.push_back(std::chrono::steady_clock::now());
+      ++written;
     observed(event);
   };
   OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
@@ -143,10 +137,11 @@ TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   ExpectText(PromptBytes(), 0);
   EXPECT_EQ(form->DeviceKind, 'U');
   EXPECT_EQ(form->DeviceVersion, 4);
-  EXPECT_EQ(real + pauses.count, 32);
-  ASSERT_EQ(written.size(), 32u);
-  for (std::size_t i = 1; i <= kRealPauses; ++i)
-    EXPECT_GE(written[i] - written[i - 1], kWritePause) << i;
+  EXPECT_EQ(pauses.count, 32);
+  EXPECT_EQ(written, 32);
+  std::vector<int> eachAfterItsOwn(32);
+  for (int i = 0; i < 32; ++i) eachAfterItsOwn[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(writtenAtPause, eachAfterItsOwn);
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -154,32 +154,38 @@ TEST_F(MainWindowTest, StartWhileRunningChangesNothing) {
   EXPECT_EQ(form->Poll.AwaitingReply, before.AwaitingReply);
   EXPECT_TRUE(Running());
   EXPECT_EQ(portOpens, 1);
-  ASSERT_TRUE(WaitUntil([&] { return Requests().size() >= 4; }));
+  // A new identification would be the first of these: the click runs it before it returns.
+  ASSERT_TRUE(WaitUntil([&] { return Requests().size() >= 2; }));
   for (int command : RequestCommands()) EXPECT_NE(command, kCmdReadInfo);
 }
 
+// The texts come from a poll on the instant line; the next start goes over the paced line.
 TEST_F(MainWindowTest, StopKeepsTextsAndTheNextStartIdentifiesAnew) {
   StartLine({sim::Instrument::Make('P', 0, 5)});
+  InstantLine();
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return !form->EditQ->text().isEmpty(); }));
+  ASSERT_TRUE(TickUntil([&] { return !form->EditQ->text().isEmpty(); }));
   form->SpeedButtonStop->click();
   EXPECT_TRUE(Stopped());
 
   QStringList texts;
   for (const auto& name : kKindEditNames) texts << Edit(*form, name)->text();
   texts << form->EditStatus->text() << form->Label1->text();
-  WaitUntil([] { return false; }, 100ms);  // any late tick would show here
+  ThroughTicks(4);  // any late tick would show here
   QStringList after;
   for (const auto& name : kKindEditNames) after << Edit(*form, name)->text();
   after << form->EditStatus->text() << form->Label1->text();
   EXPECT_EQ(after, texts);
   EXPECT_EQ(form->Label1->text(), QString("Ваттметр TW5861, версия 5"));
 
+  PacedLine();
   line.ClearTraffic();
+  const int opensBefore = portOpens;
   form->SpeedButtonStart->click();
   ASSERT_FALSE(RequestCommands().empty());
   EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   EXPECT_TRUE(Running());
+  EXPECT_EQ(portOpens, opensBefore + 1);
 }
 
 TEST_F(MainWindowTest, ChangingPortBaudOrAddressStops) {
@@ -224,7 +230,8 @@ TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
   EXPECT_TRUE(Stopped());
   EXPECT_EQ(form->Label1->text(), label);
   EXPECT_EQ(form->DeviceKind, 0);
-  EXPECT_FALSE(line.WaitForRequests(1, 100ms));
+  EXPECT_EQ(portOpens, 0);
+  EXPECT_TRUE(RequestsWrittenSoFar().empty());
 }
 
 // The port as an operator's adapter appears: a stable name (as /dev/serial/by-id/ holds) that
@@ -278,7 +285,7 @@ class LostLineTest : public MainWindowTest {
   }
 
   // The wait for the lost device looks this often here; the waits below span a few looks.
-  static constexpr int kLookMs = 50;
+  static constexpr int kLookMs = 10;
   static constexpr std::chrono::milliseconds kFewLooks{4 * kLookMs};
 
   std::filesystem::path stable;
@@ -295,7 +302,7 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
   int turns = 0;
   QTimer turn;
   QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
-  turn.start(10);
+  turn.start(kLookMs / 5);
   EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
   turn.stop();
   EXPECT_GE(turns, 5);
@@ -437,7 +444,7 @@ TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
   QObject::connect(form.get(), &TFormMain::cycleCompleted,
                    [&records](const CycleRecord& record) { records.push_back(record); });
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return records.size() >= 2; }, 20s));
+  ASSERT_TRUE(TickUntil([&] { return records.size() >= 2; }));
   form->SpeedButtonStop->click();
 
   // Every reading of both cycles is a point of its series, at the cycle's time.
@@ -485,7 +492,7 @@ TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {
     EXPECT_EQ(form->Poll.PollSubStep, before.PollSubStep);
     EXPECT_EQ(form->Poll.AwaitingReply, before.AwaitingReply);
   }
-  EXPECT_FALSE(line.WaitForRequests(1, 100ms));
+  EXPECT_TRUE(RequestsWrittenSoFar().empty());
 }
 
 TEST_F(MainWindowTest, PollTickRestartsTheTimerAfterItsStep) {

@@ -71,13 +71,12 @@ class OverviewTest : public UiFixture {
     beat.start(overview->StepIntervalMs());
     EXPECT_TRUE(WaitUntil([&] { return beats >= steps; }));
   }
-  // Surveys addresses `from`..3 at every rate; false when it does not end.
-  bool SurveyEveryRate(int from = 0) {
+  // Starts a survey of addresses `from`..3 at every rate.
+  void SurveyEveryRate(int from = 0) {
     overview->SpinEditFrom->setValue(from);
     overview->SpinEditTo->setValue(3);
     overview->CheckBoxAllRates->setChecked(true);
     overview->ButtonSurvey->click();
-    return WaitUntil([&] { return !overview->Surveying(); }, 60s);
   }
   // Rate by rate, address by address: the frequency meter at 9600 first.
   void ExpectTheThreeFound() {
@@ -97,17 +96,26 @@ class OverviewTest : public UiFixture {
       if (found[i].address == address) return static_cast<int>(i);
     return -1;
   }
-  // Every instrument has completed `cycles` more measurement groups than now.
-  bool EachPolledMore(int cycles, std::chrono::milliseconds timeout = 20s) {
+  // On the instant line: runs the overview's steps one after another, each as its timer would
+  // call it, with the events in between, until `done` holds; false when it still does not after
+  // `maxSteps`.
+  bool StepUntil(const std::function<bool()>& done, int maxSteps = 5000) {
+    for (int step = 0; step < maxSteps; ++step) {
+      if (done()) return true;
+      overview->Step();
+      QCoreApplication::processEvents();
+    }
+    return done();
+  }
+  // Every instrument has completed `cycles` more measurement groups than now (instant line).
+  bool EachPolledMore(int cycles) {
     std::vector<int> target;
     for (const auto& in : overview->Instruments()) target.push_back(in.cycles + cycles);
-    return WaitUntil(
-        [&] {
-          for (std::size_t i = 0; i < target.size(); ++i)
-            if (overview->Instruments()[i].cycles < target[i]) return false;
-          return true;
-        },
-        timeout);
+    return StepUntil([&] {
+      for (std::size_t i = 0; i < target.size(); ++i)
+        if (overview->Instruments()[i].cycles < target[i]) return false;
+      return true;
+    });
   }
   TFormOverview* overview = nullptr;
 };
@@ -131,7 +139,8 @@ TEST_F(OverviewTest, FindsEveryInstrumentAtItsRate) {
     if (baud < 9600) return std::nullopt;
     return service::SurveyAddress(link, address, 100);
   });
-  ASSERT_TRUE(SurveyEveryRate(1));
+  SurveyEveryRate(1);
+  ASSERT_TRUE(WaitUntil([&] { return !overview->Surveying(); }, 60s));
   EXPECT_EQ(ratesTried.size(), kBaudRates.size());
   ExpectTheThreeFound();
   // A row each as soon as it is found.
@@ -147,7 +156,8 @@ TEST_F(OverviewTest, FindsEveryInstrumentAtItsRate) {
 TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMainWindow) {
   StartThreeInstruments();
   OverviewOnInstantLine();
-  ASSERT_TRUE(SurveyEveryRate());
+  SurveyEveryRate();
+  ASSERT_TRUE(StepUntil([&] { return !overview->Surveying(); }));
   ExpectTheThreeFound();
 
   // Each in turn: its user text once, then its measurement groups.
@@ -164,7 +174,7 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   // The voltmeter falls silent: its row turns red, and stays red through a whole group of its
   // own while the others go on fresh (each of them polled once more meanwhile).
   line.AddFault({.fault = sim::Fault::Silent, .address = 3, .count = -1});
-  ASSERT_TRUE(WaitUntil([&] { return overview->RowFailed(RowOf(3)); }));
+  ASSERT_TRUE(StepUntil([&] { return overview->RowFailed(RowOf(3)); }));
   ASSERT_TRUE(EachPolledMore(1));
   EXPECT_TRUE(overview->RowFailed(RowOf(3)));
   EXPECT_FALSE(overview->RowFailed(RowOf(1)));
@@ -186,7 +196,7 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   EXPECT_TRUE(Running());
   EXPECT_EQ(form->SpinEditAdr->value(), 1);
   EXPECT_EQ(form->ComboBoxBaudRate->currentIndex(), k19200);
-  ASSERT_TRUE(WaitUntil([&] { return !form->EditQ->text().isEmpty(); }));
+  ASSERT_TRUE(TickUntil([&] { return !form->EditQ->text().isEmpty(); }));
   line.ClearTraffic();
   ThroughSteps(20);
   EXPECT_GE(Requests().size(), 2u) << "the main window polls on";

@@ -31,19 +31,16 @@ class TrustTest : public UiFixture {
     form->SpeedButtonStart->click();
     ASSERT_TRUE(Running());
     // Everything turned stale at the start; the user text comes last in the cycle.
-    ASSERT_TRUE(WaitUntil([&] { return !form->FieldStale(Field::UserText); }));
-    ASSERT_TRUE(WaitUntil([&] { return !form->FieldStale(Field::Status); }));
+    ASSERT_TRUE(TickUntil([&] { return !form->FieldStale(Field::UserText); }));
+    ASSERT_TRUE(TickUntil([&] { return !form->FieldStale(Field::Status); }));
   }
-  // Every field of the wattmeter fresh; on a loaded machine an item may fail a cycle and be
-  // greyed until the next one reads it.
+  // Every field of the wattmeter fresh, the poll run on until each has been read.
   testing::AssertionResult AllFresh() {
-    const bool fresh = WaitUntil(
-        [&] {
-          for (Field field : WattmeterFields())
-            if (form->FieldStale(field)) return false;
-          return true;
-        },
-        15s);
+    const bool fresh = TickUntil([&] {
+      for (Field field : WattmeterFields())
+        if (form->FieldStale(field)) return false;
+      return true;
+    });
     if (fresh) return testing::AssertionSuccess();
     auto failure = testing::AssertionFailure() << "stale:";
     for (Field field : WattmeterFields())
@@ -108,7 +105,7 @@ TEST_F(TrustTest, AFailedItemIsGreyedAndTheOthersStayFresh) {
   StartAndPollACycle();
   // From now on the current ratio's read (0x91 on an ammeter) gets no answer.
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadParam1, .count = -1});
-  ASSERT_TRUE(WaitUntil([&] { return form->FieldStale(Field::Ki); }, 10s));
+  ASSERT_TRUE(TickUntil([&] { return form->FieldStale(Field::Ki); }));
   EXPECT_EQ(form->EditKi->text(), QStringLiteral("???"));
   // The current goes on fresh.
   const Field current = MeasurementItems('I').front().field;
@@ -120,10 +117,9 @@ TEST_F(TrustTest, AFailedItemIsGreyedAndTheOthersStayFresh) {
 TEST_F(TrustTest, SettingsWriteReportsWhatTheInstrumentHoldsThenTheStatusReturns) {
   StartLine({sim::Instrument::Make('P', 0)});
   InstantLine();
-  // The report's time is the designed one; here it is cut short, as the report's return is the
-  // point, not its length.
+  // The report's time is the designed one; it stays so while the report is looked at, then is
+  // cut short, as the report's return is the point, not its length.
   EXPECT_EQ(form->WriteReportMs(), kWriteReportMs);
-  form->SetWriteReportMs(300);
   StartAndPollACycle();
   const QString designed = form->Label1->text();
   form->OpenMonitor();
@@ -143,7 +139,9 @@ TEST_F(TrustTest, SettingsWriteReportsWhatTheInstrumentHoldsThenTheStatusReturns
   const int write = service::SettingCommand('P', service::SettingField::Kt);
   EXPECT_EQ(commands[commands.size() - 2], write);  // the write of Kт
   EXPECT_EQ(commands.back(), write + 0x10);         // and its read
-  // The designed text returns.
+  // The designed text returns when the report's time is over (the shorter time restarts it).
+  EXPECT_NE(form->Label1->text(), designed);
+  form->SetWriteReportMs(1);
   ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == designed; }, 5s));
 }
 

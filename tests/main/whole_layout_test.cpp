@@ -126,19 +126,24 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
                            : 1.0;
   SCOPED_TRACE(::testing::Message() << "scale " << scale);
   using Make = std::function<std::unique_ptr<QWidget>(TFormMain&)>;
-  const std::vector<std::pair<const char*, Make>> windows{
-      {"settings", [](TFormMain& f) { return std::make_unique<TFormSettings>(&f); }},
-      {"user text", [](TFormMain& f) { return std::make_unique<TFormUserText>(&f); }},
-      {"calibration", [](TFormMain& f) { return std::make_unique<TFormCalibr>(&f); }},
-      {"cuts", [](TFormMain& f) { return std::make_unique<TFormCuts>(&f); }},
-      {"search", [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.link, &f); }},
-      {"ADC capture", [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
-      {"traffic monitor",
+  struct Window {
+    const char* name;
+    bool byKind;  // shows what differs by the main window's kind and version
+    Make make;
+  };
+  const std::vector<Window> windows{
+      {"settings", true, [](TFormMain& f) { return std::make_unique<TFormSettings>(&f); }},
+      {"user text", true, [](TFormMain& f) { return std::make_unique<TFormUserText>(&f); }},
+      {"calibration", true, [](TFormMain& f) { return std::make_unique<TFormCalibr>(&f); }},
+      {"cuts", true, [](TFormMain& f) { return std::make_unique<TFormCuts>(&f); }},
+      {"search", true, [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.link, &f); }},
+      {"ADC capture", true, [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
+      {"traffic monitor", false,
        [](TFormMain& f) {
          static TrafficCounters counters;
          return std::make_unique<TFormMonitor>(std::chrono::steady_clock::now(), counters, &f);
        }},
-      {"trend",
+      {"trend", true,
        [](TFormMain& f) {
          auto trend = std::make_unique<TFormTrend>(&f);
          CycleRecord record;
@@ -147,30 +152,38 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
          trend->AddRecord(record);
          return trend;
        }},
-      {"line overview", [](TFormMain&) { return std::make_unique<TFormOverview>(OverviewHost{}); }},
-      {"help", [](TFormMain& f) { return std::make_unique<ui::HelpWindow>(&f); }},
+      {"line overview", false,
+       [](TFormMain&) { return std::make_unique<TFormOverview>(OverviewHost{}); }},
+      {"help", false, [](TFormMain& f) { return std::make_unique<ui::HelpWindow>(&f); }},
+  };
+  const auto check = [](const Window& entry, TFormMain& form) {
+    std::unique_ptr<QWidget> window = entry.make(form);
+    const std::vector<std::string> faults = LayoutFaults(*window);
+    EXPECT_TRUE(faults.empty()) << entry.name << Joined(faults);
+    window->hide();
   };
   // The kinds that show the most controls, and the texts that differ by kind and version, in
-  // both languages.
-  for (const auto language : {ui::Language::English, ui::Language::Russian})
+  // both languages. The main window's own controls, and the windows that show nothing of the
+  // kind, do not change with it: they are looked at once per language.
+  for (const auto language : {ui::Language::English, ui::Language::Russian}) {
+    const char* const said = language == ui::Language::English ? " in English" : " in Russian";
+    SCOPED_TRACE(said);
+    ui::SetLanguage(language);
+    MainOptions options;
+    options.listSystemPorts = false;
+    TFormMain form(options);
+    const std::vector<std::string> mainFaults = LayoutFaults(form);
+    EXPECT_TRUE(mainFaults.empty()) << "main window" << Joined(mainFaults);
+    for (const Window& entry : windows)
+      if (!entry.byKind) check(entry, form);
     for (const Shown shown : {Shown{'P', 1}, Shown{'I', 0}, Shown{'U', 2}}) {
-      SCOPED_TRACE(std::string("kind ") + shown.kind +
-                   (language == ui::Language::English ? " in English" : " in Russian"));
-      ui::SetLanguage(language);
-      MainOptions options;
-      options.listSystemPorts = false;
-      TFormMain form(options);
+      SCOPED_TRACE(std::string("kind ") + shown.kind);
       form.DeviceKind = static_cast<std::uint8_t>(shown.kind);
       form.DeviceVersion = shown.version;
-      const std::vector<std::string> mainFaults = LayoutFaults(form);
-      EXPECT_TRUE(mainFaults.empty()) << "main window" << Joined(mainFaults);
-      for (const auto& [name, make] : windows) {
-        std::unique_ptr<QWidget> window = make(form);
-        const std::vector<std::string> faults = LayoutFaults(*window);
-        EXPECT_TRUE(faults.empty()) << name << Joined(faults);
-        window->hide();
-      }
+      for (const Window& entry : windows)
+        if (entry.byKind) check(entry, form);
     }
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(MonitorTest, ShowsGoodAndFailedExchangesWithFailuresInColour) {
   EXPECT_TRUE(form->Monitor()->isVisible());
   EXPECT_EQ(form->Monitor()->windowTitle(), QStringLiteral("Монитор обмена"));
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text().startsWith("Связь потеряна"); }));
+  ASSERT_TRUE(TickUntil([&] { return form->Label1->text().startsWith("Связь потеряна"); }));
   form->StopExchange();
 
   // The lines are said in the window's language as they are shown: the core's own words in
@@ -121,7 +121,7 @@ TEST_F(MonitorTest, CountsAfterAFaultSequenceAndTheirReset) {
   });
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
-  ASSERT_TRUE(WaitUntil([&] { return cycles == 1; }));
+  ASSERT_TRUE(TickUntil([&] { return cycles == 1; }));
 
   // requests, good replies, time-outs, bad checksums, short replies, port lost
   using Row = std::array<std::uint64_t, 6>;

@@ -44,7 +44,7 @@ TEST_F(ReadingsTest, EachCompletedCycleIsOneRecordOfTheNumbersShown) {
   line.AddFault({.fault = sim::Fault::Silent, .command = kCmdReadReactivePower, .skip = 1});
   Collect();
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return records.size() >= 2; }));
+  ASSERT_TRUE(TickUntil([&] { return records.size() >= 2; }));
   form->StopExchange();
   for (std::size_t cycle : {0u, 1u}) {
     SCOPED_TRACE(cycle);
@@ -112,7 +112,7 @@ TEST_F(ReadingsTest, LogHasOneHeaderAndARowPerCycleWithTheFailedItemEmpty) {
     EXPECT_TRUE(monitor.CheckBoxLog->isChecked());
     const std::size_t before = records.size();
     form->SpeedButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return records.size() >= before + cycles; }));
+    ASSERT_TRUE(TickUntil([&] { return records.size() >= before + cycles; }));
     form->StopExchange();
     EXPECT_TRUE(monitor.LabelLog->text().contains(path));
     EXPECT_TRUE(monitor.LabelLog->text().endsWith(QString::number(records.size() - before)));
@@ -184,7 +184,7 @@ TEST_F(ReadingsTest, WriteErrorStopsTheLogWithAMessage) {
   ASSERT_TRUE(form->StartLog("/dev/full"));
   EXPECT_TRUE(form->Monitor()->CheckBoxLog->isChecked());
   form->SpeedButtonStart->click();
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.empty(); }, 10s));
+  ASSERT_TRUE(TickUntil([&] { return !boxes.empty(); }));
   EXPECT_TRUE(Running()) << "the poll goes on without the log";
   form->StopExchange();
   ASSERT_EQ(boxes.size(), 1u);

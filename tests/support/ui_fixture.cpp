@@ -9,6 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "link/baud.h"
+#include "link/commands.h"
+#include "link/frame.h"
 #include "link/serial_port.h"
 #include "support/short_reads.h"
 #include "support/sim_line.h"
@@ -82,6 +85,13 @@ void UiFixture::InstantLine(int pollIntervalMs) {
   if (form) ApplyInstantLine();
 }
 
+void UiFixture::PacedLine() {
+  instant_ = false;
+  form->link.Hooks().sleepMs = nullptr;
+  form->SetPollIntervalMs(0);
+  pauses.requestsLoggedAtWrite = false;
+}
+
 void UiFixture::ApplyInstantLine() {
   form->link.Hooks().sleepMs = [log = instantLog](int ms) { log->sleeps.push_back(ms); };
   form->SetPollIntervalMs(instantPollIntervalMs_);
@@ -90,13 +100,59 @@ void UiFixture::ApplyInstantLine() {
 
 bool UiFixture::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const QDeadlineTimer deadline(timeout);
-  QTimer wake;  // bounds each wait for events
-  wake.start(5);
+  QTimer wake;  // bounds each wait for events: the line's side changes without an event here
+  wake.start(1);
   while (!done()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
+}
+
+bool UiFixture::TickUntil(const std::function<bool()>& done, int maxTicks) {
+  for (int tick = 0; tick < maxTicks; ++tick) {
+    if (done()) return true;
+    form->Timer1Timer();
+    QCoreApplication::processEvents();
+  }
+  return done();
+}
+
+void UiFixture::ThroughTicks(int ticks) {
+  int beats = 0;
+  QTimer beat;
+  beat.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+  beat.start(form->Timer1->interval());
+  EXPECT_TRUE(WaitUntil([&] { return beats >= ticks; }));
+}
+
+std::vector<sim::TrafficEntry> UiFixture::RequestsWrittenSoFar() {
+  const std::size_t before = line.Requests().size();
+  SerialError error;
+  std::unique_ptr<SerialPort> port =
+      OpenSerialPort(line.DevicePath(), kBaudRates[form->ComboBoxBaudRate->currentIndex()],
+                     TimeoutsForBaud(kBaudRates[form->ComboBoxBaudRate->currentIndex()]), &error);
+  EXPECT_NE(port, nullptr) << "the fence's port: " << error.text;
+  if (port == nullptr) return line.Requests();
+  RequestBytes fence{};
+  CompleteRequest(fence, kFenceAddress, kCmdReadInfo);
+  EXPECT_EQ(port->Write(fence.data(), static_cast<int>(fence.size())),
+            static_cast<int>(fence.size()));
+  // Everything up to the fence: a request of the window's ahead of it makes one more.
+  const bool fenced = WaitUntil(
+      [&] {
+        const auto requests = line.Requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+          if (requests[i].bytes.size() > 1 && requests[i].bytes[1] == kFenceAddress) return true;
+        return false;
+      },
+      5s);
+  EXPECT_TRUE(fenced) << "the line never took the fence request";
+  std::vector<sim::TrafficEntry> written;
+  for (const auto& entry : line.Requests())
+    if (entry.bytes.size() < 2 || entry.bytes[1] != kFenceAddress) written.push_back(entry);
+  return written;
 }
 
 void UiFixture::OnNextDialog(std::function<void(QDialog&)> action) {

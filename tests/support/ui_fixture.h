@@ -69,9 +69,30 @@ class UiFixture : public ::testing::Test {
   // window shows and what goes on the wire, not of the pacing. A port that vanishes there opens
   // again at once: the lost adapter's wait and return stay with the paced line.
   void InstantLine(int pollIntervalMs = 1);
+  // The ports the window opens from now on are the paced line's again, with the designed poll
+  // interval and the link's fixed waits slept (a port open now is left as it is).
+  void PacedLine();
 
   // Pumps events until `done` holds; false when `timeout` passed first.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+
+  // On the instant line: runs the window's poll ticks one after another, each as the timer
+  // would call it, with the events in between, until `done` holds; false when it still does
+  // not after `maxTicks`. The cycles go by without waiting out the tick interval, for the tests
+  // of what the poll shows (the ticks' own timing stays with the tests on the paced line).
+  bool TickUntil(const std::function<bool()>& done, int maxTicks = 5000);
+
+  // Runs the events through `ticks` poll intervals of the window (each counted by a timer of
+  // that interval): long enough for a late tick of the window to show.
+  void ThroughTicks(int ticks);
+
+  // Every request the window has written so far, once the line has taken them all: a request
+  // of the test's own (to kFenceAddress, where nobody listens) goes through a port of its own
+  // behind them, and the line takes bytes in the order they were written, so whatever the
+  // window wrote is in the log once this one is. The window's port must be closed. The fence
+  // request itself is left out.
+  std::vector<sim::TrafficEntry> RequestsWrittenSoFar();
+  static constexpr std::uint8_t kFenceAddress = 249;
 
   // Runs `action` on the next modal dialog once its modal loop runs. Actions queue up, one per
   // dialog, in the order the dialogs open. The action must close the dialog (or start what

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -29,12 +30,14 @@ TEST(PreciseTimer, ComesAtItsDeadlinesAndRepeatsUntilStopped) {
 #ifdef __linux__
   EXPECT_TRUE(timer.AtDeadlines()) << "Linux has the kernel's alarm";
 #endif
+  // Enough time-outs for the alarm to have learnt its lead well before the last of them.
+  constexpr std::size_t kTimeOuts = 24;
   std::vector<Clock::time_point> fired;
   int early = 0;  // time-outs that came before their deadline
   QObject::connect(&timer, &PreciseTimer::timeout, [&] {
     fired.push_back(Clock::now());
     if (timer.AtDeadlines() && fired.back() < timer.LastDeadline()) ++early;
-    if (fired.size() == 40) timer.stop();
+    if (fired.size() == kTimeOuts) timer.stop();
   });
   timer.setInterval(3);
   EXPECT_EQ(timer.interval(), 3);
@@ -43,7 +46,7 @@ TEST(PreciseTimer, ComesAtItsDeadlinesAndRepeatsUntilStopped) {
   const auto started = Clock::now();
   timer.start();
   EXPECT_TRUE(timer.isActive());
-  ASSERT_TRUE(RunUntil([&] { return fired.size() >= 40; }));
+  ASSERT_TRUE(RunUntil([&] { return fired.size() >= kTimeOuts; }));
   EXPECT_FALSE(timer.isActive());
   // Each deadline counts from the one before: the n-th comes no sooner than n intervals, also
   // once the alarm has learnt to ring ahead of the deadline by the wake-up time. The kernel's
@@ -53,10 +56,15 @@ TEST(PreciseTimer, ComesAtItsDeadlinesAndRepeatsUntilStopped) {
   for (std::size_t i = 0; i < fired.size(); ++i)
     EXPECT_GE(fired[i] - started, 3ms * static_cast<int>(i + 1) - allowance) << "time-out " << i;
   EXPECT_EQ(early, 0);
-  // Stopped: nothing more, however long the loop runs.
-  const auto until = Clock::now() + 50ms;
-  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  EXPECT_EQ(fired.size(), 40u);
+  // Stopped: nothing more while the loop runs through ten of its intervals (counted by a timer
+  // of that interval).
+  int beats = 0;
+  QTimer beat;
+  beat.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+  beat.start(timer.interval());
+  ASSERT_TRUE(RunUntil([&] { return beats >= 10; }));
+  EXPECT_EQ(fired.size(), kTimeOuts);
 }
 
 TEST(PreciseTimer, AStartAfreshMovesTheDeadlineAndAStopDropsIt) {
