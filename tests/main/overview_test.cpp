@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <set>
 
@@ -62,15 +61,9 @@ class OverviewTest : public UiFixture {
     overview->HooksForTests().sleepMs = instant.sleepMs;
     overview->SetStepIntervalMs(1);
   }
-  // Runs the events through `steps` of the overview's step intervals (each counted by a timer of
-  // that interval), for a look at what the overview did not do meanwhile.
-  void ThroughSteps(int steps) {
-    int beats = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
-    beat.start(overview->StepIntervalMs());
-    EXPECT_TRUE(WaitUntil([&] { return beats >= steps; }));
-  }
+  // Runs the events through `steps` of the overview's step intervals, for a look at what the
+  // overview did not do meanwhile.
+  void ThroughSteps(int steps) { ThroughIntervals(overview->StepIntervalMs(), steps); }
   // Starts a survey of addresses `from`..3 at every rate.
   void SurveyEveryRate(int from = 0) {
     overview->SpinEditFrom->setValue(from);
@@ -96,22 +89,15 @@ class OverviewTest : public UiFixture {
       if (found[i].address == address) return static_cast<int>(i);
     return -1;
   }
-  // On the instant line: runs the overview's steps one after another, each as its timer would
-  // call it, with the events in between, until `done` holds; false when it still does not after
-  // `maxSteps`.
-  bool StepUntil(const std::function<bool()>& done, int maxSteps = 5000) {
-    for (int step = 0; step < maxSteps; ++step) {
-      if (done()) return true;
-      overview->Step();
-      QCoreApplication::processEvents();
-    }
-    return done();
+  // On the instant line: the overview's steps run one after another by StepUntil.
+  bool OverviewStepUntil(const std::function<bool()>& done) {
+    return StepUntil([this] { overview->Step(); }, done);
   }
   // Every instrument has completed `cycles` more measurement groups than now (instant line).
   bool EachPolledMore(int cycles) {
     std::vector<int> target;
     for (const auto& in : overview->Instruments()) target.push_back(in.cycles + cycles);
-    return StepUntil([&] {
+    return OverviewStepUntil([&] {
       for (std::size_t i = 0; i < target.size(); ++i)
         if (overview->Instruments()[i].cycles < target[i]) return false;
       return true;
@@ -157,7 +143,7 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   StartThreeInstruments();
   OverviewOnInstantLine();
   SurveyEveryRate();
-  ASSERT_TRUE(StepUntil([&] { return !overview->Surveying(); }));
+  ASSERT_TRUE(OverviewStepUntil([&] { return !overview->Surveying(); }));
   ExpectTheThreeFound();
 
   // Each in turn: its user text once, then its measurement groups.
@@ -174,7 +160,7 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   // The voltmeter falls silent: its row turns red, and stays red through a whole group of its
   // own while the others go on fresh (each of them polled once more meanwhile).
   line.AddFault({.fault = sim::Fault::Silent, .address = 3, .count = -1});
-  ASSERT_TRUE(StepUntil([&] { return overview->RowFailed(RowOf(3)); }));
+  ASSERT_TRUE(OverviewStepUntil([&] { return overview->RowFailed(RowOf(3)); }));
   ASSERT_TRUE(EachPolledMore(1));
   EXPECT_TRUE(overview->RowFailed(RowOf(3)));
   EXPECT_FALSE(overview->RowFailed(RowOf(1)));

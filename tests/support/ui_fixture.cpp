@@ -109,30 +109,37 @@ bool UiFixture::WaitUntil(const std::function<bool()>& done, std::chrono::millis
   return true;
 }
 
-bool UiFixture::TickUntil(const std::function<bool()>& done, int maxTicks) {
-  for (int tick = 0; tick < maxTicks; ++tick) {
+bool UiFixture::StepUntil(const std::function<void()>& step, const std::function<bool()>& done,
+                          int maxSteps) {
+  for (int i = 0; i < maxSteps; ++i) {
     if (done()) return true;
-    form->Timer1Timer();
+    step();
     QCoreApplication::processEvents();
   }
   return done();
 }
 
-void UiFixture::ThroughTicks(int ticks) {
+bool UiFixture::TickUntil(const std::function<bool()>& done, int maxTicks) {
+  return StepUntil([this] { form->Timer1Timer(); }, done, maxTicks);
+}
+
+void UiFixture::ThroughIntervals(int intervalMs, int count) {
   int beats = 0;
   QTimer beat;
   beat.setTimerType(Qt::PreciseTimer);
   QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
-  beat.start(form->Timer1->interval());
-  EXPECT_TRUE(WaitUntil([&] { return beats >= ticks; }));
+  beat.start(intervalMs);
+  EXPECT_TRUE(WaitUntil([&] { return beats >= count; }));
 }
+
+void UiFixture::ThroughTicks(int ticks) { ThroughIntervals(form->Timer1->interval(), ticks); }
 
 std::vector<sim::TrafficEntry> UiFixture::RequestsWrittenSoFar() {
   const std::size_t before = line.Requests().size();
   SerialError error;
+  const int baud = kBaudRates[form->ComboBoxBaudRate->currentIndex()];
   std::unique_ptr<SerialPort> port =
-      OpenSerialPort(line.DevicePath(), kBaudRates[form->ComboBoxBaudRate->currentIndex()],
-                     TimeoutsForBaud(kBaudRates[form->ComboBoxBaudRate->currentIndex()]), &error);
+      OpenSerialPort(line.DevicePath(), baud, TimeoutsForBaud(baud), &error);
   EXPECT_NE(port, nullptr) << "the fence's port: " << error.text;
   if (port == nullptr) return line.Requests();
   RequestBytes fence{};

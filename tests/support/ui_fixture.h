@@ -76,14 +76,19 @@ class UiFixture : public ::testing::Test {
   // Pumps events until `done` holds; false when `timeout` passed first.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
 
-  // On the instant line: runs the window's poll ticks one after another, each as the timer
-  // would call it, with the events in between, until `done` holds; false when it still does
-  // not after `maxTicks`. The cycles go by without waiting out the tick interval, for the tests
-  // of what the poll shows (the ticks' own timing stays with the tests on the paced line).
+  // Runs `step` (what a timer would call) again and again, with the events in between, until
+  // `done` holds; false when it still does not after `maxSteps`.
+  bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done,
+                 int maxSteps = 5000);
+  // On the instant line: the window's poll ticks run one after another by StepUntil. The cycles
+  // go by without waiting out the tick interval, for the tests of what the poll shows (the
+  // ticks' own timing stays with the tests on the paced line).
   bool TickUntil(const std::function<bool()>& done, int maxTicks = 5000);
 
-  // Runs the events through `ticks` poll intervals of the window (each counted by a timer of
-  // that interval): long enough for a late tick of the window to show.
+  // Runs the events through `count` intervals of `intervalMs` (counted by a timer of that
+  // interval), for a look at what did not happen meanwhile.
+  void ThroughIntervals(int intervalMs, int count);
+  // Through `ticks` poll intervals of the window: long enough for a late tick to show.
   void ThroughTicks(int ticks);
 
   // Every request the window has written so far, once the line has taken them all: a request
