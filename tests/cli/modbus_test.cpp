@@ -144,9 +144,8 @@ struct ThreeKindsGateway {
   int tcp = 0;
 
   ::testing::AssertionResult Start() {
-    std::string error;
-    if (!sim::StartLine(*line, ThreeKinds(230.5), kFastIndex, &error))
-      return ::testing::AssertionFailure() << "the line did not start: " << error;
+    if (auto started = k5861::test::StartSimLine(*line, ThreeKinds(230.5), kFastIndex); !started)
+      return started;
     port.PointTo(line->DevicePath());
     gateway = std::make_unique<k5861::test::ChildProcess>(
         std::vector<std::string>{K5861_CLI_PATH, "modbus", "--listen", "127.0.0.1:0", "--fast",

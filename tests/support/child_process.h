@@ -19,6 +19,16 @@
 
 namespace k5861::test {
 
+// In a child just forked: becomes argv[0] (looked up in PATH when it holds no '/') with the rest
+// of `argv`; the child ends with 127 when that cannot be run.
+[[noreturn]] inline void ExecOrExit(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
 class ChildProcess {
  public:
   // Runs argv[0] (looked up in PATH when it holds no '/') with the rest of `argv`, its
@@ -36,11 +46,7 @@ class ChildProcess {
       ::dup2(fd, 1);
       ::dup2(fd, 2);
       for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
-      std::vector<char*> args;
-      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-      ::_exit(127);
+      ExecOrExit(argv);
     }
   }
   ChildProcess(const ChildProcess&) = delete;

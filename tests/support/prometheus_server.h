@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace k5861::test {
 
 struct PrometheusServer {
@@ -140,11 +142,7 @@ inline bool StartPrometheus(const std::filesystem::path& dir, const std::filesys
     ::dup2(out, 1);
     ::dup2(out, 2);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
+    ExecOrExit(argv);
   }
   if (server.pid < 0 || !PrometheusReady(server.port, std::chrono::seconds(20))) {
     std::ifstream in(log);
@@ -160,15 +158,21 @@ inline bool StartPrometheus(const std::filesystem::path& dir, const std::filesys
   return true;
 }
 
+// What the server file in `dir` says (the folder itself when there is none); false when it is
+// missing or incomplete.
+inline bool ReadServerFile(const std::filesystem::path& dir, PrometheusServer& server) {
+  std::ifstream file(PrometheusServer::ServerFile(dir));
+  server = PrometheusServer{};
+  server.dir = dir;
+  if (!(file >> server.port >> server.pid)) return false;
+  for (int target = 0; file >> target;) server.targets.push_back(target);
+  return server.targets.size() == PrometheusServer::kTargets;
+}
+
 // The one a server file in `dir` names, if it is there and its API answers.
 inline bool FindPrometheus(const std::filesystem::path& dir, PrometheusServer& server) {
-  std::ifstream file(PrometheusServer::ServerFile(dir));
   PrometheusServer found;
-  found.dir = dir;
-  if (!(file >> found.port >> found.pid)) return false;
-  for (int target = 0; file >> target;) found.targets.push_back(target);
-  if (found.targets.size() != PrometheusServer::kTargets ||
-      !PrometheusReady(found.port, std::chrono::milliseconds(0)))
+  if (!ReadServerFile(dir, found) || !PrometheusReady(found.port, std::chrono::milliseconds(0)))
     return false;
   server = found;
   return true;

@@ -23,9 +23,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) {
     PrometheusServer server;
-    std::ifstream file(PrometheusServer::ServerFile(argv[2]));
-    file >> server.port >> server.pid;
-    server.dir = argv[2];
+    k5861::test::ReadServerFile(argv[2], server);  // without one, only the folder goes
     k5861::test::StopPrometheus(server);
     return 0;
   }
