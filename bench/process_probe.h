@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace k5861::bench {
 
@@ -43,17 +45,21 @@ inline double ProcessCpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The number after `key` ("VmRSS:") in a /proc status file; 0 when it has none.
-inline double StatusNumber(const std::filesystem::path& status, const std::string& key) {
+// The numbers after `keys` ("VmRSS:") in a /proc status file, added up, in one reading of it;
+// a key it does not have counts 0.
+inline double StatusNumber(const std::filesystem::path& status,
+                           std::initializer_list<std::string_view> keys) {
   std::ifstream in(status);
+  double sum = 0;
   for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size());
-  return 0;
+    for (const std::string_view key : keys)
+      if (line.rfind(key, 0) == 0) sum += std::atof(line.c_str() + key.size());
+  return sum;
 }
 
 // The resident memory of process `pid` in MB (VmRSS of /proc/PID/status); 0 when unknown.
 inline double ResidentMb(pid_t pid) {
-  return StatusNumber("/proc/" + std::to_string(pid) + "/status", "VmRSS:") / 1024.0;
+  return StatusNumber("/proc/" + std::to_string(pid) + "/status", {"VmRSS:"}) / 1024.0;
 }
 
 // How many times the threads of process `pid` have been switched to so far, by their own wait or
@@ -64,8 +70,8 @@ inline long long ContextSwitches(pid_t pid) {
   std::error_code error;
   for (const auto& task :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
-      switches += StatusNumber(task.path() / "status", key);
+    switches += StatusNumber(task.path() / "status",
+                             {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"});
   return static_cast<long long>(switches);
 }
 
