@@ -70,7 +70,9 @@ double CycleMs(const sim::LineSimulator& line, int exchanges, int cycles) {
 // from the reply's last byte to the next request's first byte (the program's own time).
 std::pair<double, double> LateAndGapMs(const sim::LineSimulator& line, int baud) {
   const auto traffic = line.Traffic();
-  const double lineMs = 18 * 10.0 * 1000.0 / baud + kTurnaround.count() / 1000.0;
+  const double lineMs =
+      18 * std::chrono::duration<double, std::milli>(CharacterTime(baud)).count() +
+      kTurnaround.count() / 1000.0;
   double late = 0, gap = 0;
   int replies = 0, gaps = 0;
   for (std::size_t i = 1; i < traffic.size(); ++i) {
@@ -105,7 +107,7 @@ void Poll(const Kind& kind, int baud, bool fast, int cycles) {
   if (fast) args.push_back("--fast");
   if (RunQuiet(args) != 0) return;
   const double measured = CycleMs(line, kind.exchanges, cycles);
-  const double charMs = 10.0 * 1000.0 / baud;
+  const double charMs = std::chrono::duration<double, std::milli>(CharacterTime(baud)).count();
   const double turnaroundMs = kTurnaround.count() / 1000.0;
   const double exchangeMs = 18 * charMs + turnaroundMs;
   double reference = 0;

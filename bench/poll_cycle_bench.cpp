@@ -126,7 +126,7 @@ double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
   // tick's end, the timer interval and the send), averaged over the measured cycles.
   double gapSum = 0, simLateSum = 0;
   int gaps = 0, simReplies = 0;
-  const double charMs = 10.0 * 1000.0 / baud;
+  const double charMs = std::chrono::duration<double, std::milli>(CharacterTime(baud)).count();
   const double replyDoneMs = 18 * charMs + kTurnaround.count() / 1000.0;
   {
     const auto traffic = line.Traffic();

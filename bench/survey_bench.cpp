@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
     }
     const auto to = i + 1 < rates.size() ? firstAt[rates[i + 1]] : end;
     const double measured = Ms(to - firstAt[baud]);
-    const double floor = addresses * (9 * 10 * 1000.0 / baud + replyWaitMs);
+    const double floor =
+        addresses *
+        (std::chrono::duration<double, std::milli>(CharacterTime(baud, 9)).count() + replyWaitMs);
     const double search = addresses * static_cast<double>(service::DesignedSilentAddressMs(baud));
     measuredAll += measured;
     floorAll += floor;

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", line.DevicePath().c_str(), e.what());
       return 1;
     }
-    const double replyLineMs = 10 * 10 * 1000.0 / baud;  // 10 characters of 10 bits
+    const double replyLineMs =
+        std::chrono::duration<double, std::milli>(CharacterTime(baud, kReplySize)).count();
     const double nominalMs = TransactWaitMs(baud) + replyLineMs;
     std::vector<double> ms;
     int good = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string_view>
 
 namespace k5861 {
@@ -12,6 +13,14 @@ inline constexpr std::array<int, 9> kBaudRates{110, 150, 300, 600, 1200, 2400, 4
 static_assert(std::is_sorted(kBaudRates.begin(), kBaudRates.end()) && kBaudRates.front() > 0,
               "the rates rise from the slowest, and a missing one would be a 0");
 inline constexpr int kDefaultBaudIndex = 5;  // 2400
+
+// One character on the line: start bit, 8 data bits, stop bit.
+inline constexpr int kBitsPerCharacter = 10;
+
+// The line time of `characters` characters at `baud`, to the nanosecond below. baud must be > 0.
+constexpr std::chrono::nanoseconds CharacterTime(int baud, long long characters = 1) {
+  return std::chrono::nanoseconds(characters * kBitsPerCharacter * 1'000'000'000LL / baud);
+}
 
 // Position of `baud` in kBaudRates, or -1.
 int BaudIndexOf(int baud);

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "link/baud.h"
 #include "link/serial_port.h"
+#include "link/speed_posix.h"
 #ifdef __linux__
 #include <linux/serial.h>
 
@@ -68,29 +70,9 @@ SerialError OpenFailure(const std::string& path, int code) {
   return error;
 }
 
+// The line runs at one of the nine rates only.
 std::optional<speed_t> SpeedFor(int baud) {
-  switch (baud) {
-    case 110:
-      return B110;
-    case 150:
-      return B150;
-    case 300:
-      return B300;
-    case 600:
-      return B600;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    default:
-      return std::nullopt;
-  }
+  return BaudIndexOf(baud) >= 0 ? PosixSpeedOf(baud) : std::nullopt;
 }
 
 // Milliseconds from now to `deadline`, rounded up so that poll() never wakes before it and

@@ -1,6 +1,7 @@
 #include "service/survey.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "link/baud.h"
 #include "link/commands.h"
@@ -9,14 +10,13 @@
 namespace k5861::service {
 
 namespace {
-constexpr long long kBitsPerCharacter = 10;
 constexpr long long kQuietCharacters = 9;  // the request's 8 and the reply's first
 }  // namespace
 
 int SurveyQuietMs(int baud, int replyWaitMs) {
-  const long long bits = kQuietCharacters * kBitsPerCharacter * 1000;
-  const long long lineMs = (bits + baud - 1) / baud;
-  return static_cast<int>(lineMs) + std::clamp(replyWaitMs, 0, kMaxReplyWaitMs);
+  const auto line =
+      std::chrono::ceil<std::chrono::milliseconds>(CharacterTime(baud, kQuietCharacters));
+  return static_cast<int>(line.count()) + std::clamp(replyWaitMs, 0, kMaxReplyWaitMs);
 }
 
 int DesignedSilentAddressMs(int baud) {

@@ -60,10 +60,7 @@ std::optional<FaultRule> FaultOfReply(std::vector<RuleState>& faults, int addres
 
 }  // namespace
 
-std::chrono::nanoseconds CharTime(int baud) {
-  const long long rate = baud > 0 ? baud : 9600;
-  return std::chrono::nanoseconds(10LL * 1'000'000'000LL / rate);
-}
+int TimedRate(int baud) { return baud > 0 ? baud : 9600; }
 
 Clock::time_point HandedOver(Clock::time_point due, std::chrono::microseconds packet) {
   if (packet <= std::chrono::microseconds(0)) return due;
@@ -93,7 +90,7 @@ std::optional<ReceivedRequest> RequestAssembler::Push(std::uint8_t byte, Clock::
 
 std::optional<Clock::time_point> RequestAssembler::Expire(Clock::time_point now) {
   if (pending_.empty()) return std::nullopt;
-  const auto deadline = firstByte_ + 8 * CharTime(baud_) + kIncompleteGrace;
+  const auto deadline = firstByte_ + 8 * CharacterTime(TimedRate(baud_)) + kIncompleteGrace;
   if (now >= deadline) {
     pending_.clear();  // the rest of that request never came
     ++dropped_;
@@ -248,7 +245,7 @@ void LineEngine::ReportVanished() const {
 
 ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fault,
                      Clock::time_point start, int baud) {
-  const auto ct = CharTime(baud);
+  const auto ct = CharacterTime(TimedRate(baud));
   ReplyPlan plan;
   plan.baud = baud;
   std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
@@ -274,9 +271,8 @@ ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fa
         const std::size_t at = splitAt(*fault);
         // By default the pause is well beyond the port's inter-byte time-out, so the program's
         // first read surely ends with the first part.
-        const int pauseMs = fault->pauseMs > 0
-                                ? fault->pauseMs
-                                : 2 * PortTimeoutConstantMs(baud > 0 ? baud : 9600) + 20;
+        const int pauseMs =
+            fault->pauseMs > 0 ? fault->pauseMs : 2 * PortTimeoutConstantMs(TimedRate(baud)) + 20;
         std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + at);
         std::vector<std::uint8_t> tail(bytes.begin() + at, bytes.end());
         // The head's last byte arrives `at` character times after the start.
@@ -300,7 +296,7 @@ ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fa
 
 ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
   const int baud = request.baud;
-  const auto received = request.firstByte + 8 * CharTime(baud);
+  const auto received = request.firstByte + 8 * CharacterTime(TimedRate(baud));
 
   TrafficEntry logged;
   logged.direction = TrafficEntry::Direction::Request;

@@ -17,15 +17,16 @@
 #include <optional>
 #include <vector>
 
+#include "link/baud.h"
 #include "sim/instrument.h"
 
 namespace k5861::sim {
 
 using Clock = std::chrono::steady_clock;
 
-// One character on the line at `baud`: start bit, 8 data bits, stop bit. A rate of 0 (one the
-// simulator cannot read) is timed as 9600 baud.
-std::chrono::nanoseconds CharTime(int baud);
+// The rate the simulator times the line at: `baud`, or 9600 for a rate of 0 (one it cannot
+// read).
+int TimedRate(int baud);
 
 // When a byte whose stop bit is through at `due` reaches the program. With `packet` 0 at once, as
 // from a UART that raises an interrupt per character; otherwise at the next boundary of a

@@ -20,6 +20,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/precise_timing.h"
+#include "link/speed_posix.h"
 
 namespace k5861::sim {
 
@@ -30,22 +31,6 @@ using Nanoseconds = std::chrono::nanoseconds;
 // How long the worker waits on the master before it looks at the clock again.
 constexpr int kPollSliceMs = 50;
 constexpr auto kSpinBeforeDeadline = std::chrono::microseconds(200);
-
-int SpeedToBaud(speed_t speed) {
-  struct Entry {
-    speed_t speed;
-    int baud;
-  };
-  static constexpr Entry kSpeeds[] = {
-      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
-      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
-      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
-      {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-  };
-  for (const auto& e : kSpeeds)
-    if (e.speed == speed) return e.baud;
-  return 0;
-}
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -96,7 +81,7 @@ struct LineSimulator::Impl {
   int PortBaud() const {
     termios tio{};
     if (::tcgetattr(masterFd, &tio) != 0) return 0;
-    return SpeedToBaud(::cfgetospeed(&tio));
+    return BaudOfPosixSpeed(::cfgetospeed(&tio));
   }
 
   void Run();
@@ -167,13 +152,13 @@ void LineSimulator::Impl::Run() {
 
 bool LineSimulator::Impl::Serve(const ReceivedRequest& request) {
   // The request is logged and answered once it is all on the line.
-  if (!WaitUntil(request.firstByte + 8 * CharTime(request.baud))) return false;
+  if (!WaitUntil(request.firstByte + 8 * CharacterTime(TimedRate(request.baud)))) return false;
   const ReplyPlan plan = line.Answer(request);
   // A piece after a pause keeps its pause behind the previous piece's last byte as it really
   // went out, however late that was (later than its packet, when handed over in packets).
   Clock::duration late{};
   Clock::time_point lastWrite;
-  const auto ct = CharTime(plan.baud);
+  const auto ct = CharacterTime(TimedRate(plan.baud));
   for (const auto& piece : plan.pieces) {
     if (!SendPaced(piece.bytes, piece.start + late, plan.baud, plan.packet, &lastWrite))
       return false;
@@ -193,7 +178,7 @@ bool LineSimulator::Impl::SendPaced(const std::vector<std::uint8_t>& bytes, Cloc
                                     int baud, std::chrono::microseconds packet,
                                     Clock::time_point* lastWrite) {
   if (bytes.empty()) return true;
-  const Nanoseconds ct = CharTime(baud);
+  const Nanoseconds ct = CharacterTime(TimedRate(baud));
   TrafficEntry entry;
   entry.direction = TrafficEntry::Direction::Reply;
   entry.baud = baud;

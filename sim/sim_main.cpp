@@ -40,6 +40,14 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// What --baud takes: each of the nine rates, or "any".
+std::vector<std::string> RateWords() {
+  std::vector<std::string> words;
+  for (const int rate : k5861::kBaudRates) words.push_back(std::to_string(rate));
+  words.push_back("any");
+  return words;
+}
+
 // The baud index of RATE, or -1 for "any".
 int BaudIndexOfText(const std::string& text) {
   return text == "any" ? -1 : k5861::BaudIndexOf(std::stoi(text));
@@ -79,8 +87,7 @@ int main(int argc, char** argv) {
   app.add_option("--baud", bauds, "The rate it listens at: 110 ... 19200, or any (default 2400)")
       ->type_name("RATE")
       ->allow_extra_args(false)
-      ->check(CLI::IsMember(
-          {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "any"}));
+      ->check(CLI::IsMember(RateWords()));
   CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
   app.add_option("--scenario", scenarios, "Instruments, faults and timing from a scenario file")
       ->type_name("FILE")

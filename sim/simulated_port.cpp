@@ -88,7 +88,7 @@ class SimulatedPort final : public SerialPort {
 
   // Queues the reply's bytes at their arrival times and logs each piece as it will go out.
   void Schedule(const ReplyPlan& plan) {
-    const auto ct = CharTime(plan.baud);
+    const auto ct = CharacterTime(TimedRate(plan.baud));
     for (const auto& piece : plan.pieces) {
       TrafficEntry entry;
       entry.baud = plan.baud;

@@ -48,6 +48,20 @@ TEST(Baud, TimesAtEveryRate) {
   }
 }
 
+// A character's line time at each of the nine rates (10 bits, to the nanosecond below), and a
+// run of characters timed as a whole, not as its characters' rounded times added up.
+TEST(Baud, CharacterTimeAtEveryRate) {
+  using std::chrono::nanoseconds;
+  constexpr long long kCharacterNs[] = {90'909'090, 66'666'666, 33'333'333, 16'666'666, 8'333'333,
+                                        4'166'666,  2'083'333,  1'041'666,  520'833};
+  ASSERT_EQ(std::size(kCharacterNs), kBaudRates.size());
+  for (std::size_t i = 0; i < kBaudRates.size(); ++i)
+    EXPECT_EQ(CharacterTime(kBaudRates[i]), nanoseconds(kCharacterNs[i])) << kBaudRates[i];
+  EXPECT_EQ(CharacterTime(9600, 9), nanoseconds(9'375'000));
+  EXPECT_EQ(CharacterTime(110, 18), nanoseconds(1'636'363'636));
+  static_assert(CharacterTime(19200, 10) == nanoseconds(5'208'333));
+}
+
 // The read's end under each combination of time-outs, at fixed time points (ms after the start).
 TEST(Baud, ReadDeadlineTakesTheNearerOfTotalAndInterval) {
   using std::chrono::milliseconds;

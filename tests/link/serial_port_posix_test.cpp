@@ -20,6 +20,7 @@
 
 #include "link/baud.h"
 #include "link/serial_port.h"
+#include "link/speed_posix.h"
 
 namespace k5861 {
 namespace {
@@ -229,6 +230,24 @@ TEST_F(SerialPortPosix, LineSettingsAtEveryRate) {
     EXPECT_EQ(tio.c_cc[VMIN], 0);
     EXPECT_EQ(tio.c_cc[VTIME], 0);
   }
+}
+
+// The speed table both ways: the line's nine rates and the others the simulator may be set to;
+// a rate of no constant has none, a constant of no rate reads as 0.
+TEST(PosixSpeed, EachRateItsConstantAndBack) {
+  const struct {
+    int baud;
+    speed_t speed;
+  } cases[] = {{110, B110},   {150, B150},     {300, B300},       {600, B600},      {1200, B1200},
+               {2400, B2400}, {4800, B4800},   {9600, B9600},     {19200, B19200},  {50, B50},
+               {1800, B1800}, {38400, B38400}, {115200, B115200}, {230400, B230400}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(PosixSpeedOf(c.baud).has_value()) << c.baud;
+    EXPECT_EQ(*PosixSpeedOf(c.baud), c.speed) << c.baud;
+    EXPECT_EQ(BaudOfPosixSpeed(c.speed), c.baud);
+  }
+  for (const int baud : {0, 1234, 14400, -9600}) EXPECT_FALSE(PosixSpeedOf(baud)) << baud;
+  EXPECT_EQ(BaudOfPosixSpeed(B0), 0);
 }
 
 TEST_F(SerialPortPosix, SecondOpenerIsRefusedUntilTheFirstCloses) {

@@ -192,8 +192,8 @@ TEST_F(LineSimulatorTest, InPacketsAReplyComesInOneOrTwoPiecesAtThePacketTime) {
   EXPECT_LE(reads, 2);
   const auto traffic = TrafficOf(sim, 2);
   ASSERT_EQ(traffic.size(), 2u);
-  EXPECT_GE(traffic[1].firstByte,
-            HandedOver(traffic[0].lastByte + 1ms + CharTime(19200), std::chrono::milliseconds(50)));
+  EXPECT_GE(traffic[1].firstByte, HandedOver(traffic[0].lastByte + 1ms + CharacterTime(19200),
+                                             std::chrono::milliseconds(50)));
 }
 
 TEST_F(LineSimulatorTest, WrittenParamIsReadBack) {

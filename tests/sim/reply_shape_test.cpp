@@ -23,7 +23,7 @@ TEST(ShapeReply, EachFaultShapesTheBytesAndTheirTimes) {
   ++badSum[kRepChecksum];
   Bytes garbage = whole;
   garbage.insert(garbage.end(), {0xFF, 0xFF, 0xFF});
-  const auto ct = CharTime(kBaud);
+  const auto ct = CharacterTime(kBaud);
 
   struct Piece {
     Bytes bytes;

@@ -39,7 +39,7 @@ TEST(RequestAssembler, AFrameInPiecesIsOneRequestTimedFromItsFirstByte) {
 
 TEST(RequestAssembler, AnUnfinishedRequestIsDroppedWhenItsTimeIsUp) {
   const RequestBytes request = MakeRequest(1, kCmdReadInfo);
-  const Clock::time_point deadline = kStart + 8 * CharTime(kBaud) + milliseconds(100);
+  const Clock::time_point deadline = kStart + 8 * CharacterTime(kBaud) + milliseconds(100);
   struct Row {
     const char* name;
     Clock::time_point rest;  // when the rest of the bytes come

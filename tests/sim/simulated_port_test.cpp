@@ -80,7 +80,7 @@ TEST_F(SimulatedPortTest, InPacketsTheReplyArrivesOnThePacketClock) {
     EXPECT_EQ(at.time_since_epoch() % std::chrono::milliseconds(4), Clock::duration::zero());
   EXPECT_LE(reply.lastByte - reply.firstByte, 8ms);
   // Never before its first byte's stop bit is through.
-  EXPECT_GE(reply.firstByte, traffic[0].lastByte + 1ms + CharTime(19200));
+  EXPECT_GE(reply.firstByte, traffic[0].lastByte + 1ms + CharacterTime(19200));
 }
 
 TEST_F(SimulatedPortTest, ReadEndsOnTheTotalAndTheIntervalTimeOut) {
