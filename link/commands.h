@@ -93,14 +93,29 @@ enum class ReplyData : std::uint8_t {
   Sample,  // bytes 5..6: the signed raw sample
 };
 
+// The channel a calibration command calibrates: the first (phase a of the three-phase kinds,
+// the one channel of the others), the second and third phases, or the frequency.
+enum class CalibrationChannel : std::uint8_t { None, First, Second, Third, Frequency };
+
+// What a calibration command does to its channel: take the reference value, take the upper
+// mark's reference (version 0 of the ammeter and voltmeter), or activate the marks taken.
+enum class CalibrationStage : std::uint8_t { None, Reference, UpperMark, Activation };
+
+struct CalibrationTarget {
+  char quantity = 0;  // 'U', 'I' or 'F'
+  CalibrationChannel channel = CalibrationChannel::None;
+  CalibrationStage stage = CalibrationStage::None;
+};
+
 struct CommandInfo {
   std::uint8_t code;
   std::string_view name;  // a short name for traffic views and logs
   CommandGroup group;
   RequestData request;
   ReplyData reply;
-  char quantity = 0;          // a reading's quantity letter: 'F', 'I', 'U', 'P', 'Q'
-  std::uint8_t readBack = 0;  // a setting's read command, 0 where none reads it back
+  char quantity = 0;                // a reading's quantity letter: 'F', 'I', 'U', 'P', 'Q'
+  std::uint8_t readBack = 0;        // a setting's read command, 0 where none reads it back
+  CalibrationTarget calibration{};  // a calibration command's channel and stage
 
   constexpr bool ReadsReply() const { return reply != ReplyData::None; }
 };
@@ -146,27 +161,94 @@ inline constexpr auto kCommands = std::to_array<CommandInfo>({
     {kCmdReadParam1, "ReadParam1", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
     {kCmdReadParam2, "ReadParam2", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
     {kCmdReadParam3, "ReadParam3", CommandGroup::SettingRead, RequestData::None, ReplyData::Value},
-    {kCmdCalibrateUa, "CalibrateUa", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdCalibrateUaHigh, "CalibrateUaHigh", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdActivateCalibrationU, "ActivateCalibrationU", CommandGroup::Calibration, RequestData::None,
-     ReplyData::None},
-    {kCmdCalibrateIa, "CalibrateIa", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdCalibrateIaHigh, "CalibrateIaHigh", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdActivateCalibrationI, "ActivateCalibrationI", CommandGroup::Calibration, RequestData::None,
-     ReplyData::None},
-    {kCmdCalibrateUb, "CalibrateUb", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdCalibrateIb, "CalibrateIb", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdCalibrateUc, "CalibrateUc", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdCalibrateIc, "CalibrateIc", CommandGroup::Calibration, RequestData::Value,
-     ReplyData::None},
-    {kCmdCalibrateF, "CalibrateF", CommandGroup::Calibration, RequestData::Value, ReplyData::None},
+    {kCmdCalibrateUa,
+     "CalibrateUa",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'U', CalibrationChannel::First, CalibrationStage::Reference}},
+    {kCmdCalibrateUaHigh,
+     "CalibrateUaHigh",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'U', CalibrationChannel::First, CalibrationStage::UpperMark}},
+    {kCmdActivateCalibrationU,
+     "ActivateCalibrationU",
+     CommandGroup::Calibration,
+     RequestData::None,
+     ReplyData::None,
+     0,
+     0,
+     {'U', CalibrationChannel::First, CalibrationStage::Activation}},
+    {kCmdCalibrateIa,
+     "CalibrateIa",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'I', CalibrationChannel::First, CalibrationStage::Reference}},
+    {kCmdCalibrateIaHigh,
+     "CalibrateIaHigh",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'I', CalibrationChannel::First, CalibrationStage::UpperMark}},
+    {kCmdActivateCalibrationI,
+     "ActivateCalibrationI",
+     CommandGroup::Calibration,
+     RequestData::None,
+     ReplyData::None,
+     0,
+     0,
+     {'I', CalibrationChannel::First, CalibrationStage::Activation}},
+    {kCmdCalibrateUb,
+     "CalibrateUb",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'U', CalibrationChannel::Second, CalibrationStage::Reference}},
+    {kCmdCalibrateIb,
+     "CalibrateIb",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'I', CalibrationChannel::Second, CalibrationStage::Reference}},
+    {kCmdCalibrateUc,
+     "CalibrateUc",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'U', CalibrationChannel::Third, CalibrationStage::Reference}},
+    {kCmdCalibrateIc,
+     "CalibrateIc",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'I', CalibrationChannel::Third, CalibrationStage::Reference}},
+    {kCmdCalibrateF,
+     "CalibrateF",
+     CommandGroup::Calibration,
+     RequestData::Value,
+     ReplyData::None,
+     0,
+     0,
+     {'F', CalibrationChannel::Frequency, CalibrationStage::Reference}},
     {kCmdReadAdcSample, "ReadAdcSample", CommandGroup::AdcSample, RequestData::Channel,
      ReplyData::Sample},
 });
@@ -220,6 +302,27 @@ constexpr bool ReadBacksAreReads() {
   }
   return true;
 }
+// A calibration command names its channel and stage, and nothing else does; the code's high
+// digit is the channel (A the first, B, C, D the frequency), the low digit the quantity and the
+// stage (1 reference, 2 upper mark, 3 activation of the voltage; 4, 5, 6 of the current).
+constexpr bool CalibrationTargetsMatchCodes() {
+  for (const auto& c : kCommands) {
+    const CalibrationTarget& t = c.calibration;
+    const bool calibration = c.group == CommandGroup::Calibration;
+    if (calibration != (t.stage != CalibrationStage::None)) return false;
+    if (!calibration) {
+      if (t.quantity != 0 || t.channel != CalibrationChannel::None) return false;
+      continue;
+    }
+    const int high = c.code >> 4, low = c.code & 0x0F;
+    if (high < 0xA || high > 0xD || static_cast<int>(t.channel) != high - 0xA + 1) return false;
+    const char quantity = high == 0xD ? 'F' : low <= 3 ? 'U' : 'I';
+    const int stage = (low - 1) % 3 + 1;
+    if (low < 1 || low > 6 || t.quantity != quantity || static_cast<int>(t.stage) != stage)
+      return false;
+  }
+  return true;
+}
 // Only what the instrument answers has a reply to read.
 constexpr bool RepliesMatchGroups() {
   for (const auto& c : kCommands) {
@@ -235,5 +338,7 @@ static_assert(detail::CommandCodesUnique(), "command codes must be unique");
 static_assert(detail::ReadingsPairUp(), "every live reading has its cut twin");
 static_assert(detail::ReadBacksAreReads(), "a setting is read back by a read of its parameter");
 static_assert(detail::RepliesMatchGroups(), "only reads have replies");
+static_assert(detail::CalibrationTargetsMatchCodes(),
+              "a calibration command's channel and stage are those its code carries");
 
 }  // namespace k5861

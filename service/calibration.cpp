@@ -5,55 +5,77 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
+#include "link/kinds.h"
 
 namespace k5861::service {
 namespace {
 
 enum class Version { Zero, Other, Any };
-enum class Box { None, Ia, Ib, Ic, Ua, Ub, Uc };
+// The box that must be ticked for a row: none, one of the dialog's six by its place, or the
+// box of the command's own quantity and channel (the three-phase kinds' rows).
+enum class Box { None, Ia, Ib, Ic, Ua, Ub, Uc, OfChannel };
 
 constexpr std::uint32_t kFirst = 0x01;
 constexpr std::uint32_t kSecond = 0x02;
 constexpr std::uint32_t kEither = kFirst | kSecond;
 
 // One row of the calibration table: sent when the kind and version match, the box (if any) is
-// ticked and, when `changed` is not 0, one of those edits was touched.
+// ticked and, when `changed` is not 0, one of those edits was touched. The command's channel,
+// quantity and stage are in the command table.
 struct CalibrationRow {
   std::string_view kinds;
   Version version;
   Box box;
   std::uint32_t changed;
   std::uint8_t command;
-  CalibrationInput input;
 };
-
-using In = CalibrationInput;
 
 // Walked from top to bottom; this is the order on the wire.
 constexpr std::array<CalibrationRow, 15> kRows{{
-    {"I", Version::Zero, Box::Ia, 0, kCmdCalibrateIaHigh, In::First},
-    {"I", Version::Zero, Box::Ib, 0, kCmdCalibrateIa, In::First},
-    {"I", Version::Zero, Box::Ic, 0, kCmdActivateCalibrationI, In::None},
-    {"I", Version::Other, Box::None, kFirst, kCmdCalibrateIaHigh, In::First},
-    {"U", Version::Zero, Box::Ia, 0, kCmdCalibrateUaHigh, In::First},
-    {"U", Version::Zero, Box::Ib, 0, kCmdCalibrateUa, In::First},
-    {"U", Version::Zero, Box::Ic, 0, kCmdActivateCalibrationU, In::None},
-    {"U", Version::Other, Box::None, kFirst, kCmdCalibrateUaHigh, In::First},
-    {"F", Version::Any, Box::None, kFirst, kCmdCalibrateF, In::First},
-    {"PQ", Version::Any, Box::Ia, kEither, kCmdCalibrateIa, In::First},
-    {"PQ", Version::Any, Box::Ib, kEither, kCmdCalibrateIb, In::First},
-    {"PQ", Version::Any, Box::Ic, kEither, kCmdCalibrateIc, In::First},
-    {"PQ", Version::Any, Box::Ua, kEither, kCmdCalibrateUa, In::Second},
-    {"PQ", Version::Any, Box::Ub, kEither, kCmdCalibrateUb, In::Second},
-    {"PQ", Version::Any, Box::Uc, kEither, kCmdCalibrateUc, In::Second},
+    {"I", Version::Zero, Box::Ia, 0, kCmdCalibrateIaHigh},
+    {"I", Version::Zero, Box::Ib, 0, kCmdCalibrateIa},
+    {"I", Version::Zero, Box::Ic, 0, kCmdActivateCalibrationI},
+    {"I", Version::Other, Box::None, kFirst, kCmdCalibrateIaHigh},
+    {"U", Version::Zero, Box::Ia, 0, kCmdCalibrateUaHigh},
+    {"U", Version::Zero, Box::Ib, 0, kCmdCalibrateUa},
+    {"U", Version::Zero, Box::Ic, 0, kCmdActivateCalibrationU},
+    {"U", Version::Other, Box::None, kFirst, kCmdCalibrateUaHigh},
+    {"F", Version::Any, Box::None, kFirst, kCmdCalibrateF},
+    {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateIa},
+    {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateIb},
+    {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateIc},
+    {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateUa},
+    {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateUb},
+    {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateUc},
 }};
 
 constexpr bool EveryRowHasACommand() {
-  for (const CalibrationRow& row : kRows)
-    if (row.command == 0 || row.kinds.empty()) return false;
+  for (const CalibrationRow& row : kRows) {
+    const CommandInfo* info = FindCommand(row.command);
+    if (info == nullptr || info->group != CommandGroup::Calibration || row.kinds.empty())
+      return false;
+  }
   return true;
 }
-static_assert(EveryRowHasACommand(), "a row left out of kRows would be a zero one");
+static_assert(EveryRowHasACommand(),
+              "a row left out of kRows would be a zero one; each row sends a calibration");
+
+// The box of a three-phase channel's current or voltage.
+Box BoxOf(const CalibrationTarget& target) {
+  constexpr Box kCurrent[] = {Box::Ia, Box::Ib, Box::Ic};
+  constexpr Box kVoltage[] = {Box::Ua, Box::Ub, Box::Uc};
+  const auto phase = static_cast<int>(target.channel) - static_cast<int>(CalibrationChannel::First);
+  if (phase < 0 || phase > 2) return Box::None;
+  return target.quantity == 'I' ? kCurrent[phase] : kVoltage[phase];
+}
+
+// Where a command's value comes from: an activation takes none; the three-phase kinds take the
+// voltage from the second edit; everything else comes from the first.
+CalibrationInput InputOf(const CalibrationTarget& target, std::uint8_t letter) {
+  if (target.stage == CalibrationStage::Activation) return CalibrationInput::None;
+  return IsThreePhase(letter) && target.quantity == 'U' ? CalibrationInput::Second
+                                                        : CalibrationInput::First;
+}
 
 bool RowMatches(const CalibrationRow& row, std::uint8_t letter, std::uint8_t version) {
   if (letter == 0 || row.kinds.find(static_cast<char>(letter)) == std::string_view::npos)
@@ -71,6 +93,8 @@ bool RowMatches(const CalibrationRow& row, std::uint8_t letter, std::uint8_t ver
 
 bool Ticked(Box box, const CalibrationChoice& choice) {
   switch (box) {
+    case Box::OfChannel:
+      return false;  // resolved to the channel's own box first
     case Box::None:
       return true;
     case Box::Ia:
@@ -97,9 +121,11 @@ std::vector<CalibrationStep> CalibrationSteps(std::uint8_t letter, std::uint8_t 
       (choice.firstChanged ? kFirst : 0u) | (choice.secondChanged ? kSecond : 0u);
   std::vector<CalibrationStep> steps;
   for (const CalibrationRow& row : kRows) {
-    if (!RowMatches(row, letter, version) || !Ticked(row.box, choice)) continue;
+    const CalibrationTarget& target = FindCommand(row.command)->calibration;
+    const Box box = row.box == Box::OfChannel ? BoxOf(target) : row.box;
+    if (!RowMatches(row, letter, version) || !Ticked(box, choice)) continue;
     if (row.changed != 0 && (changed & row.changed) == 0) continue;
-    steps.push_back(CalibrationStep{row.command, row.input, std::nullopt});
+    steps.push_back(CalibrationStep{row.command, InputOf(target, letter), std::nullopt});
   }
   return steps;
 }

@@ -60,34 +60,22 @@ void SumPhases(std::map<ReadingKey, double>& readings, char quantity) {
 
 // Logs a calibration command and moves the reading it calibrates to the reference value.
 void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& request) {
-  const bool activation =
-      command == kCmdActivateCalibrationU || command == kCmdActivateCalibrationI;
+  const CalibrationTarget target = FindCommand(command)->calibration;
+  const bool activation = target.stage == CalibrationStage::Activation;
   CalibrationRecord record;
   record.command = command;
   if (!activation) record.value = RequestValue(request);
   inst.calibrations.push_back(record);
   if (activation) return;
 
-  // High digit: channel (A phase a or the single channel, B, C, D frequency); low digit:
-  // 1, 2 voltage, 4, 5 current.
-  const int channel = command >> 4;
-  const int step = command & 0x0F;
-  char quantity = 0;
-  if (channel == 0xD) {
-    quantity = 'F';
-  } else if (step == 1 || step == 2) {
-    quantity = 'U';
-  } else if (step == 4 || step == 5) {
-    quantity = 'I';
-  } else {
-    return;
-  }
-
+  const char quantity = target.quantity;
+  const auto phase = static_cast<int>(target.channel) - static_cast<int>(CalibrationChannel::First);
   std::optional<ReadingKey> key;
   if (IsThreePhase(inst.kind)) {
-    if (channel >= 0xA && channel <= 0xC)
-      key = ReadingKey{quantity, static_cast<char>('a' + channel - 0xA)};
-  } else if (inst.kind == quantity && (channel == 0xA || channel == 0xD)) {
+    if (target.channel != CalibrationChannel::Frequency)
+      key = ReadingKey{quantity, static_cast<char>('a' + phase)};
+  } else if (inst.kind == quantity && (target.channel == CalibrationChannel::First ||
+                                       target.channel == CalibrationChannel::Frequency)) {
     key = ReadingKey{quantity, 0};
   }
   if (!key) return;

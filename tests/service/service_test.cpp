@@ -238,6 +238,39 @@ TEST_F(ServiceTest, CalibrationRowsFollowKindVersionAndChoice) {
   EXPECT_FALSE(FirstRowExclusive('P', 0));
 }
 
+// Where each step's value comes from: the current and the single-channel kinds' quantity from
+// the first edit, the three-phase voltage from the second, an activation from none.
+TEST_F(ServiceTest, CalibrationStepsTakeTheirValuesFromTheirEdits) {
+  using In = CalibrationInput;
+  CalibrationChoice all;
+  all.ia = all.ib = all.ic = all.ua = all.ub = all.uc = true;
+  all.firstChanged = all.secondChanged = true;
+  const struct {
+    std::uint8_t kind, version;
+    std::vector<std::pair<int, In>> steps;
+  } cases[] = {
+      {'Q',
+       2,
+       {{0xA4, In::First},
+        {0xB4, In::First},
+        {0xC4, In::First},
+        {0xA1, In::Second},
+        {0xB1, In::Second},
+        {0xC1, In::Second}}},
+      {'I', 0, {{0xA5, In::First}, {0xA4, In::First}, {0xA6, In::None}}},
+      {'U', 0, {{0xA2, In::First}, {0xA1, In::First}, {0xA3, In::None}}},
+      {'U', 3, {{0xA2, In::First}}},
+      {'F', 0, {{0xD1, In::First}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<std::pair<int, In>> steps;
+    for (const CalibrationStep& step : CalibrationSteps(c.kind, c.version, all))
+      steps.emplace_back(step.command, step.input);
+    EXPECT_EQ(steps, c.steps);
+  }
+}
+
 TEST_F(ServiceTest, CalibrationSendsValuesAndActivationsWithPauses) {
   Start({sim::Instrument::Make('P', 0)});
   CalibrationChoice choice;
