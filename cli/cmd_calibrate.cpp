@@ -12,17 +12,12 @@
 #include "cli/service_steps.h"
 #include "link/frame.h"
 #include "link/kinds.h"
+#include "link/number_text.h"
 #include "readings/csv.h"
 #include "service/calibration.h"
 
 namespace k5861::cli {
 namespace {
-
-std::string CommandText(std::uint8_t command) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", command);
-  return text;
-}
 
 class CalibrateCommand : public Command {
  public:
@@ -73,7 +68,7 @@ class CalibrateCommand : public Command {
     writer->Begin({{"command"}, {"value"}});
     std::vector<std::vector<Cell>> rows;
     for (const service::CalibrationStep& step : steps)
-      rows.push_back({CommandText(step.command), step.value ? Cell{*step.value} : Cell{}});
+      rows.push_back({ByteText(step.command), step.value ? Cell{*step.value} : Cell{}});
     writer->Rows(rows);
     return kExitDone;
   }
@@ -111,13 +106,12 @@ class CalibrateCommand : public Command {
     for (service::CalibrationStep& step : steps) {
       if (step.input == service::CalibrationInput::First) {
         if (!choice.firstChanged)
-          throw RefusedForKind(CommandText(step.command) + " needs the applied value (--value)");
+          throw RefusedForKind(ByteText(step.command) + " needs the applied value (--value)");
         step.value = valueX_;
         usesFirst = true;
       } else if (step.input == service::CalibrationInput::Second) {
         if (!choice.secondChanged)
-          throw RefusedForKind(CommandText(step.command) +
-                               " needs the applied voltage (--voltage)");
+          throw RefusedForKind(ByteText(step.command) + " needs the applied voltage (--voltage)");
         step.value = voltageX_;
         usesSecond = true;
       }

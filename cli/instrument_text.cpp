@@ -13,12 +13,7 @@
 
 namespace k5861::cli {
 
-std::string KindText(std::uint8_t kind) {
-  if (kind >= 0x21 && kind < 0x7F) return std::string(1, static_cast<char>(kind));
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", kind);
-  return text;
-}
+std::string KindText(std::uint8_t kind) { return KindByteText(kind); }
 
 std::string KindName(std::uint8_t kind) {
   const KindInfo* info = FindKind(kind);

@@ -13,7 +13,8 @@
 
 namespace k5861::cli {
 
-// The kind letter as a one-character text ("P"); a byte that is no printable letter as "0x07".
+// The kind letter as a one-character text ("P"); a byte that is no printable letter as "0x07"
+// (KindByteText of the kind table).
 std::string KindText(std::uint8_t kind);
 // The kind's name and models as the main window shows them ("Ваттметр TW5861"); empty for a
 // letter no known kind uses.

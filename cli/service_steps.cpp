@@ -14,20 +14,8 @@ service::Identity IdentifyInstrument(Session& session) {
 }
 
 std::string KindWord(std::uint8_t kind) {
-  switch (kind) {
-    case 'I':
-      return "ammeter";
-    case 'U':
-      return "voltmeter";
-    case 'F':
-      return "frequency meter";
-    case 'P':
-      return "wattmeter";
-    case 'Q':
-      return "varmeter";
-    default:
-      return "instrument of kind " + KindText(kind);
-  }
+  const KindInfo* info = FindKind(kind);
+  return info != nullptr ? std::string(info->word) : "instrument of kind " + KindText(kind);
 }
 
 double ValueToSend(const std::string& option, double x) {

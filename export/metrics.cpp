@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "link/frame.h"
 #include "link/kinds.h"
 #include "readings/csv.h"
 
@@ -13,56 +14,49 @@ struct FamilyInfo {
   std::string help;
 };
 
-// The family of a reading: measurements by their unit, the ratios and the setpoints by field.
-// The transformer ratios are multipliers (100, 5), not fractions of one: Prometheus keeps the
-// suffix _ratio for 0..1.
-FamilyInfo FamilyOf(const Reading& reading) {
-  struct Unit {
-    std::string_view unit, quantity, suffix, words;
+// The family of a reading: measurements by their quantity, the ratios and the setpoints by
+// field; the quantity of each is in the kind table. The transformer ratios are multipliers (100,
+// 5), not fractions of one: Prometheus keeps the suffix _ratio for 0..1.
+FamilyInfo FamilyOf(const Reading& reading, std::uint8_t kind) {
+  struct Quantity {
+    char letter;
+    std::string_view quantity, suffix, words;
   };
-  static constexpr Unit kUnits[] = {
-      {"A", "current", "amperes", "Current"},
-      {"V", "voltage", "volts", "Voltage"},
-      {"Hz", "frequency", "hertz", "Frequency"},
-      {"Wt", "active_power", "watts", "Active power"},
-      {"war", "reactive_power", "vars", "Reactive power"},
+  static constexpr Quantity kQuantities[] = {
+      {'I', "current", "amperes", "Current"},
+      {'U', "voltage", "volts", "Voltage"},
+      {'F', "frequency", "hertz", "Frequency"},
+      {'P', "active_power", "watts", "Active power"},
+      {'Q', "reactive_power", "vars", "Reactive power"},
   };
   if (reading.field == Field::Ku || reading.field == Field::Ki)
     return {"k5861_transformer_multiplier",
             "Transformer ratio set in the instrument (primary over secondary), by transformer."};
-  for (const Unit& unit : kUnits) {
-    if (reading.unit != unit.unit) continue;
+  const std::optional<ReadingMeaning> meaning = MeaningOf(kind, reading.field);
+  for (const Quantity& q : kQuantities) {
+    if (!meaning || meaning->quantity != q.letter) continue;
     if (reading.field == Field::Min || reading.field == Field::Max)
-      return {"k5861_setpoint_" + std::string(unit.suffix),
-              "Setpoint of the instrument (limit min or max), " + std::string(unit.suffix) + "."};
-    return {
-        "k5861_" + std::string(unit.quantity) + "_" + std::string(unit.suffix),
-        std::string(unit.words) + " measured by the instrument, " + std::string(unit.suffix) + "."};
+      return {"k5861_setpoint_" + std::string(q.suffix),
+              "Setpoint of the instrument (limit min or max), " + std::string(q.suffix) + "."};
+    return {"k5861_" + std::string(q.quantity) + "_" + std::string(q.suffix),
+            std::string(q.words) + " measured by the instrument, " + std::string(q.suffix) + "."};
   }
   return {"k5861_reading", "Reading of the instrument."};
 }
 
-// The phase label of a three-phase reading; empty for a single-channel kind.
+// The phase label of a three-phase reading, from its item in the kind table; empty for a
+// single-channel kind.
 std::string_view PhaseOf(const Reading& reading, std::uint8_t kind) {
   if (!IsThreePhase(kind)) return {};
-  switch (reading.field) {
-    case Field::Ia:
-    case Field::Ua:
-    case Field::Pa:
-    case Field::Qa:
+  const std::optional<ReadingMeaning> meaning = MeaningOf(kind, reading.field);
+  switch (meaning ? meaning->phase : kNoPhase) {
+    case kPhaseA:
       return "a";
-    case Field::Ib:
-    case Field::Ub:
-    case Field::Pb:
-    case Field::Qb:
+    case kPhaseB:
       return "b";
-    case Field::Ic:
-    case Field::Uc:
-    case Field::Pc:
-    case Field::Qc:
+    case kPhaseC:
       return "c";
-    case Field::P:
-    case Field::Q:
+    case kPhaseTotal:
       return "total";
     default:
       return {};
@@ -104,8 +98,10 @@ std::string Count(std::uint64_t value) { return std::to_string(value); }
 std::string Label(std::string_view name, const std::string& value) {
   return std::string(name) + "=\"" + LabelValue(value) + "\"";
 }
-std::string KindLetter(std::uint8_t kind) {
-  return kind >= 0x21 && kind < 0x7F ? std::string(1, static_cast<char>(kind)) : std::string();
+// The kind label: the letter, or empty for a kind byte without a printable one.
+std::string KindLabel(std::uint8_t kind) {
+  const std::optional<char> letter = KindLetter(kind);
+  return letter ? std::string(1, *letter) : std::string();
 }
 
 void AddTraffic(Exposition& out, const lines::LineState& line, const std::string& labels) {
@@ -134,14 +130,14 @@ void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
            "1 when the instrument's last cycle (or identification) got good replies, 0 otherwise."},
           "gauge", "{" + labels + "}", instrument.up ? "1" : "0");
   if (instrument.kind != 0) {
-    std::string info = labels + "," + Label("kind", KindLetter(instrument.kind)) + "," +
+    std::string info = labels + "," + Label("kind", KindLabel(instrument.kind)) + "," +
                        Label("model", instrument.model) + "," +
                        Label("firmware", std::to_string(instrument.version));
     if (instrument.userText) info += "," + Label("text", *instrument.userText);
     out.Add({"k5861_instrument_info", "The instrument's identity and user text (value 1)."},
             "gauge", "{" + info + "}", "1");
   }
-  const std::string reading = labels + "," + Label("kind", KindLetter(instrument.kind));
+  const std::string reading = labels + "," + Label("kind", KindLabel(instrument.kind));
   for (const Reading& value : instrument.readings) {
     if (!value.value) continue;
     std::string extra;
@@ -151,7 +147,8 @@ void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
     if (value.field == Field::Max) extra += ",limit=\"max\"";
     if (value.field == Field::Ku) extra += ",transformer=\"voltage\"";
     if (value.field == Field::Ki) extra += ",transformer=\"current\"";
-    out.Add(FamilyOf(value), "gauge", "{" + reading + extra + "}", NumberText(*value.value));
+    out.Add(FamilyOf(value, instrument.kind), "gauge", "{" + reading + extra + "}",
+            NumberText(*value.value));
   }
   if (instrument.status) {
     out.Add({"k5861_status_register", "Status register of the instrument (16 bits)."}, "gauge",

@@ -4,6 +4,7 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
+#include "link/number_text.h"
 #include "link/texts.h"
 
 namespace k5861 {
@@ -98,23 +99,23 @@ static_assert(ThreePhaseCoversEveryMeasurement());
 
 // clang-format off
 const std::array<KindInfo, 5> kKinds{{
-    {'I', K5861_TEXT("Core", "Амперметр"), "MN5861/TN5861", false, K5861_TEXT("Core", "Амперметр MN5861/TN5861, версия "), K5861_TEXT("Core", "Амперметр TN5861, срезы"),
+    {'I', K5861_TEXT("Core", "Амперметр"), "MN5861/TN5861", "ammeter", false, K5861_TEXT("Core", "Амперметр MN5861/TN5861, версия "), K5861_TEXT("Core", "Амперметр TN5861, срезы"),
      " TN5861", kTipCurrent,
      kCurrentItems, kCurrentRatioItems, kCurrentSetpointItems,
      {kCmdWriteParam3, kCmdWriteParam2, kCmdWriteParam1, kNoCommand}, true, true, false},
-    {'U', K5861_TEXT("Core", "Вольтметр"), "MV5861/TV5861", false, K5861_TEXT("Core", "Вольтметр MV5861/TV5861, версия "), K5861_TEXT("Core", "Вольтметр TV5861, срезы"),
+    {'U', K5861_TEXT("Core", "Вольтметр"), "MV5861/TV5861", "voltmeter", false, K5861_TEXT("Core", "Вольтметр MV5861/TV5861, версия "), K5861_TEXT("Core", "Вольтметр TV5861, срезы"),
      " TV5861", K5861_TEXT("Core", "Установленное значение напряжения"),
      kVoltageItems, kVoltageRatioItems, kVoltageSetpointItems,
      {kCmdWriteParam3, kCmdWriteParam2, kNoCommand, kCmdWriteParam1}, true, true, false},
-    {'F', K5861_TEXT("Core", "Частотомер"), "MH5861/TH5861", false, K5861_TEXT("Core", "Частотомер MH5861/TH5861, версия "), K5861_TEXT("Core", "Частотомер TH5861, срезы"),
+    {'F', K5861_TEXT("Core", "Частотомер"), "MH5861/TH5861", "frequency meter", false, K5861_TEXT("Core", "Частотомер MH5861/TH5861, версия "), K5861_TEXT("Core", "Частотомер TH5861, срезы"),
      " TH5861", K5861_TEXT("Core", "Установленное значение частоты"),
      kFrequencyItems, {}, kFrequencySetpointItems,
      {kCmdWriteParam3, kCmdWriteParam2, kNoCommand, kNoCommand}, true, false, false},
-    {'P', K5861_TEXT("Core", "Ваттметр"), "TW5861", true, K5861_TEXT("Core", "Ваттметр TW5861, версия "), K5861_TEXT("Core", "Ваттметр TW5861, срезы"),
+    {'P', K5861_TEXT("Core", "Ваттметр"), "TW5861", "wattmeter", true, K5861_TEXT("Core", "Ваттметр TW5861, версия "), K5861_TEXT("Core", "Ваттметр TW5861, срезы"),
      K5861_TEXT("Core", " Ваттметр TW5861"), kTipCurrent,
      kThreePhaseItems, kThreePhaseRatioItems, kActivePowerSetpointItems,
      {kCmdWriteParam3, kNoCommand, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
-    {'Q', K5861_TEXT("Core", "Варметр"), "TW5861", true, K5861_TEXT("Core", "Варметр TW5861, версия "), K5861_TEXT("Core", "Варметр TW5861, срезы"),
+    {'Q', K5861_TEXT("Core", "Варметр"), "TW5861", "varmeter", true, K5861_TEXT("Core", "Варметр TW5861, версия "), K5861_TEXT("Core", "Варметр TW5861, срезы"),
      K5861_TEXT("Core", " Варметр TN5861"), kTipCurrent,
      kThreePhaseItems, kThreePhaseRatioItems, {},
      {kNoCommand, kNoCommand, kCmdWriteParam2, kCmdWriteParam1}, false, true, true},
@@ -152,10 +153,34 @@ std::span<const PollItem> SetpointItems(std::uint8_t letter) {
   return kind != nullptr ? kind->setpoints : std::span<const PollItem>{};
 }
 
+std::optional<ReadingMeaning> MeaningOf(std::uint8_t letter, Field field) {
+  const KindInfo* kind = FindKind(letter);
+  if (kind == nullptr) return std::nullopt;
+  for (const PollItem& item : kind->measurements)
+    if (item.field == field) {
+      const CommandInfo* command = FindCommand(item.command);
+      return ReadingMeaning{command != nullptr ? command->quantity : '\0', item.phase};
+    }
+  if (Reads(kind->ratios, field)) return ReadingMeaning{'\0', kNoPhase};
+  if (Reads(kind->setpoints, field))
+    return ReadingMeaning{static_cast<char>(kind->letter), kNoPhase};
+  return std::nullopt;
+}
+
 bool KindReadsField(std::uint8_t letter, Field field) {
   const KindInfo* kind = FindKind(letter);
   return kind != nullptr && (Reads(kind->measurements, field) || Reads(kind->ratios, field) ||
                              Reads(kind->setpoints, field));
+}
+
+std::optional<char> KindLetter(std::uint8_t kind) {
+  if (kind >= 0x21 && kind < 0x7F) return static_cast<char>(kind);
+  return std::nullopt;
+}
+
+std::string KindByteText(std::uint8_t kind) {
+  const std::optional<char> letter = KindLetter(kind);
+  return letter ? std::string(1, *letter) : ByteText(kind);
 }
 
 }  // namespace k5861

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace k5861 {
@@ -66,6 +68,7 @@ struct KindInfo {
   std::uint8_t letter;                  // reply byte 6 of the identification
   std::string_view name;                // "Амперметр"
   std::string_view model;               // "MN5861/TN5861": the model names, never translated
+  std::string_view word;                // "ammeter": the command line's English word for it
   bool threePhase;                      // phases a, b, c and the total in d0
   std::string_view statusText;          // the main window's status line; the version follows
   std::string_view cutsCaption;         // the cuts dialog's group box
@@ -79,6 +82,12 @@ struct KindInfo {
   bool adcCapture;        // Alt+F opens the ADC capture
   bool adcChannelChoice;  // the capture chooses among the seven inputs; otherwise input 1
 };
+
+// The kind byte of an identification as a letter, where it is a printable one ('!' .. '~');
+// none for any other byte.
+std::optional<char> KindLetter(std::uint8_t kind);
+// The kind byte as text: its letter ("P"), or its code ("0x07") when it has no printable one.
+std::string KindByteText(std::uint8_t kind);
 
 // The five known kinds: 'I', 'U', 'F', 'P', 'Q'.
 std::span<const KindInfo> Kinds();
@@ -96,6 +105,16 @@ inline bool IsThreePhase(std::uint8_t letter) {
 std::span<const PollItem> MeasurementItems(std::uint8_t letter);
 std::span<const PollItem> RatioItems(std::uint8_t letter);
 std::span<const PollItem> SetpointItems(std::uint8_t letter);
+
+// What a reading of `field` is on a kind: its quantity letter ('I', 'U', 'F', 'P', 'Q'; a
+// setpoint's is the kind's own letter, a ratio has none: 0) and the phase d0 of its item
+// (kNoPhase for a single channel, a ratio or a setpoint).
+struct ReadingMeaning {
+  char quantity;
+  std::uint8_t phase;
+};
+// None for a field the kind does not read, or an unknown kind.
+std::optional<ReadingMeaning> MeaningOf(std::uint8_t letter, Field field);
 
 // True when `field` is read by one of the kind's poll groups (the user text and the status are
 // read from every kind and are not asked for here).

@@ -2,6 +2,7 @@
 // exactly the same value, whatever the locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace k5861 {
@@ -9,5 +10,8 @@ namespace k5861 {
 // The shortest text that reads back as exactly `value`, with a '.' for a decimal point whatever
 // the locale: "1.5", "-75", "1e+20", "inf", "nan".
 std::string NumberText(double value);
+
+// A byte as code: "0x4A".
+std::string ByteText(std::uint8_t value);
 
 }  // namespace k5861

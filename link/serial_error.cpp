@@ -18,26 +18,44 @@ SerialError SerialErrorByTable(long code, std::string text, const SystemCodeKind
   return error;
 }
 
+namespace {
+
+// Each kind's words: a short English name for logs and test output, and the words an operator
+// reads, written in Russian and said in the program's language through SayText.
+struct KindWords {
+  SerialErrorKind kind;
+  std::string_view name;
+  std::string_view words;
+};
+
+constexpr KindWords kKindWords[] = {
+    {SerialErrorKind::None, "no error", K5861_TEXT("Core", "нет ошибки")},
+    {SerialErrorKind::NotFound, "not found", K5861_TEXT("Core", "нет такого устройства")},
+    {SerialErrorKind::Permission, "permission denied", K5861_TEXT("Core", "нет прав доступа")},
+    {SerialErrorKind::Busy, "busy", K5861_TEXT("Core", "порт занят")},
+    {SerialErrorKind::NotAPort, "not a serial port",
+     K5861_TEXT("Core", "не последовательный порт")},
+    {SerialErrorKind::Io, "I/O error", K5861_TEXT("Core", "ошибка ввода-вывода")},
+    {SerialErrorKind::HangUp, "hang-up", K5861_TEXT("Core", "устройство отключено")},
+    {SerialErrorKind::TimedOut, "timed out", K5861_TEXT("Core", "время ожидания истекло")},
+};
+
+const KindWords* WordsOf(SerialErrorKind kind) {
+  for (const KindWords& row : kKindWords)
+    if (row.kind == kind) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string_view SerialErrorName(SerialErrorKind kind) {
-  switch (kind) {
-    case SerialErrorKind::None:
-      return "no error";
-    case SerialErrorKind::NotFound:
-      return "not found";
-    case SerialErrorKind::Permission:
-      return "permission denied";
-    case SerialErrorKind::Busy:
-      return "busy";
-    case SerialErrorKind::NotAPort:
-      return "not a serial port";
-    case SerialErrorKind::Io:
-      return "I/O error";
-    case SerialErrorKind::HangUp:
-      return "hang-up";
-    case SerialErrorKind::TimedOut:
-      return "timed out";
-  }
-  return "unknown";
+  const KindWords* row = WordsOf(kind);
+  return row != nullptr ? row->name : "unknown";
+}
+
+std::string_view SerialErrorWords(SerialErrorKind kind) {
+  const KindWords* row = WordsOf(kind);
+  return row != nullptr ? row->words : K5861_TEXT("Core", "неизвестная ошибка");
 }
 
 namespace {

@@ -52,6 +52,10 @@ SerialError SerialErrorFromSystem(long code);
 // A short English name of the kind for logs and test output ("not found", "hang-up", ...).
 std::string_view SerialErrorName(SerialErrorKind kind);
 
+// The words of the kind an operator reads, marked for translation: say them through SayText
+// ("нет такого устройства", "no such device" in English).
+std::string_view SerialErrorWords(SerialErrorKind kind);
+
 // A lost port: the system's reason when one was reported, else the kind's name; said by the
 // reason sayer instead when a program has set one.
 std::string SerialErrorReason(const SerialError& error);

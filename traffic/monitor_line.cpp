@@ -8,6 +8,7 @@
 #include "link/baud.h"
 #include "link/commands.h"
 #include "link/cp866.h"
+#include "link/kinds.h"
 #include "link/number_text.h"
 
 namespace k5861 {
@@ -21,7 +22,7 @@ std::string Hex(unsigned value, int digits) {
 
 // A code page 866 byte as a quoted character, or its code when it has no picture.
 std::string CharText(std::uint8_t oem) {
-  if (oem < 0x20 || oem == 0x7F) return "0x" + Hex(oem, 2);
+  if (oem < 0x20 || oem == 0x7F) return ByteText(oem);
   const char raw = static_cast<char>(oem);
   return "'" + Cp866ToUtf8(std::string_view(&raw, 1)) + "'";
 }
@@ -45,7 +46,7 @@ std::string PhaseText(std::uint8_t d0) {
 std::string Addressed(const RequestBytes& request) {
   const std::uint8_t command = request[kReqCommand];
   const CommandInfo* info = FindCommand(command);
-  return "addr " + std::to_string(request[kReqAddress]) + ", 0x" + Hex(command, 2) + " " +
+  return "addr " + std::to_string(request[kReqAddress]) + ", " + ByteText(command) + " " +
          std::string(info != nullptr ? info->name : std::string_view("unknown"));
 }
 
@@ -82,11 +83,8 @@ std::string ReplyDetails(const ReplyBytes& reply, std::uint8_t command) {
   switch (info != nullptr ? info->reply : ReplyData::Value) {
     case ReplyData::Info: {
       const std::uint8_t kind = reply[kRepMantissaHigh];
-      const std::string kindText = kind >= 0x21 && kind < 0x7F
-                                       ? std::string(1, static_cast<char>(kind))
-                                       : "0x" + Hex(kind, 2);
-      return "character " + CharText(reply[kRepMantissaLow]) + ", kind " + kindText + ", version " +
-             std::to_string(reply[kRepExponent]);
+      return "character " + CharText(reply[kRepMantissaLow]) + ", kind " + KindByteText(kind) +
+             ", version " + std::to_string(reply[kRepExponent]);
     }
     case ReplyData::Sample:
       return "sample " + std::to_string(ReplyMantissa(reply));

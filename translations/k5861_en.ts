@@ -179,6 +179,30 @@
         <source>код %1</source>
         <translation>code %1</translation>
     </message>
+    <message>
+        <source>нет ошибки</source>
+        <translation>no error</translation>
+    </message>
+    <message>
+        <source>нет такого устройства</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>порт занят</source>
+        <translation>port busy</translation>
+    </message>
+    <message>
+        <source>не последовательный порт</source>
+        <translation>not a serial port</translation>
+    </message>
+    <message>
+        <source>устройство отключено</source>
+        <translation>device disconnected</translation>
+    </message>
+    <message>
+        <source>время ожидания истекло</source>
+        <translation>timed out</translation>
+    </message>
 </context>
 <context>
     <name>k5861::MonitorWords</name>
@@ -291,45 +315,6 @@
     <message>
         <source>Kт</source>
         <translation>Kt</translation>
-    </message>
-</context>
-<context>
-    <name>k5861::SerialReason</name>
-    <message>
-        <source>нет ошибки</source>
-        <translation>no error</translation>
-    </message>
-    <message>
-        <source>нет такого устройства</source>
-        <translation>no such device</translation>
-    </message>
-    <message>
-        <source>нет прав доступа</source>
-        <translation>permission denied</translation>
-    </message>
-    <message>
-        <source>порт занят</source>
-        <translation>port busy</translation>
-    </message>
-    <message>
-        <source>не последовательный порт</source>
-        <translation>not a serial port</translation>
-    </message>
-    <message>
-        <source>ошибка ввода-вывода</source>
-        <translation>input/output error</translation>
-    </message>
-    <message>
-        <source>устройство отключено</source>
-        <translation>device disconnected</translation>
-    </message>
-    <message>
-        <source>время ожидания истекло</source>
-        <translation>timed out</translation>
-    </message>
-    <message>
-        <source>код %1</source>
-        <translation>code %1</translation>
     </message>
 </context>
 <context>

@@ -64,37 +64,11 @@ bool SetLanguage(Language language) {
 QString CoreText(std::string_view utf8) { return QString::fromStdString(SayText(utf8)); }
 
 QString SerialReasonText(const SerialError& error) {
-  const char* words = nullptr;
-  switch (error.kind) {
-    case SerialErrorKind::None:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "нет ошибки");
-      break;
-    case SerialErrorKind::NotFound:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "нет такого устройства");
-      break;
-    case SerialErrorKind::Permission:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "нет прав доступа");
-      break;
-    case SerialErrorKind::Busy:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "порт занят");
-      break;
-    case SerialErrorKind::NotAPort:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "не последовательный порт");
-      break;
-    case SerialErrorKind::Io:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "ошибка ввода-вывода");
-      break;
-    case SerialErrorKind::HangUp:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "устройство отключено");
-      break;
-    case SerialErrorKind::TimedOut:
-      words = QT_TRANSLATE_NOOP("k5861::SerialReason", "время ожидания истекло");
-      break;
-  }
-  QString text = QCoreApplication::translate("k5861::SerialReason", words);
+  QString text = CoreText(SerialErrorWords(error.kind));
   if (error.code != 0)
     text += QStringLiteral(" (") +
-            QCoreApplication::translate("k5861::SerialReason", "код %1").arg(error.code) +
+            QString::fromStdString(
+                SayText(K5861_TEXT("Core", "код %1"), {std::to_string(error.code)})) +
             QStringLiteral(")");
   return text;
 }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <string_view>
 
 namespace k5861 {
 namespace {
@@ -81,6 +83,25 @@ TEST(SerialError, OpenMessageSaysWhereWhyAndWhatToDo) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(PortOpenMessage(row.port, row.error), row.text);
   }
+}
+
+// Every kind has its own name for logs and its own words for the operator, in one table.
+TEST(SerialError, EveryKindHasItsNameAndWords) {
+  const SerialErrorKind kinds[] = {
+      SerialErrorKind::None,   SerialErrorKind::NotFound, SerialErrorKind::Permission,
+      SerialErrorKind::Busy,   SerialErrorKind::NotAPort, SerialErrorKind::Io,
+      SerialErrorKind::HangUp, SerialErrorKind::TimedOut,
+  };
+  std::set<std::string_view> names, words;
+  for (const SerialErrorKind kind : kinds) {
+    names.insert(SerialErrorName(kind));
+    words.insert(SerialErrorWords(kind));
+  }
+  EXPECT_EQ(names.size(), std::size(kinds));
+  EXPECT_EQ(words.size(), std::size(kinds));
+  EXPECT_EQ(names.count("unknown"), 0u);
+  EXPECT_EQ(SerialErrorName(SerialErrorKind::HangUp), "hang-up");
+  EXPECT_EQ(SerialErrorWords(SerialErrorKind::HangUp), "устройство отключено");
 }
 
 }  // namespace
