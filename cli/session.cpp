@@ -8,7 +8,7 @@
 #include "cli/language.h"
 #include "link/baud.h"
 #include "link/precise_timing.h"
-#include "traffic/monitor_line.h"
+#include "traffic/traffic_words.h"
 
 namespace k5861::cli {
 

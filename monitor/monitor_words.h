@@ -1,14 +1,20 @@
-// The monitor's decoded words in the window's language. The line itself is made by the core
-// (traffic/monitor_line.h) in fixed words; the window says them as its other texts.
+// The monitor's words in the window's language. The core describes each event of the line as
+// words and their arguments (traffic/traffic_words.h); the window says them as its other texts.
 #pragma once
 
 #include <QString>
-#include <string>
+
+#include "traffic/monitor_line.h"
+#include "traffic/traffic_words.h"
 
 namespace k5861 {
 
-// `line` (a MonitorLine) with its meaning said in the language set: "addr 3, 0x49 ReadCurrent,
-// phase a" reads "адрес 3, 0x49 ReadCurrent, фаза a" in Russian. Command names stay as they are.
-QString SayMonitorLine(const std::string& line);
+// `word` with its argument in the language set: an address part reads "адрес 3" in Russian and
+// "addr 3" in English. A command's code and name stay as they are.
+QString SayTrafficPart(const TrafficPart& part);
+
+// The monitor's text of `record` in the language set: the head as the core writes it, then the
+// parts said, ", " between them.
+QString SayMonitorLine(const TrafficRecord& record);
 
 }  // namespace k5861

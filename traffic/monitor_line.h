@@ -1,12 +1,7 @@
-// One line of the traffic monitor for each request written and each reply read or failed:
-//
-//     12.3456  TX  10 00 49 61 00 00 AA 16        addr 0, 0x49 ReadCurrent, phase a
-//     12.3512  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 ReadCurrent, value 2, status 0000,
-//     checksum good 12.4101  RX                                 addr 0, 0x49 ReadCurrent, time-out
-//
-// The time is seconds since the monitor started, to 0.1 ms. A reply is decoded against the
-// request it answers: the instrument's own bytes 1 and 2 are not trusted to name it. Plain C++:
-// no window toolkit, so a log writer or a test can use it as the window does.
+// Each event of the line kept by value for the traffic monitor: a request written, a reply read
+// or failed, with the time since the monitor started and, for a reply, the request it answers
+// (the instrument's own bytes 1 and 2 are not trusted to name it). Plain C++: no window toolkit,
+// so a log writer or a test can use it as the window does; traffic/traffic_words.h says it.
 #pragma once
 
 #include <array>
@@ -51,8 +46,5 @@ class TrafficRecorder {
 inline bool IsFailure(const TrafficRecord& record) {
   return record.kind == TrafficEvent::Kind::FailedReply;
 }
-
-// The monitor's text of `record` (UTF-8, no line end).
-std::string MonitorLine(const TrafficRecord& record);
 
 }  // namespace k5861

@@ -275,23 +275,67 @@ TEST(OneLanguage, SystemReasonsInOurOwnWordsWithTheCode) {
   EXPECT_EQ(message.find("not a serial port"), std::string::npos);
 }
 
+// A request and its reply as the monitor records them, `time` seconds after it started.
+std::vector<TrafficRecord> Exchange(const std::vector<std::uint8_t>& request,
+                                    const std::vector<std::uint8_t>& reply, ReplyFailure failure,
+                                    std::chrono::seconds time) {
+  TrafficRecorder recorder;
+  std::vector<TrafficRecord> records;
+  const auto count = [](const std::vector<std::uint8_t>& bytes) {
+    return static_cast<int>(bytes.size());
+  };
+  records.push_back(recorder.Record(
+      {TrafficEvent::Kind::Request, ReplyFailure::None, request.data(), count(request)}, time));
+  records.push_back(recorder.Record(
+      {failure == ReplyFailure::None ? TrafficEvent::Kind::Reply : TrafficEvent::Kind::FailedReply,
+       failure, reply.data(), count(reply)},
+      time));
+  return records;
+}
+
 TEST(OneLanguage, RatiosAndMonitorWordsFollowTheLanguage) {
-  const std::string line =
-      "    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 ReadCurrent, value 2, status "
-      "0000, checksum good";
+  const std::vector<std::uint8_t> request{0x10, 0x00, 0x49, 0x00, 0x00, 0x00, 0x49, 0x16};
+  const TrafficRecord reply =
+      Exchange(request, {0x10, 0x00, 0x49, 0x00, 0x00, 0x00, 0x40, 0x01, 0x8A, 0x16},
+               ReplyFailure::None, std::chrono::seconds(1))[1];
+  const TrafficRecord shortReply =
+      Exchange({0x10, 0x03, 0x49, 0x00, 0x00, 0x00, 0x4C, 0x16}, {0x10, 0x03, 0x49, 0x00},
+               ReplyFailure::Short, std::chrono::seconds(2))[1];
   ASSERT_TRUE(ui::SetLanguage(ui::Language::English));
   EXPECT_EQ(ui::SayReadingText(QString::fromUtf8("Kт = 5.000")), QStringLiteral("Kt = 5.000"));
   EXPECT_EQ(ui::SayReadingText(QString::fromUtf8("Kн = 100.000")), QStringLiteral("Kn = 100.000"));
-  EXPECT_EQ(SayMonitorLine(line), QString::fromStdString(line));
+  EXPECT_EQ(SayMonitorLine(reply),
+            QStringLiteral("    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 "
+                           "ReadCurrent, value 2, status 0000, checksum good"));
   ASSERT_TRUE(ui::SetLanguage(ui::Language::Russian));
   EXPECT_EQ(ui::SayReadingText(QString::fromUtf8("Kт = 5.000")), QString::fromUtf8("Kт = 5.000"));
-  EXPECT_EQ(SayMonitorLine(line),
+  EXPECT_EQ(SayMonitorLine(reply),
             QString::fromUtf8("    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  адрес 0, 0x49 "
                               "ReadCurrent, значение 2, состояние 0000, контрольная сумма верна"));
-  EXPECT_EQ(SayMonitorLine("    2.0000  RX                                 addr 3, 0x49 "
-                           "ReadCurrent, short (4 bytes)"),
-            QString::fromUtf8("    2.0000  RX                                 адрес 3, 0x49 "
+  EXPECT_EQ(SayMonitorLine(shortReply),
+            QString::fromUtf8("    2.0000  RX  10 03 49 00                    адрес 3, 0x49 "
                               "ReadCurrent, короткий ответ (4 байт)"));
+}
+
+// Every word of the monitor said in each language: the window's English is the core's (the
+// command line's trace), its Russian another text, the argument in its place.
+TEST(OneLanguage, EveryMonitorWordIsSaidInEachLanguage) {
+  const std::string argument = "7";
+  for (std::size_t i = 0; i < kTrafficWordCount; ++i) {
+    const TrafficPart part{static_cast<TrafficWord>(i), argument};
+    std::string english(EnglishTrafficWord(part.word));
+    const std::size_t mark = english.find("%1");
+    if (mark != std::string::npos) english.replace(mark, 2, argument);
+    ASSERT_TRUE(ui::SetLanguage(ui::Language::English));
+    EXPECT_EQ(SayTrafficPart(part).toStdString(), english) << i;
+    ASSERT_TRUE(ui::SetLanguage(ui::Language::Russian));
+    const QString russian = SayTrafficPart(part);
+    EXPECT_EQ(russian.contains(QString::fromStdString(argument)), mark != std::string::npos)
+        << i << ": " << russian.toStdString();
+    if (part.word != TrafficWord::Command) {
+      EXPECT_NE(russian.toStdString(), english) << i;
+    }
+  }
 }
 
 }  // namespace

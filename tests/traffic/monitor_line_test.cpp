@@ -1,6 +1,4 @@
 // The monitor's line for each event of the line: known exchanges and every way a reply fails.
-#include "traffic/monitor_line.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
+#include "traffic/traffic_words.h"
 
 namespace k5861 {
 namespace {
@@ -148,6 +147,58 @@ TEST(MonitorLine, TimeSinceStartToATenthOfAMillisecond) {
     const TrafficEvent event{TrafficEvent::Kind::Request, ReplyFailure::None, frame.data(),
                              static_cast<int>(frame.size())};
     EXPECT_EQ(MonitorLine(recorder.Record(event, c.time)).substr(0, 10), c.text);
+  }
+}
+
+// The meaning is data: each part a word and its argument, the words in the order they are said,
+// and no part that says nothing.
+TEST(MonitorLine, MeaningIsWordsWithTheirArguments) {
+  using W = TrafficWord;
+  struct Expected {
+    W word;
+    const char* argument;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<Expected> parts;  // of the last step
+  } cases[] = {
+      {"identification",
+       {Sent(Request(3, kCmdReadInfo, 5)),
+        Came({0x10, 0x03, 0x9E, 0x00, 0x00, 0x86, 'P', 0x02, 0x79, 0x16})},
+       {{W::Address, "3"},
+        {W::Command, "0x9E ReadInfo"},
+        {W::Character, "'Ж'"},
+        {W::Kind, "P"},
+        {W::Version, "2"},
+        {W::ChecksumGood, ""}}},
+      {"a rate index past the list",
+       {Sent(Request(0, kCmdWriteBaudRate, 9))},
+       {{W::Address, "0"}, {W::Command, "0x8D WriteBaudRate"}, {W::RateIndex, "9"}}},
+      {"a phase, and the total",
+       {Sent(Request(0, kCmdReadActivePower, 'c'))},
+       {{W::Address, "0"}, {W::Command, "0x50 ReadActivePower"}, {W::Phase, "c"}}},
+      {"a leftover d0 says nothing",
+       {Sent(Request(0, kCmdReadActivePower, 0x07))},
+       {{W::Address, "0"}, {W::Command, "0x50 ReadActivePower"}}},
+      {"a short reply with no request before it",
+       {Failed(ReplyFailure::Short, {0x10, 0x00})},
+       {{W::NoRequest, ""}, {W::ShortReply, "2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrafficRecorder recorder;
+    TrafficRecord record;
+    for (const Step& step : c.steps)
+      record = recorder.Record(
+          {step.kind, step.failure, step.bytes.data(), static_cast<int>(step.bytes.size())}, 0ns);
+    const TrafficText text = DescribeTraffic(record);
+    ASSERT_EQ(text.parts.size(), c.parts.size());
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      EXPECT_EQ(text.parts[i].word, c.parts[i].word) << i;
+      EXPECT_EQ(text.parts[i].argument, c.parts[i].argument) << i;
+    }
+    EXPECT_EQ(MonitorLine(record).substr(0, text.head.size()), text.head);
   }
 }
 
