@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <ostream>
-#include <regex>
 #include <sstream>
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/language.h"
+#include "cli/option_checks.h"
 #include "cli/output.h"
 #include "link/baud.h"
 #include "version/version.h"
@@ -50,14 +50,14 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
       ->type_name("PATH");
   app.add_option("--baud", options.baud, "Line speed: " + RatesText() + " (default 2400)")
       ->type_name("N")
-      ->check(CLI::IsMember(std::vector<int>(kBaudRates.begin(), kBaudRates.end())));
+      ->check(OneOf(kBaudRates));
   app.add_option("--address", options.address, "Instrument address 0..255 (default 0)")
       ->type_name("A")
-      ->check(CLI::Range(0, 255));
+      ->check(InRange(0, 255));
   app.add_option("--format", options.format,
                  "Output: table, csv or jsonl (default: table on a terminal, csv otherwise)")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"table", "csv", "jsonl"}));
+      ->check(OneOf({"table", "csv", "jsonl"}));
   app.add_flag("--quiet", options.quiet, "No progress or notes on stderr (errors still)");
   app.add_flag("--trace", options.trace,
                "Every request and reply on stderr as the traffic monitor shows it: time, TX/RX, "
@@ -71,7 +71,7 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
                  "Language of messages, kind names and headers: ru or en (default: the "
                  "locale's)")
       ->type_name("LANG")
-      ->check(CLI::IsMember({"ru", "en"}));
+      ->check(OneOf({"ru", "en"}));
 }
 
 // The common options as a subcommand's help lists them, from their definitions in `app`.
@@ -120,58 +120,122 @@ std::string LangOption(const std::vector<std::string>& args) {
   return {};
 }
 
-// CLI11's own words for the common faults of a command line, each with its parts (option names
-// and values, kept as typed) in order. The English keys are CLI11's texts with the parts as %1,
-// %2, ...; the catalogue holds their Russian.
-struct ParseFault {
-  const char* pattern;  // a regular expression over the whole message, one group a part
-  const char* english;
-};
-constexpr ParseFault kParseFaults[] = {
-    {"The following argument was not expected: (.+)",
-     "The following argument was not expected: %1"},
-    {"The following arguments were not expected: (.+)",
-     "The following arguments were not expected: %1"},
-    {"(\\S+): ([0-9]+) required (\\S+) missing", "%1: %2 required %3 missing"},
-    {"Expected exactly ([0-9]+) arguments to (\\S+), got ([0-9]+)",
-     "Expected exactly %1 arguments to %2, got %3"},
-    {"Expected at least ([0-9]+) arguments to (\\S+), got ([0-9]+)",
-     "Expected at least %1 arguments to %2, got %3"},
-    {"(\\S+): At Most ([0-9]+) required but received ([0-9]+)",
-     "%1: At Most %2 required but received %3"},
-    {"(\\S+): At least ([0-9]+) required but received ([0-9]+)",
-     "%1: At least %2 required but received %3"},
-    {"Could not convert: (\\S+) = (.*)", "Could not convert: %1 = %2"},
-    {"The value (.*) is not an allowed value for (\\S+)",
-     "The value %1 is not an allowed value for %2"},
-    {"(\\S+): Value (.*) not in range (\\S+) to (\\S+)", "%1: Value %2 not in range %3 to %4"},
-    {"(\\S+): Value (.*) could not be converted", "%1: Value %2 could not be converted"},
-    {"(\\S+): (.*) not in (\\{.*\\})", "%1: %2 not in %3"},
-    {"(\\S+): Failed parsing (.*) as a (.+)", "%1: Failed parsing %2 as a %3"},
-    {"(\\S+) is required", "%1 is required"},
-    {"(\\S+) requires (\\S+)", "%1 requires %2"},
-    {"(\\S+) excludes (\\S+)", "%1 excludes %2"},
-};
+// The apps whose options were on the command line: the subcommand chosen (if any), then the
+// program itself.
+std::vector<CLI::App*> ParsedApps(CLI::App& app) {
+  std::vector<CLI::App*> apps;
+  for (CLI::App* sub : app.get_subcommands({}))
+    if (sub->parsed()) apps.push_back(sub);
+  apps.push_back(&app);
+  return apps;
+}
+
+// The option named `word` ("--port", or "--port=x" for its name) in one of the parsed apps.
+const CLI::Option* OptionNamed(const std::vector<CLI::App*>& apps, const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  for (const CLI::App* app : apps)
+    if (const CLI::Option* option = app->get_option_no_throw(name)) return option;
+  return nullptr;
+}
+
+// A fault CLI11 found, said in the run's language from what the parser holds and the arguments
+// as typed: the option names and values as given. CLI11 words its faults into a text only; its
+// type tells which fault it is, and the parts come from the parser, never from that text. A
+// fault whose parts the parser does not tell keeps CLI11's words.
+std::string SayParseFault(CLI::App& app, const std::vector<std::string>& args,
+                          const CLI::Error& error) {
+  const std::vector<CLI::App*> apps = ParsedApps(app);
+  // The checks' refusals are said by the checks themselves (option_checks.h).
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    std::vector<std::string> extras;
+    for (CLI::App* parsed : apps)
+      for (const std::string& extra : parsed->remaining()) extras.push_back(extra);
+    if (extras.empty()) return error.what();
+    // Listed from the last to the first, as CLI11 lists them.
+    std::string listed;
+    for (auto extra = extras.rbegin(); extra != extras.rend(); ++extra)
+      listed += (listed.empty() ? "" : " ") + *extra;
+    return extras.size() > 1 ? Say("The following arguments were not expected: %1", {listed})
+                             : Say("The following argument was not expected: %1", {listed});
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    for (CLI::App* parsed : apps)
+      for (const CLI::Option* option : parsed->get_options())
+        if (option->get_required() && option->count() == 0)
+          return Say("%1 is required", {option->get_name()});
+    return error.what();
+  }
+  const bool excludes = dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr;
+  if (excludes || dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) {
+    for (CLI::App* parsed : apps)
+      for (const CLI::Option* option : parsed->get_options()) {
+        if (option->count() == 0) continue;
+        for (const CLI::Option* other : excludes ? option->get_excludes() : option->get_needs())
+          if ((other->count() > 0) == excludes)
+            return Say(excludes ? "%1 excludes %2" : "%1 requires %2",
+                       {option->get_name(), other->get_name()});
+      }
+    return error.what();
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    // The option whose values do not convert: its conversion fails again when it is run again
+    // (the options before it convert as they did).
+    for (CLI::App* parsed : apps)
+      for (CLI::Option* option : parsed->get_options()) {
+        if (option->count() == 0) continue;
+        try {
+          option->run_callback();
+        } catch (const CLI::ConversionError&) {
+          std::string values;
+          for (const std::string& value : option->results())
+            values += (values.empty() ? "" : ",") + value;
+          return Say("Could not convert: %1 = %2", {option->get_name(), values});
+        } catch (const CLI::Error&) {
+        }
+      }
+    return error.what();
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // Too many values, or too few, for an option given them.
+    for (CLI::App* parsed : apps)
+      for (const CLI::Option* option : parsed->get_options()) {
+        const auto count = static_cast<int>(option->results().size());
+        if (count == 0) continue;
+        if (count > option->get_items_expected_max())
+          return Say("%1: At Most %2 required but received %3",
+                     {option->get_name(), std::to_string(option->get_items_expected_max()),
+                      std::to_string(count)});
+        if (count < option->get_items_expected_min())
+          return Say("%1: At least %2 required but received %3",
+                     {option->get_name(), std::to_string(option->get_items_expected_min()),
+                      std::to_string(count)});
+      }
+    // A value missing: the last option typed that takes one and got none, at the end of the
+    // line or before the next option.
+    for (std::size_t i = args.size(); i-- > 0;) {
+      const CLI::Option* option = OptionNamed(apps, args[i]);
+      if (option == nullptr || args[i].find('=') != std::string::npos ||
+          option->get_items_expected_min() < 1 || option->count() > 0)
+        continue;
+      if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) continue;
+      return Say("%1: %2 required %3 missing",
+                 {option->get_name(), std::to_string(option->get_items_expected_min()),
+                  option->get_type_name()});
+    }
+    return error.what();
+  }
+  return error.what();
+}
 
 // The message for a command line CLI11 could not parse, in the run's language: in English
-// CLI11's own; in Russian the common faults said again with their parts, anything else as CLI11
-// words it, and the pointer to the help.
-std::string ParseFailureText(const CLI::App* app, const CLI::Error& error) {
-  if (CurrentLanguage() == Language::English) return CLI::FailureMessage::simple(app, error);
-  const std::string message = error.what();
-  std::string said = message;
-  for (const ParseFault& fault : kParseFaults) {
-    std::smatch parts;
-    if (!std::regex_match(message, parts, std::regex(fault.pattern))) continue;
-    std::vector<std::string> texts;
-    for (std::size_t i = 1; i < parts.size(); ++i) texts.push_back(parts[i].str());
-    texts.resize(4);
-    said = Say(fault.english, {texts[0], texts[1], texts[2], texts[3]});
-    break;
-  }
-  std::string text = said + "\n";
-  if (app->get_help_ptr() != nullptr)
-    text += Say("Run with %1 for more information.", {app->get_help_ptr()->get_name()}) + "\n";
+// CLI11's own; in Russian the fault said again with its parts, and the pointer to the help.
+std::string ParseFailureText(CLI::App& app, const std::vector<std::string>& args,
+                             const CLI::App* failed, const CLI::Error& error) {
+  if (CurrentLanguage() == Language::English) return CLI::FailureMessage::simple(failed, error);
+  std::string text = SayParseFault(app, args, error) + "\n";
+  if (failed->get_help_ptr() != nullptr)
+    text += Say("Run with %1 for more information.", {failed->get_help_ptr()->get_name()}) + "\n";
   return text;
 }
 
@@ -209,7 +273,9 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
 
   // Set after the subcommands, which would take it over otherwise.
   app.footer(ExitCodesText());
-  app.failure_message(ParseFailureText);
+  app.failure_message([&app, &args](const CLI::App* failed, const CLI::Error& error) {
+    return ParseFailureText(app, args, failed, error);
+  });
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   const auto finish = [&streams](const std::string& out, const std::string& err, int code) {

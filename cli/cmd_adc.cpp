@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/language.h"
+#include "cli/option_checks.h"
 #include "cli/service_steps.h"
 #include "link/kinds.h"
 #include "service/adc_capture.h"
@@ -46,11 +47,11 @@ class AdcCommand : public Command {
     app.add_option("--channel", channel_, "Input 1..7 (the single-channel kinds have input 1 only)")
         ->required()
         ->type_name("C")
-        ->check(CLI::Range(service::kFirstAdcChannel, service::kLastAdcChannel));
+        ->check(InRange(service::kFirstAdcChannel, service::kLastAdcChannel));
     app.add_option("--count", count_, "Samples to read, one exchange each")
         ->required()
         ->type_name("N")
-        ->check(CLI::Range(1, 1000000));
+        ->check(InRange(1, 1000000));
     app.add_option("--out", out_,
                    "Write the samples to FILE (created or emptied) instead of stdout: one a line "
                    "as the capture dialog's file, or CSV with --format csv")

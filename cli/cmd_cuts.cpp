@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/language.h"
+#include "cli/option_checks.h"
 #include "cli/service_steps.h"
 #include "link/baud.h"
 #include "link/commands.h"
@@ -50,7 +51,7 @@ class CutsCommand : public Command {
     read_ = app.add_subcommand("read", "Reads the readings stored in the last cut");
     record_ = app.add_subcommand(
         "record", "Tells every instrument of the line to store its readings as cut N");
-    record_->add_option("N", number_, "Cut number 0..255")->required()->check(CLI::Range(0, 255));
+    record_->add_option("N", number_, "Cut number 0..255")->required()->check(InRange(0, 255));
   }
 
   int Run(Session& session) override {

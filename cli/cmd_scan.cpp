@@ -12,6 +12,7 @@
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/language.h"
+#include "cli/option_checks.h"
 #include "cli/progress.h"
 #include "link/baud.h"
 #include "service/identify.h"
@@ -36,8 +37,8 @@ class ScanControl : public service::OperationControl {
 class ScanCommand : public Command {
  public:
   void AddOptions(CLI::App& app) override {
-    app.add_option("--from", from_, "First address (default 0)")->check(CLI::Range(0, 255));
-    app.add_option("--to", to_, "Last address (default 255)")->check(CLI::Range(0, 255));
+    app.add_option("--from", from_, "First address (default 0)")->check(InRange(0, 255));
+    app.add_option("--to", to_, "Last address (default 255)")->check(InRange(0, 255));
     app.add_option("--bauds", bauds_,
                    "Rates to scan: a list such as 2400,9600, or all (default: the --baud rate)")
         ->type_name("LIST");
@@ -51,7 +52,7 @@ class ScanCommand : public Command {
                    "begin (instrument turnaround, USB adapter latency; default " +
                        std::to_string(service::kDefaultReplyWaitMs) + ")")
         ->type_name("MS")
-        ->check(CLI::Range(0, service::kMaxReplyWaitMs))
+        ->check(InRange(0, service::kMaxReplyWaitMs))
         ->needs(quick);
   }
 

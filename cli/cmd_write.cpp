@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/language.h"
+#include "cli/option_checks.h"
 #include "cli/service_steps.h"
 #include "link/baud.h"
 #include "link/commands.h"
@@ -71,10 +72,10 @@ class WriteCommand : public Command {
   void AddOptions(CLI::App& app) override {
     newAddress_ = app.add_option("--new-address", address_, "New line address 0..255")
                       ->type_name("A")
-                      ->check(CLI::Range(0, 255));
+                      ->check(InRange(0, 255));
     newBaud_ = app.add_option("--new-baud", baud_, "New line speed (one of the nine rates)")
                    ->type_name("N")
-                   ->check(CLI::IsMember(std::vector<int>(kBaudRates.begin(), kBaudRates.end())));
+                   ->check(OneOf(kBaudRates));
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
       valueOptions_[i] = app.add_option(std::string("--") + kValueOptions[i].name, values_[i],
                                         std::string("New ") + kValueOptions[i].meaning)

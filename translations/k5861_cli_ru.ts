@@ -324,14 +324,6 @@
         <translation>%1: не хватает значения %3 (нужно %2)</translation>
     </message>
     <message>
-        <source>Expected exactly %1 arguments to %2, got %3</source>
-        <translation>%2: нужно значений: %1, получено: %3</translation>
-    </message>
-    <message>
-        <source>Expected at least %1 arguments to %2, got %3</source>
-        <translation>%2: нужно не меньше %1 значений, получено: %3</translation>
-    </message>
-    <message>
         <source>%1: At Most %2 required but received %3</source>
         <translation>%1: допустимо не больше %2 значений, получено: %3</translation>
     </message>
@@ -344,24 +336,12 @@
         <translation>%1: значение «%2» не распознано</translation>
     </message>
     <message>
-        <source>The value %1 is not an allowed value for %2</source>
-        <translation>%2: значение %1 не допускается</translation>
+        <source>Value %1 not in range %2 to %3</source>
+        <translation>значение %1 вне диапазона %2..%3</translation>
     </message>
     <message>
-        <source>%1: Value %2 not in range %3 to %4</source>
-        <translation>%1: значение %2 вне диапазона %3..%4</translation>
-    </message>
-    <message>
-        <source>%1: Value %2 could not be converted</source>
-        <translation>%1: значение «%2» не распознано</translation>
-    </message>
-    <message>
-        <source>%1: %2 not in %3</source>
-        <translation>%1: «%2» нет среди %3</translation>
-    </message>
-    <message>
-        <source>%1: Failed parsing %2 as a %3</source>
-        <translation>%1: «%2» не распознано как %3</translation>
+        <source>%1 not in %2</source>
+        <translation>«%1» нет среди %2</translation>
     </message>
     <message>
         <source>%1 is required</source>
