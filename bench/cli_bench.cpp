@@ -39,12 +39,12 @@ using namespace k5861;
 using namespace k5861::bench;  // the line, the process and the probes of bench/
 using Clock = std::chrono::steady_clock;
 
-struct Kind {
+struct CliKindCycle {
   char letter;
   int ticks;
   int exchanges;
 };
-constexpr Kind kKinds[] = {{'U', 72, 36}, {'P', 98, 49}};
+constexpr CliKindCycle kKinds[] = {{'U', 72, 36}, {'P', 98, 49}};
 
 int RunQuiet(const std::vector<std::string>& args) {
   std::ostringstream out, err;
@@ -91,7 +91,7 @@ std::pair<double, double> LateAndGapMs(const sim::LineSimulator& line, int baud)
   return {replies ? late / replies : 0.0, gaps ? gap / gaps : 0.0};
 }
 
-void Poll(const Kind& kind, int baud, bool fast, int cycles) {
+void Poll(const CliKindCycle& kind, int baud, bool fast, int cycles) {
   sim::LineSimulator line;
   StartLine(line, {sim::Instrument::Make(kind.letter, 0)}, baud);
   std::vector<std::string> args{"poll",

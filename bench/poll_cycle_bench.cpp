@@ -48,7 +48,7 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-struct Kind {
+struct WindowKindCycle {
   char letter;
   int ticks;
   int exchanges;
@@ -56,11 +56,12 @@ struct Kind {
   std::uint8_t firstD0;       // its d0 (0 = any)
 };
 
-constexpr Kind kKinds[] = {{'U', 72, 36, kCmdReadVoltage, 0}, {'P', 98, 49, kCmdReadCurrent, 'a'}};
+constexpr WindowKindCycle kKinds[] = {{'U', 72, 36, kCmdReadVoltage, 0},
+                                      {'P', 98, 49, kCmdReadCurrent, 'a'}};
 constexpr auto kTurnaround = std::chrono::microseconds(1000);
 
 // Prints one row; returns the measured over the nominal cycle time, 0 when it could not tell.
-double Measure(const Kind& kind, int baud, int cycles, bool withMonitor) {
+double Measure(const WindowKindCycle& kind, int baud, int cycles, bool withMonitor) {
   sim::LineSimulator line;
   line.SetTurnaround(kTurnaround);
   bench::StartOneInstrument(line, kind.letter, baud);

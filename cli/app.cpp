@@ -15,8 +15,8 @@
 namespace k5861::cli {
 namespace {
 
-std::vector<CommandInfo>& Registry() {
-  static std::vector<CommandInfo> registry;
+std::vector<SubcommandInfo>& Registry() {
+  static std::vector<SubcommandInfo> registry;
   return registry;
 }
 
@@ -28,13 +28,13 @@ std::string RatesText() {
 
 }  // namespace
 
-bool RegisterCommand(CommandInfo info) {
+bool RegisterCommand(SubcommandInfo info) {
   Registry().push_back(std::move(info));
   return true;
 }
 
-std::vector<CommandInfo> RegisteredCommands() {
-  std::vector<CommandInfo> commands = Registry();
+std::vector<SubcommandInfo> RegisteredCommands() {
+  std::vector<SubcommandInfo> commands = Registry();
   std::stable_sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) {
     return a.order != b.order ? a.order < b.order : a.name < b.name;
   });

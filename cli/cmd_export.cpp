@@ -112,7 +112,7 @@ class ExportCommand : public Command {
     if (!server.Start(
             *address,
             [&engine] {
-              return exporter::MetricsText(engine.Snapshot(), exporter::SteadyClock::now(),
+              return exporter::MetricsText(engine.Snapshot(), lines::SteadyClock::now(),
                                            exporter::ReadProcessStats(), K5861_VERSION);
             },
             &error))

@@ -31,7 +31,7 @@ class Command {
   virtual int Run(Session& session) = 0;
 };
 
-struct CommandInfo {
+struct SubcommandInfo {
   std::string name;
   std::string summary;  // one line for --help
   int order = 100;      // place in the help's list
@@ -40,9 +40,9 @@ struct CommandInfo {
 
 // Adds a subcommand to the program; returns true so that it can initialise a namespace-scope
 // constant.
-bool RegisterCommand(CommandInfo info);
+bool RegisterCommand(SubcommandInfo info);
 
 // Every registered subcommand, in the order of `order` (then name).
-std::vector<CommandInfo> RegisteredCommands();
+std::vector<SubcommandInfo> RegisteredCommands();
 
 }  // namespace k5861::cli

@@ -32,7 +32,7 @@ Session::Session(CommonOptions options, Streams streams, LinkHooks hooks)
   const auto start = std::chrono::steady_clock::now();
   tracer_ = [this, recorder, start](const TrafficEvent& event) {
     const auto record = recorder->Record(event, std::chrono::steady_clock::now() - start);
-    streams_.err << MonitorLine(record) << '\n';
+    streams_.err << MonitorText(record) << '\n';
     streams_.err.flush();
   };
 }

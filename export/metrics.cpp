@@ -122,7 +122,7 @@ void AddTraffic(Exposition& out, const lines::LineState& line, const std::string
 }
 
 void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
-                   const std::string& lineLabels, SteadyClock::time_point now) {
+                   const std::string& lineLabels, lines::SteadyClock::time_point now) {
   std::string labels = lineLabels + "," + Label("address", std::to_string(instrument.address));
   // An unnamed instrument has no such label (Prometheus holds an empty label for an absent one).
   if (!instrument.name.empty()) labels += "," + Label("instrument", instrument.name);
@@ -208,8 +208,9 @@ std::string LabelValue(const std::string& value) {
   return escaped;
 }
 
-std::string MetricsText(const std::vector<lines::LineState>& lines, SteadyClock::time_point now,
-                        const ProcessStats& process, std::string_view version) {
+std::string MetricsText(const std::vector<lines::LineState>& lines,
+                        lines::SteadyClock::time_point now, const ProcessStats& process,
+                        std::string_view version) {
   Exposition out;
   out.Add({"k5861_build_info", "The exporter's version (value 1)."}, "gauge",
           "{" + Label("version", std::string(version)) + "}", "1");

@@ -25,8 +25,6 @@
 
 namespace k5861::exporter {
 
-using SteadyClock = std::chrono::steady_clock;
-
 // What the system tells of this process; a value it does not tell is absent.
 struct ProcessStats {
   std::optional<double> cpuSeconds;  // user and system time
@@ -41,8 +39,9 @@ struct ProcessStats {
 ProcessStats ReadProcessStats();
 
 // The exposition text of `lines` at `now`.
-std::string MetricsText(const std::vector<lines::LineState>& lines, SteadyClock::time_point now,
-                        const ProcessStats& process, std::string_view version);
+std::string MetricsText(const std::vector<lines::LineState>& lines,
+                        lines::SteadyClock::time_point now, const ProcessStats& process,
+                        std::string_view version);
 
 // A label value with its backslashes, quotes and line breaks escaped.
 std::string LabelValue(const std::string& value);

@@ -14,7 +14,7 @@
 #include "link/exchange.h"
 #include "monitor/traffic_lines_model.h"
 #include "traffic/counters.h"
-#include "traffic/monitor_line.h"
+#include "traffic/traffic_record.h"
 
 class QCheckBox;
 class QLabel;

@@ -46,7 +46,7 @@ QString SayTrafficPart(const TrafficPart& part) {
                                             : said;
 }
 
-QString SayMonitorLine(const TrafficRecord& record) {
+QString SayMonitorText(const TrafficRecord& record) {
   const TrafficText text = DescribeTraffic(record);
   QString said = QString::fromStdString(text.head);
   for (std::size_t i = 0; i < text.parts.size(); ++i) {

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "traffic/monitor_line.h"
+#include "traffic/traffic_record.h"
 #include "traffic/traffic_words.h"
 
 namespace k5861 {
@@ -15,6 +15,6 @@ QString SayTrafficPart(const TrafficPart& part);
 
 // The monitor's text of `record` in the language set: the head as the core writes it, then the
 // parts said, ", " between them.
-QString SayMonitorLine(const TrafficRecord& record);
+QString SayMonitorText(const TrafficRecord& record);
 
 }  // namespace k5861

@@ -33,7 +33,7 @@ QVariant TrafficLinesModel::data(const QModelIndex& index, int role) const {
 
 QString TrafficLinesModel::Text(int row) const {
   const TrafficLine& line = lines_[static_cast<std::size_t>(row)];
-  if (line.note.isEmpty()) return SayMonitorLine(line.record);
+  if (line.note.isEmpty()) return SayMonitorText(line.record);
   char time[32];
   std::snprintf(time, sizeof time, "%10.4f",
                 std::chrono::duration<double>(line.record.time).count());

@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "traffic/monitor_line.h"
+#include "traffic/traffic_record.h"
 
 namespace k5861 {
 

@@ -52,7 +52,7 @@ std::optional<service::Identity> OverviewSurveyProbe(Link& link, std::uint8_t ad
 // The poll steps' view of one instrument: its row's numbers and texts.
 class TFormOverview::RowView : public PollView {
  public:
-  explicit RowView(Instrument& instrument) : in_(instrument) {}
+  explicit RowView(ListedInstrument& instrument) : in_(instrument) {}
 
   void ShowField(Field field, const std::string& text) override {
     if (field == Field::Status) in_.status = text;
@@ -89,7 +89,7 @@ class TFormOverview::RowView : public PollView {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
   }
-  Instrument& in_;
+  ListedInstrument& in_;
 };
 
 TFormOverview::TFormOverview(OverviewHost host, QWidget* parent)
@@ -264,7 +264,7 @@ void TFormOverview::SurveyStep() {
   const std::optional<service::Identity> identity = probe_(link_, address);
   link_.ClosePort();
   if (identity) {
-    Instrument found;
+    ListedInstrument found;
     found.address = address;
     found.baudIndex = baudIndex;
     found.identity = *identity;
@@ -288,7 +288,7 @@ void TFormOverview::PollStep() {
     polled_ = (polled_ + 1) % instruments_.size();
   if (tried > instruments_.size()) return;
   polled_ %= instruments_.size();
-  Instrument& in = instruments_[polled_];
+  ListedInstrument& in = instruments_[polled_];
   OpenAt(in.baudIndex);
   RowView view(in);
   PollContext context{link_, in.poll, in.identity.kind, view};
@@ -310,13 +310,13 @@ void TFormOverview::PollStep() {
 
 bool TFormOverview::RowFailed(int row) const {
   if (row < 0 || row >= static_cast<int>(instruments_.size())) return false;
-  const Instrument& in = instruments_[static_cast<std::size_t>(row)];
+  const ListedInstrument& in = instruments_[static_cast<std::size_t>(row)];
   return in.failedItems > 0 || in.failingNow > 0;
 }
 
 void TFormOverview::ShowRow(int row) {
   if (row < 0 || row >= static_cast<int>(instruments_.size())) return;
-  const Instrument& in = instruments_[static_cast<std::size_t>(row)];
+  const ListedInstrument& in = instruments_[static_cast<std::size_t>(row)];
   QStringList readings;
   for (const std::string& reading : in.readings)
     if (!reading.empty()) readings << ui::SayReadingText(QString::fromStdString(reading));
@@ -346,7 +346,7 @@ void TFormOverview::RefreshAges() {
   const auto now = std::chrono::steady_clock::now();
   for (int row = 0;
        row < TableInstruments->rowCount() && row < static_cast<int>(instruments_.size()); ++row) {
-    const Instrument& in = instruments_[static_cast<std::size_t>(row)];
+    const ListedInstrument& in = instruments_[static_cast<std::size_t>(row)];
     QTableWidgetItem* age = TableInstruments->item(row, kColAge);
     if (age == nullptr) continue;
     age->setText(
@@ -363,7 +363,7 @@ void TFormOverview::RefreshAges() {
 
 void TFormOverview::CellDoubleClicked(int row) {
   if (row < 0 || row >= static_cast<int>(instruments_.size()) || !host_.startAt) return;
-  const Instrument& in = instruments_[static_cast<std::size_t>(row)];
+  const ListedInstrument& in = instruments_[static_cast<std::size_t>(row)];
   link_.ClosePort();
   host_.startAt(in.address, in.baudIndex);
 }

@@ -104,7 +104,7 @@ class TFormOverview : public QWidget {
   void SetStepIntervalMs(int ms);
 
   // What a row shows, for tests and the window's own use.
-  struct Instrument {
+  struct ListedInstrument {
     std::uint8_t address = 0;
     int baudIndex = 0;
     service::Identity identity;
@@ -117,7 +117,7 @@ class TFormOverview : public QWidget {
     int cycles = 0;       // measurement groups completed
     std::optional<std::chrono::steady_clock::time_point> lastGood;
   };
-  const std::vector<Instrument>& Instruments() const { return instruments_; }
+  const std::vector<ListedInstrument>& Instruments() const { return instruments_; }
   bool Surveying() const { return surveying_; }
   // The row of an instrument shows a failure: red.
   bool RowFailed(int row) const;
@@ -139,7 +139,7 @@ class TFormOverview : public QWidget {
   int linkBaud_ = 0;
   QTimer* stepTimer_ = nullptr;
   QTimer* ageTimer_ = nullptr;
-  std::vector<Instrument> instruments_;
+  std::vector<ListedInstrument> instruments_;
   bool surveying_ = false;
   std::vector<int> surveyRates_;  // indices into kBaudRates
   std::size_t surveyRate_ = 0;

@@ -40,8 +40,8 @@ void CloseFd(int& fd) {
 }  // namespace
 
 struct LineSimulator::Impl {
-  explicit Impl(LineEngine engine) : line(std::move(engine)) {}
-  LineEngine line;  // shares the simulator's instruments, faults and log
+  explicit Impl(SimulatedLine engine) : line(std::move(engine)) {}
+  SimulatedLine line;  // shares the simulator's instruments, faults and log
   mutable std::mutex mu;
   std::string devicePath;  // under mu
 

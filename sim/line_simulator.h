@@ -4,18 +4,18 @@
 // any program may open: a worker thread reads the requests from the master side and writes the
 // replies at their time. Windows has no pseudo-terminals: there the line is a port inside the
 // program, opened through OpenSerialPort by its name "SIM" (simulated_port.h). Either way the
-// instruments, pacing, faults and traffic log are those of LineEngine (line_engine.h). As with a
-// real port, what the program left unread is gone when it opens the device again.
+// instruments, pacing, faults and traffic log are those of SimulatedLine (simulated_line.h). As
+// with a real port, what the program left unread is gone when it opens the device again.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 
 namespace k5861::sim {
 
-class LineSimulator : public LineEngine {
+class LineSimulator : public SimulatedLine {
  public:
   LineSimulator();
   ~LineSimulator();  // stops the line

@@ -56,7 +56,7 @@ bool LineSimulator::Start(std::string* error) {
   for (int n = 2; IsInProcessPort(name); ++n) name = "SIM" + std::to_string(n);
   auto running = std::make_shared<std::atomic<bool>>(true);
   impl_->running = running;
-  const LineEngine line = *this;
+  const SimulatedLine line = *this;
   auto busy = std::make_shared<std::atomic<bool>>(false);
   RegisterInProcessPort(
       name,

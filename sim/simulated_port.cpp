@@ -11,7 +11,7 @@ namespace {
 
 class SimulatedPort final : public SerialPort {
  public:
-  SimulatedPort(const LineEngine& line, int baud, const SerialTimeouts& timeouts,
+  SimulatedPort(const SimulatedLine& line, int baud, const SerialTimeouts& timeouts,
                 std::function<void()> onVanish)
       : line_(line), baud_(baud), timeouts_(timeouts), onVanish_(std::move(onVanish)) {}
 
@@ -119,7 +119,7 @@ class SimulatedPort final : public SerialPort {
     return true;
   }
 
-  LineEngine line_;
+  SimulatedLine line_;
   const int baud_;
   const SerialTimeouts timeouts_;
   std::function<void()> onVanish_;
@@ -133,7 +133,7 @@ class SimulatedPort final : public SerialPort {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSimulatedPort(const LineEngine& line, int baud,
+std::unique_ptr<SerialPort> OpenSimulatedPort(const SimulatedLine& line, int baud,
                                               const SerialTimeouts& timeouts,
                                               std::function<void()> onVanish) {
   return std::make_unique<SimulatedPort>(line, baud, timeouts, std::move(onVanish));

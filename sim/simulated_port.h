@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "link/serial_port.h"
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 
 namespace k5861::sim {
 
 // A port on `line` set to `baud`, with `timeouts`. `onVanish`, when given, is called (on the
 // caller's thread) when a vanish fault kills the port.
-std::unique_ptr<SerialPort> OpenSimulatedPort(const LineEngine& line, int baud,
+std::unique_ptr<SerialPort> OpenSimulatedPort(const SimulatedLine& line, int baud,
                                               const SerialTimeouts& timeouts,
                                               std::function<void()> onVanish = {});
 

@@ -203,7 +203,7 @@ TrafficText DescribeTraffic(const TrafficRecord& record) {
   return text;
 }
 
-std::string MonitorLine(const TrafficRecord& record) {
+std::string MonitorText(const TrafficRecord& record) {
   const TrafficText text = DescribeTraffic(record);
   std::string line = text.head;
   for (std::size_t i = 0; i < text.parts.size(); ++i) {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "traffic/monitor_line.h"
+#include "traffic/traffic_record.h"
 
 namespace k5861 {
 
@@ -68,6 +68,6 @@ std::string_view EnglishTrafficWord(TrafficWord word);
 
 // The monitor's text of `record` in English (UTF-8, no line end): the head, then each part's
 // English word with its argument, ", " between them.
-std::string MonitorLine(const TrafficRecord& record);
+std::string MonitorText(const TrafficRecord& record);
 
 }  // namespace k5861

@@ -45,7 +45,7 @@ class CliTest : public ::testing::Test {
   std::vector<std::string> InstantWire() const;
 
   sim::LineSimulator line;
-  sim::LineEngine instant;
+  sim::SimulatedLine instant;
   std::shared_ptr<k5861::test::InstantLineLog> instantWaits =
       std::make_shared<k5861::test::InstantLineLog>();
   int writePauses = 0;  // noted by the runs so far

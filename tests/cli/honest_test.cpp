@@ -104,7 +104,7 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     for (const bool force : {false, true}) {
-      instant = sim::LineEngine();
+      instant = sim::SimulatedLine();
       instant.AddInstrument(At19200('U', 0));
       instant.AddInstrument(At19200('I', 1));
       std::vector<std::string> args = Fast(c.args);

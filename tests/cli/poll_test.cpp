@@ -84,7 +84,7 @@ TEST_F(CliTest, PollWritesEveryReadingOfEachKindAsNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind));
-    instant = sim::LineEngine();
+    instant = sim::SimulatedLine();
     instant.AddInstrument(WithKnownValues(c.kind));
     const CliResult result = RunInstant(
         {"poll", "--baud", "2400", "--address", "2", "--count", "1", "--fast", "--format", "csv"});

@@ -26,7 +26,7 @@ class ScanTest : public CliTest {
     return instrument;
   }
   // The requests `on` saw as "rate: address command", in the order they went out.
-  static std::vector<std::string> RatedWire(const sim::LineEngine& on) {
+  static std::vector<std::string> RatedWire(const sim::SimulatedLine& on) {
     std::vector<std::string> wire;
     for (const auto& entry : on.Requests()) {
       char text[32];

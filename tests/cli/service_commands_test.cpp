@@ -50,7 +50,7 @@ class ServiceCommandsTest : public CliTest {
   std::pair<CliResult, std::vector<std::string>> RunAlone(
       const sim::Instrument& instrument, const std::vector<std::string>& args,
       std::optional<sim::FaultRule> fault = std::nullopt) {
-    instant = sim::LineEngine();
+    instant = sim::SimulatedLine();
     instant.AddInstrument(instrument);
     if (fault) instant.AddFault(*fault);
     CliResult result = RunInstant(Args(args, instrument.address));

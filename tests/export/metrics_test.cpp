@@ -47,7 +47,7 @@ lines::LineState TwoInstruments() {
 }
 
 TEST(Metrics, EachInstrumentShowsWhatItsLastExchangesSaid) {
-  const std::string text = MetricsText({TwoInstruments()}, SteadyClock::now(), {}, "1.2.3");
+  const std::string text = MetricsText({TwoInstruments()}, lines::SteadyClock::now(), {}, "1.2.3");
   const std::string line = "line=\"hall \\\"1\\\"\",port=\"/dev/odd\\\\name\"";
   const std::string voltmeter = line + ",address=\"7\"";
   const std::string reading = voltmeter + ",kind=\"U\"";
@@ -101,7 +101,7 @@ TEST(Metrics, TransformerRatiosAreMultipliersByTransformer) {
     if (reading.field == Field::Ki) reading.value = 5;
   }
   line.instruments = {wattmeter};
-  const std::string text = MetricsText({line}, SteadyClock::now(), {}, "1");
+  const std::string text = MetricsText({line}, lines::SteadyClock::now(), {}, "1");
   const std::string labels = "line=\"/dev/ttyUSB0\",port=\"/dev/ttyUSB0\",address=\"1\",kind=\"P\"";
   EXPECT_TRUE(Has(text, "k5861_transformer_multiplier{" + labels + ",transformer=\"voltage\"} 100"))
       << text;
@@ -113,7 +113,7 @@ TEST(Metrics, TransformerRatiosAreMultipliersByTransformer) {
 TEST(Metrics, ANamedInstrumentCarriesItsNameOnEverySeriesOfItsOwn) {
   lines::LineState line = TwoInstruments();
   line.instruments[0].name = "boiler \"2\"";
-  const std::string text = MetricsText({line}, SteadyClock::now(), {}, "1");
+  const std::string text = MetricsText({line}, lines::SteadyClock::now(), {}, "1");
   const std::string named = ",address=\"7\",instrument=\"boiler \\\"2\\\"\"";
   // Every series of the named instrument has the label; none of the unnamed one or of the line.
   int withName = 0;
@@ -148,10 +148,10 @@ TEST(Metrics, PromtoolFindsNothingToSayOfTheText) {
   lines::LineState second = TwoInstruments();
   second.name = "hall-2";
   second.portOpen = false;
-  second.instruments[0].lastGoodReply = SteadyClock::now();
+  second.instruments[0].lastGoodReply = lines::SteadyClock::now();
   second.instruments[0].name = "Щит 7 \"boiler\"";
-  const std::string text =
-      MetricsText({TwoInstruments(), second}, SteadyClock::now(), ReadProcessStats(), "1.2.3");
+  const std::string text = MetricsText({TwoInstruments(), second}, lines::SteadyClock::now(),
+                                       ReadProcessStats(), "1.2.3");
   const auto path = std::filesystem::temp_directory_path() /
                     ("k5861-metrics-" + std::to_string(getpid()) + ".txt");
   {

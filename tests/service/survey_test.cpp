@@ -127,7 +127,7 @@ TEST(SurveyTimes, QuietTimeAndTheSearchsCostFollowTheRate) {
 // The whole range of addresses over a line that answers at once: the survey's own loop, its
 // progress and what it asks the port to wait, without 256 quiet times of real waiting.
 TEST(SurveyOverAnInstantLine, FindsTheFirstAndLastAddressesAskingEachOnceWithTheQuietTime) {
-  sim::LineEngine engine;
+  sim::SimulatedLine engine;
   engine.AddInstrument(At('P', 0, 19200, 2));
   engine.AddInstrument(At('I', 255, 19200, 4));
   RateLine line;
@@ -213,7 +213,7 @@ TEST(SurveyOverAnInstantLine, GoesRateByRateAndStopsAtTheFirstHitUnlessAll) {
   for (const Case& c : {Case{true, {"3 2400 U 1", "5 9600 F 3", "3 19200 Q 2"}, 3 * 4 + 3},
                         Case{false, {"3 2400 U 1"}, 2 + 1}}) {
     SCOPED_TRACE(c.all ? "all" : "first");
-    sim::LineEngine engine;
+    sim::SimulatedLine engine;
     for (const auto& instrument : {At('U', 3, 2400), At('F', 5, 9600, 3), At('Q', 3, 19200, 2)})
       engine.AddInstrument(instrument);
     RateLine line;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 
 namespace k5861::sim {
 namespace {

@@ -6,7 +6,7 @@
 #include "link/commands.h"
 #include "link/frame.h"
 #include "request_frames.h"
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 
 namespace k5861::sim {
 namespace {

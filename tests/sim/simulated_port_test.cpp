@@ -42,7 +42,7 @@ class SimulatedPortTest : public testing::Test {
     return got;
   }
 
-  LineEngine line;
+  SimulatedLine line;
   ReplyBytes good{};
 };
 

@@ -1,5 +1,5 @@
 // The simulator's line behind a port that takes no time: each request is answered at once by
-// the line's instruments and faults (sim::LineEngine), a wait for input returns at once with
+// the line's instruments and faults (sim::SimulatedLine), a wait for input returns at once with
 // what the line has answered, and the link's fixed waits are noted instead of slept. A port
 // that vanishes (Fault::Vanish) hands over what came of the reply, then fails every call as a
 // hang-up. For tests that walk many addresses or cycles and check what goes on the wire and
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "link/exchange.h"
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 
 namespace k5861::test {
 
@@ -29,7 +29,7 @@ struct InstantLineLog {
 
 class InstantPort final : public SerialPort {
  public:
-  InstantPort(sim::LineEngine line, int baud, std::shared_ptr<InstantLineLog> log)
+  InstantPort(sim::SimulatedLine line, int baud, std::shared_ptr<InstantLineLog> log)
       : line_(std::move(line)), baud_(baud), log_(std::move(log)) {}
 
   int Read(std::uint8_t* buffer, int count) override {
@@ -77,7 +77,7 @@ class InstantPort final : public SerialPort {
   }
 
  private:
-  sim::LineEngine line_;
+  sim::SimulatedLine line_;
   int baud_;
   std::shared_ptr<InstantLineLog> log_;
   std::deque<std::uint8_t> pending_;
@@ -91,7 +91,7 @@ class InstantPort final : public SerialPort {
 };
 
 // Link hooks that open an InstantPort on `line` at `*baud` and note every fixed wait in `log`.
-inline LinkHooks InstantLineHooks(const sim::LineEngine& line, const int* baud,
+inline LinkHooks InstantLineHooks(const sim::SimulatedLine& line, const int* baud,
                                   std::shared_ptr<InstantLineLog> log) {
   LinkHooks hooks;
   hooks.portName = [] { return std::string("instant"); };

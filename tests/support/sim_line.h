@@ -26,7 +26,7 @@ inline ::testing::AssertionResult StartSimLine(sim::LineSimulator& line,
 }
 
 // Each request logged so far as "address command d0 d1 d2" in upper-case hex: "2A 9E 00 00 00".
-inline std::vector<std::string> RequestTexts(const sim::LineEngine& line) {
+inline std::vector<std::string> RequestTexts(const sim::SimulatedLine& line) {
   std::vector<std::string> texts;
   for (const auto& entry : line.Requests()) {
     if (entry.bytes.size() < 6) continue;

@@ -115,9 +115,9 @@ ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fa
 
 // The line's instruments, faults and traffic log. Copies share one line, so a transport may keep
 // it for as long as it needs; every member is safe to call from any thread.
-class LineEngine {
+class SimulatedLine {
  public:
-  LineEngine();
+  SimulatedLine();
 
   // Instruments may be added and changed at any time.
   void AddInstrument(const Instrument& instrument);

@@ -1,4 +1,6 @@
 // The monitor's line for each event of the line: known exchanges and every way a reply fails.
+#include "traffic/traffic_words.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 
 #include "link/commands.h"
 #include "link/frame.h"
-#include "traffic/traffic_words.h"
 
 namespace k5861 {
 namespace {
@@ -114,7 +115,7 @@ const Case kCases[] = {
       "    0.0000  TX  10 00 3F 00 00 00 3F 16        addr 0, 0x3F unknown"}},
 };
 
-TEST(MonitorLine, DecodesEachEventAgainstTheRequestItAnswers) {
+TEST(MonitorText, DecodesEachEventAgainstTheRequestItAnswers) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(c.steps.size(), c.lines.size());
@@ -124,13 +125,13 @@ TEST(MonitorLine, DecodesEachEventAgainstTheRequestItAnswers) {
       const TrafficEvent event{step.kind, step.failure, step.bytes.data(),
                                static_cast<int>(step.bytes.size())};
       const TrafficRecord record = recorder.Record(event, 0ns);
-      EXPECT_EQ(MonitorLine(record), c.lines[i]);
+      EXPECT_EQ(MonitorText(record), c.lines[i]);
       EXPECT_EQ(IsFailure(record), step.kind == TrafficEvent::Kind::FailedReply);
     }
   }
 }
 
-TEST(MonitorLine, TimeSinceStartToATenthOfAMillisecond) {
+TEST(MonitorText, TimeSinceStartToATenthOfAMillisecond) {
   const struct {
     std::chrono::nanoseconds time;
     const char* text;
@@ -146,13 +147,13 @@ TEST(MonitorLine, TimeSinceStartToATenthOfAMillisecond) {
     TrafficRecorder recorder;
     const TrafficEvent event{TrafficEvent::Kind::Request, ReplyFailure::None, frame.data(),
                              static_cast<int>(frame.size())};
-    EXPECT_EQ(MonitorLine(recorder.Record(event, c.time)).substr(0, 10), c.text);
+    EXPECT_EQ(MonitorText(recorder.Record(event, c.time)).substr(0, 10), c.text);
   }
 }
 
 // The meaning is data: each part a word and its argument, the words in the order they are said,
 // and no part that says nothing.
-TEST(MonitorLine, MeaningIsWordsWithTheirArguments) {
+TEST(MonitorText, MeaningIsWordsWithTheirArguments) {
   using W = TrafficWord;
   struct Expected {
     W word;
@@ -198,19 +199,19 @@ TEST(MonitorLine, MeaningIsWordsWithTheirArguments) {
       EXPECT_EQ(text.parts[i].word, c.parts[i].word) << i;
       EXPECT_EQ(text.parts[i].argument, c.parts[i].argument) << i;
     }
-    EXPECT_EQ(MonitorLine(record).substr(0, text.head.size()), text.head);
+    EXPECT_EQ(MonitorText(record).substr(0, text.head.size()), text.head);
   }
 }
 
 // The record is a copy: the link's buffer is overwritten by the next exchange.
-TEST(MonitorLine, RecordKeepsItsBytesWhenTheLinkBufferChanges) {
+TEST(MonitorText, RecordKeepsItsBytesWhenTheLinkBufferChanges) {
   RequestBytes frame = Request(1, kCmdReadVoltage);
   TrafficRecorder recorder;
   const TrafficRecord record =
       recorder.Record({TrafficEvent::Kind::Request, ReplyFailure::None, frame.data(), 8}, 0ns);
-  const std::string before = MonitorLine(record);
+  const std::string before = MonitorText(record);
   frame.fill(0xEE);
-  EXPECT_EQ(MonitorLine(record), before);
+  EXPECT_EQ(MonitorText(record), before);
 }
 
 }  // namespace

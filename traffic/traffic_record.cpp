@@ -1,4 +1,4 @@
-#include "traffic/monitor_line.h"
+#include "traffic/traffic_record.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -99,7 +99,7 @@ std::optional<Clock::time_point> RequestAssembler::Expire(Clock::time_point now)
   return deadline;
 }
 
-struct LineEngine::State {
+struct SimulatedLine::State {
   mutable std::mutex mu;
   mutable std::condition_variable trafficChanged;
   std::vector<Instrument> instruments;
@@ -112,49 +112,49 @@ struct LineEngine::State {
   const Clock::time_point epoch = Clock::now();
 };
 
-LineEngine::LineEngine() : state_(std::make_shared<State>()) {}
+SimulatedLine::SimulatedLine() : state_(std::make_shared<State>()) {}
 
-void LineEngine::AddInstrument(const Instrument& instrument) {
+void SimulatedLine::AddInstrument(const Instrument& instrument) {
   std::lock_guard lock(state_->mu);
   state_->instruments.push_back(instrument);
 }
 
-void LineEngine::WithInstruments(const std::function<void(std::vector<Instrument>&)>& fn) {
+void SimulatedLine::WithInstruments(const std::function<void(std::vector<Instrument>&)>& fn) {
   std::lock_guard lock(state_->mu);
   fn(state_->instruments);
 }
 
-std::vector<Instrument> LineEngine::Instruments() const {
+std::vector<Instrument> SimulatedLine::Instruments() const {
   std::lock_guard lock(state_->mu);
   return state_->instruments;
 }
 
-void LineEngine::AddFault(const FaultRule& rule) {
+void SimulatedLine::AddFault(const FaultRule& rule) {
   std::lock_guard lock(state_->mu);
   state_->faults.push_back({rule, 0});
 }
 
-void LineEngine::ClearFaults() {
+void SimulatedLine::ClearFaults() {
   std::lock_guard lock(state_->mu);
   state_->faults.clear();
 }
 
-void LineEngine::SetTurnaround(std::chrono::microseconds turnaround) {
+void SimulatedLine::SetTurnaround(std::chrono::microseconds turnaround) {
   std::lock_guard lock(state_->mu);
   state_->turnaround = std::max(turnaround, std::chrono::microseconds(0));
 }
 
-void LineEngine::SetDeliveryPacket(std::chrono::microseconds packet) {
+void SimulatedLine::SetDeliveryPacket(std::chrono::microseconds packet) {
   std::lock_guard lock(state_->mu);
   state_->packet = std::max(packet, std::chrono::microseconds(0));
 }
 
-std::vector<TrafficEntry> LineEngine::Traffic() const {
+std::vector<TrafficEntry> SimulatedLine::Traffic() const {
   std::lock_guard lock(state_->mu);
   return state_->traffic;
 }
 
-std::vector<TrafficEntry> LineEngine::Requests() const {
+std::vector<TrafficEntry> SimulatedLine::Requests() const {
   std::lock_guard lock(state_->mu);
   std::vector<TrafficEntry> out;
   for (const auto& e : state_->traffic)
@@ -162,7 +162,7 @@ std::vector<TrafficEntry> LineEngine::Requests() const {
   return out;
 }
 
-void LineEngine::ClearTraffic() {
+void SimulatedLine::ClearTraffic() {
   std::lock_guard lock(state_->mu);
   state_->traffic.clear();
 }
@@ -177,21 +177,21 @@ std::size_t CountOf(const std::vector<TrafficEntry>& traffic, TrafficEntry::Dire
 
 }  // namespace
 
-bool LineEngine::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+bool SimulatedLine::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mu);
   return state_->trafficChanged.wait_for(lock, timeout, [&] {
     return CountOf(state_->traffic, TrafficEntry::Direction::Request) >= count;
   });
 }
 
-bool LineEngine::WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const {
+bool SimulatedLine::WaitForReplies(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mu);
   return state_->trafficChanged.wait_for(lock, timeout, [&] {
     return CountOf(state_->traffic, TrafficEntry::Direction::Reply) >= count;
   });
 }
 
-void LineEngine::NoteDroppedRequests(std::size_t count) {
+void SimulatedLine::NoteDroppedRequests(std::size_t count) {
   if (count == 0) return;
   {
     std::lock_guard lock(state_->mu);
@@ -200,24 +200,24 @@ void LineEngine::NoteDroppedRequests(std::size_t count) {
   state_->trafficChanged.notify_all();
 }
 
-bool LineEngine::WaitForDroppedRequests(std::size_t count,
-                                        std::chrono::milliseconds timeout) const {
+bool SimulatedLine::WaitForDroppedRequests(std::size_t count,
+                                           std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mu);
   return state_->trafficChanged.wait_for(lock, timeout,
                                          [&] { return state_->droppedRequests >= count; });
 }
 
-void LineEngine::SetEcho(bool echo) {
+void SimulatedLine::SetEcho(bool echo) {
   std::lock_guard lock(state_->mu);
   state_->echo = echo;
 }
 
-bool LineEngine::Echo() const {
+bool SimulatedLine::Echo() const {
   std::lock_guard lock(state_->mu);
   return state_->echo;
 }
 
-void LineEngine::Log(TrafficEntry entry) {
+void SimulatedLine::Log(TrafficEntry entry) {
   std::string line;
   {
     std::lock_guard lock(state_->mu);
@@ -234,12 +234,12 @@ void LineEngine::Log(TrafficEntry entry) {
   if (!line.empty()) std::fputs(line.c_str(), stderr);
 }
 
-void LineEngine::LogReply(TrafficEntry entry) {
+void SimulatedLine::LogReply(TrafficEntry entry) {
   entry.direction = TrafficEntry::Direction::Reply;
   Log(std::move(entry));
 }
 
-void LineEngine::ReportVanished() const {
+void SimulatedLine::ReportVanished() const {
   if (Echo()) std::fprintf(stderr, "k5861-sim: the port has vanished\n");
 }
 
@@ -294,7 +294,7 @@ ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fa
   return plan;
 }
 
-ReplyPlan LineEngine::Answer(const ReceivedRequest& request) {
+ReplyPlan SimulatedLine::Answer(const ReceivedRequest& request) {
   const int baud = request.baud;
   const auto received = request.firstByte + 8 * CharacterTime(TimedRate(baud));
 
