@@ -23,7 +23,7 @@
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
-#include "ui/ui_services.h"
+#include "ui/dialog_exec.h"
 
 namespace {
 

@@ -35,7 +35,6 @@
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
 #include "ui/precise_timer.h"
-#include "ui/ui_services.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
-#include "ui/ui_services.h"
+#include "ui/dialog_exec.h"
 
 namespace k5861::bench {
 

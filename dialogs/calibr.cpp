@@ -13,7 +13,8 @@
 #include "service/calibration.h"
 #include "ui/dialog_host.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 TFormCalibr::TFormCalibr(DialogHost* host) : ServiceDialog(host, 294, 236) {

@@ -15,7 +15,9 @@
 #include "ui/dialog_host.h"
 #include "ui/field_edits.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
+#include "ui/screen_geometry.h"
 
 namespace k5861 {
 

@@ -9,7 +9,8 @@
 
 #include "link/exchange.h"
 #include "service/identify.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {

@@ -16,12 +16,15 @@
 #include <cstdint>
 #include <thread>
 
+#include "link/exchange.h"
 #include "link/frame.h"
 #include "link/kinds.h"
 #include "plot/plot_widget.h"
 #include "service/adc_capture.h"
+#include "ui/dialog_exec.h"
 #include "ui/dialog_host.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 

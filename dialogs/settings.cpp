@@ -19,7 +19,8 @@
 #include "service/settings_write.h"
 #include "ui/dialog_host.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "link/cp866.h"
+#include "link/exchange.h"
 #include "link/kinds.h"
 #include "service/user_text.h"
 #include "ui/dialog_host.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {

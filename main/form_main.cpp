@@ -30,6 +30,7 @@
 #include "dialogs/user_text.h"
 #include "link/baud.h"
 #include "link/commands.h"
+#include "link/exchange.h"
 #include "link/lost_device.h"
 #include "link/precise_timing.h"
 #include "link/serial_port.h"
@@ -41,10 +42,13 @@
 #include "sim/line_simulator.h"
 #include "sim/start_line.h"
 #include "trend/trend_window.h"
+#include "ui/dialog_exec.h"
 #include "ui/field_edits.h"
 #include "ui/help_window.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
+#include "ui/screen_geometry.h"
 
 namespace k5861 {
 namespace {

@@ -12,7 +12,8 @@
 #include "main/form_main.h"
 #include "ui/design_style.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/dialog_exec.h"
 #include "version/version.h"
 
 namespace {

@@ -13,11 +13,12 @@
 #include <algorithm>
 
 #include "link/baud.h"
+#include "link/exchange.h"
 #include "link/kinds.h"
 #include "polling/reading_text.h"
 #include "service/survey.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {

@@ -15,7 +15,7 @@
 #include "link/kinds.h"
 #include "plot/plot_widget.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/ui_services.h"
+#include "ui/scaling.h"
 #include "version/version.h"
 
 namespace k5861::ui {

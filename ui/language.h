@@ -12,6 +12,11 @@
 
 namespace k5861::ui {
 
+// A UTF-8 text of the core as a QString.
+inline QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 enum class Language { Russian, English };
 
 // "ru" or "en"; nothing for any other name.

@@ -9,7 +9,9 @@
 #include "link/exchange.h"
 #include "link/frame.h"
 #include "ui/dialog_host.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
+#include "ui/number_parsing.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 

@@ -18,7 +18,7 @@
 #include "dialogs/calibr.h"
 #include "link/serial_error.h"
 #include "main/form_main.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
 
 namespace k5861 {
 namespace {

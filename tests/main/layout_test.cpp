@@ -20,7 +20,7 @@
 #include <cmath>
 
 #include "main/form_main.h"
-#include "ui/ui_services.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {

@@ -13,7 +13,8 @@
 #include "main/form_main.h"
 #include "monitor/form_monitor.h"
 #include "trend/trend_window.h"
-#include "ui/ui_services.h"
+#include "ui/scaling.h"
+#include "ui/screen_geometry.h"
 
 namespace k5861 {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ui/design_style.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/dialog_exec.h"
 
 int main(int argc, char** argv) {
 #ifndef _WIN32  // the Windows build has only the windows platform (run on a virtual display)

@@ -35,7 +35,7 @@
 #include "support/instant_line.h"
 #include "support/write_pauses.h"
 #include "ui/language.h"
-#include "ui/ui_services.h"
+#include "ui/message_box.h"
 
 namespace k5861::test {
 

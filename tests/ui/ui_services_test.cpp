@@ -1,6 +1,4 @@
 // The shared window services: number entry, the operator's error box, the save question.
-#include "ui/ui_services.h"
-
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -8,6 +6,11 @@
 #include <QPushButton>
 #include <cmath>
 #include <optional>
+
+#include "link/exchange.h"
+#include "ui/dialog_exec.h"
+#include "ui/message_box.h"
+#include "ui/number_parsing.h"
 
 namespace k5861::ui {
 namespace {
