@@ -120,13 +120,16 @@ std::string LangOption(const std::vector<std::string>& args) {
   return {};
 }
 
-// The apps whose options were on the command line: the subcommand chosen (if any), then the
-// program itself.
+// The apps whose options were on the command line: the subcommands chosen, the innermost first
+// ("cuts record", then "cuts"), then the program itself.
+void AddParsedApps(CLI::App& app, std::vector<CLI::App*>& apps) {
+  for (CLI::App* sub : app.get_subcommands({}))
+    if (sub->parsed()) AddParsedApps(*sub, apps);
+  apps.push_back(&app);
+}
 std::vector<CLI::App*> ParsedApps(CLI::App& app) {
   std::vector<CLI::App*> apps;
-  for (CLI::App* sub : app.get_subcommands({}))
-    if (sub->parsed()) apps.push_back(sub);
-  apps.push_back(&app);
+  AddParsedApps(app, apps);
   return apps;
 }
 
@@ -197,19 +200,20 @@ std::string SayParseFault(CLI::App& app, const std::vector<std::string>& args,
     return error.what();
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    // Too many values, or too few, for an option given them.
+    // Too many values, or too few, for an option that takes a fixed number (at least one).
     for (CLI::App* parsed : apps)
       for (const CLI::Option* option : parsed->get_options()) {
         const auto count = static_cast<int>(option->results().size());
-        if (count == 0) continue;
-        if (count > option->get_items_expected_max())
+        if (count == 0 || option->get_multi_option_policy() != CLI::MultiOptionPolicy::Throw)
+          continue;
+        const int least = std::max(option->get_items_expected_min(), 1);
+        const int most = std::max(option->get_items_expected_max(), 1);
+        if (count > most)
           return Say("%1: At Most %2 required but received %3",
-                     {option->get_name(), std::to_string(option->get_items_expected_max()),
-                      std::to_string(count)});
-        if (count < option->get_items_expected_min())
+                     {option->get_name(), std::to_string(most), std::to_string(count)});
+        if (count < least)
           return Say("%1: At least %2 required but received %3",
-                     {option->get_name(), std::to_string(option->get_items_expected_min()),
-                      std::to_string(count)});
+                     {option->get_name(), std::to_string(least), std::to_string(count)});
       }
     // A value missing: the last option typed that takes one and got none, at the end of the
     // line or before the next option.
