@@ -286,7 +286,7 @@ class LostLineTest : public MainWindowTest {
 
   // The wait for the lost device looks this often here; the waits below span a few looks.
   static constexpr int kLookMs = 10;
-  static constexpr std::chrono::milliseconds kFewLooks{4 * kLookMs};
+  static constexpr int kSomeLooks = 4;
 
   std::filesystem::path stable;
   QString lostText;
@@ -295,17 +295,14 @@ class LostLineTest : public MainWindowTest {
 
 TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) {
   EXPECT_TRUE(Stopped()) << "the lost port still counts as open";
+  EXPECT_EQ(form->Exchange().State(), ExchangeState::Lost);
   EXPECT_TRUE(boxes.empty());
-  // While it is away the window waits without a box and without blocking: its event loop goes
-  // on turning, so a timer of the test's fires again and again during the wait (a wait for the
-  // device inside a handler would hold it for as long).
-  int turns = 0;
-  QTimer turn;
-  QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
-  turn.start(kLookMs / 5);
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
-  turn.stop();
-  EXPECT_GE(turns, 5);
+  // While it is away the window waits without a box and without blocking: its event loop turns
+  // through several looks for the device (a wait inside a handler would hold it), and the
+  // exchange stays lost.
+  ThroughIntervals(kLookMs, kSomeLooks);
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(form->Exchange().State(), ExchangeState::Lost);
   EXPECT_EQ(form->Label1->text(), lostText);
 
   AsIdentified(*form, 0);
@@ -323,8 +320,10 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
 
 TEST_F(LostLineTest, StopEndsTheWaitForTheLostAdapter) {
   form->SpeedButtonStop->click();
+  EXPECT_EQ(form->Exchange().State(), ExchangeState::Stopped);
   PlugBackIn();
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
+  ThroughIntervals(kLookMs, kSomeLooks);  // as many looks as would have found it
+  EXPECT_TRUE(Stopped());
   EXPECT_TRUE(back.Requests().empty());
 }
 
