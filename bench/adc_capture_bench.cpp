@@ -34,7 +34,8 @@ void Measure(int baud, int samples, const QString& fileName) {
   bench::StartOneInstrument(line, 'P', baud);
   TFormMain form(bench::OnlyThePortOf(line));
   bench::PickPortAndRate(form, baud);
-  form.DeviceKind = 'P';
+  form.SpeedButtonStartClick();  // identifies the wattmeter
+  form.StopExchange();
   form.show();
   TFormReadADC dialog(&form);
   dialog.show();
@@ -46,8 +47,8 @@ void Measure(int baud, int samples, const QString& fileName) {
   Clock::time_point lastReply{};
   double hostSum = 0, hostMax = 0;
   int hostGaps = 0;
-  const auto windowTraffic = form.link.Hooks().traffic;
-  form.link.Hooks().traffic = [&](const TrafficEvent& event) {
+  const auto windowTraffic = form.HostLink().Hooks().traffic;
+  form.HostLink().Hooks().traffic = [&](const TrafficEvent& event) {
     const auto now = Clock::now();
     if (event.kind == TrafficEvent::Kind::Request && lastReply != Clock::time_point{}) {
       const double gap = std::chrono::duration<double, std::milli>(now - lastReply).count();
@@ -61,7 +62,7 @@ void Measure(int baud, int samples, const QString& fileName) {
   line.ClearTraffic();
   dialog.ButtonOKClick();  // the whole capture, as the button runs it
   ui::SetSaveNameHandler(nullptr);
-  form.link.Hooks().traffic = windowTraffic;
+  form.HostLink().Hooks().traffic = windowTraffic;
 
   const auto traffic = line.Traffic();
   double gapSum = 0, gapMax = 0, sampleSum = 0;

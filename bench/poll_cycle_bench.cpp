@@ -73,18 +73,20 @@ double Measure(const WindowKindCycle& kind, int baud, int cycles, bool withMonit
   double stepSum = 0, lateSum = 0;
   long ticks = 0, waits = 0;
   Clock::time_point lastEnd{};
-  form.PollHandler = [&] {
-    const auto begin = Clock::now();
-    if (ticks > 0) {
-      lateSum += std::chrono::duration<double, std::milli>(begin - lastEnd).count() -
-                 form.Timer1->interval();
-      ++waits;
-    }
-    form.MainPollTick();
-    lastEnd = Clock::now();
-    stepSum += std::chrono::duration<double, std::milli>(lastEnd - begin).count();
-    ++ticks;
-  };
+  form.StartPollTicks(
+      [&] {
+        const auto begin = Clock::now();
+        if (ticks > 0) {
+          lateSum += std::chrono::duration<double, std::milli>(begin - lastEnd).count() -
+                     form.Timer1->interval();
+          ++waits;
+        }
+        form.MainPollTick();
+        lastEnd = Clock::now();
+        stepSum += std::chrono::duration<double, std::milli>(lastEnd - begin).count();
+        ++ticks;
+      },
+      &form);
 
   // Cycle starts are the opening requests seen on the line after identification.
   auto cycleStarts = [&] {

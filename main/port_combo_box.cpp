@@ -4,8 +4,22 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <algorithm>
+
+#include "link/serial_port.h"
 
 namespace k5861 {
+
+std::vector<PortEntry> PortEntriesOf(const std::vector<std::string>& paths) {
+  std::vector<PortEntry> entries;
+  for (const std::string& path : paths) {
+    const QString name = QString::fromStdString(path);
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const PortEntry& entry) { return entry.path == name; });
+    if (!listed) entries.push_back({name, QString::fromStdString(DescribePort(path).description)});
+  }
+  return entries;
+}
 
 PortComboBox::PortComboBox(const QString& designToolTip, QWidget* parent)
     : QComboBox(parent), designToolTip_(designToolTip) {

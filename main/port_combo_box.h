@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace k5861 {
@@ -15,6 +16,9 @@ struct PortEntry {
   QString path;
   QString description;  // empty where the system tells nothing
 };
+
+// The entries for `paths`: each path once, in the order given, with what the system says of it.
+std::vector<PortEntry> PortEntriesOf(const std::vector<std::string>& paths);
 
 class PortComboBox : public QComboBox {
   Q_OBJECT

@@ -20,8 +20,7 @@ class CalibrTest : public UiFixture {
  protected:
   void OpenCalibr(std::uint8_t kind, std::uint8_t version,
                   std::function<void(TFormCalibr&)> action) {
-    form->DeviceKind = kind;
-    form->DeviceVersion = version;
+    AsIdentified(*form, kind, version);
     OnNext<TFormCalibr>(std::move(action));
     form->ButtonCalibr->click();
   }
@@ -112,8 +111,7 @@ TEST_F(CalibrTest, AdaptsToTheKindAndVersion) {
   StartLine({});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " version " << int(c.version));
-    form->DeviceKind = static_cast<std::uint8_t>(c.kind);
-    form->DeviceVersion = c.version;
+    AsIdentified(*form, static_cast<std::uint8_t>(c.kind), c.version);
     TFormCalibr d(form.get());
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8(c.caption));
     EXPECT_EQ(d.EditI->toolTip(), QString::fromUtf8(c.editIHint));
@@ -124,8 +122,7 @@ TEST_F(CalibrTest, AdaptsToTheKindAndVersion) {
     for (std::size_t i = 0; i < c.firstRowTexts.size(); ++i)
       EXPECT_EQ(FirstRow(d)[i]->text(), QString::fromUtf8(c.firstRowTexts[i]));
   }
-  form->DeviceKind = 'I';
-  form->DeviceVersion = 0;
+  AsIdentified(*form, 'I', 0);
   TFormCalibr d(form.get());
   EXPECT_EQ(d.CheckBoxIc->toolTip(), QStringLiteral("Активация калибровочной информации"));
 }
@@ -141,8 +138,7 @@ TEST_F(CalibrTest, FirstRowIsExclusiveOnlyForSingleChannelVersion0) {
   for (const Case& c :
        {Case{'I', 0, true}, Case{'U', 0, true}, Case{'P', 0, false}, Case{'Q', 1, false}}) {
     SCOPED_TRACE(c.kind);
-    form->DeviceKind = static_cast<std::uint8_t>(c.kind);
-    form->DeviceVersion = c.version;
+    AsIdentified(*form, static_cast<std::uint8_t>(c.kind), c.version);
     TFormCalibr d(form.get());
     d.CheckBoxIa->click();
     d.CheckBoxIb->click();
@@ -285,7 +281,7 @@ TEST_F(CalibrTest, ValueThatCannotBeSent_SendsNothingAndKeepsTheDialog) {
 
 TEST_F(CalibrTest, KeyFilterGuardsBothEdits) {
   StartLine({});
-  form->DeviceKind = 'P';
+  AsIdentified(*form, 'P');
   TFormCalibr d(form.get());
   for (QLineEdit* edit : {d.EditI, d.EditU}) {
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));

@@ -144,7 +144,7 @@ TEST_F(CutsTest, WattmeterReadsFourteenItemsInOrderAndAFailedItemShowsMarks) {
 TEST_F(CutsTest, RecordGoesToAddress250WithTheCutNumberAfterIdentifying) {
   StartLine({sim::Instrument::Make('U', 17)});
   form->SpinEditAdr->setValue(17);
-  form->RequestFrame()[kReqD1] = 0x33;  // a leftover the record request must overwrite
+  form->HostLink().RequestFrame[kReqD1] = 0x33;  // a leftover the record request must overwrite
 
   InCuts([&](TFormCuts& d) {
     d.SpinEditNumCuts->setValue(5);
@@ -163,7 +163,7 @@ TEST_F(CutsTest, RecordGoesToAddress250WithTheCutNumberAfterIdentifying) {
   EXPECT_EQ(requests[1].bytes[3], 5);
   EXPECT_EQ(requests[1].bytes[4], 0);
   EXPECT_EQ(line.Instruments()[0].cutNumber, 5);
-  EXPECT_EQ(form->DeviceKind, 'U');
+  EXPECT_EQ(form->Kind(), 'U');
 }
 
 TEST_F(CutsTest, SilentInstrumentShowsNotFoundAndStartsNoTick) {
@@ -199,7 +199,7 @@ TEST_F(CutsTest, ClosingDuringAReadStopsTheTimerAndThePortForGood) {
     stoppedOnClose = Stopped();
   });
   EXPECT_TRUE(stoppedOnClose);
-  EXPECT_FALSE(form->PollHandler) << "the destroyed dialog's tick is still installed";
+  EXPECT_FALSE(form->Ticks().Held()) << "the destroyed dialog's tick is still installed";
 
   // Nothing more goes out: no tick reaches the destroyed dialog.
   const std::size_t sent = Requests().size();

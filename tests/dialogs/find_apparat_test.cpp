@@ -60,7 +60,7 @@ class FindApparatTest : public UiFixture {
     EXPECT_EQ(boxes[0].icon, ui::BoxIcon::None);
     EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::Ok);
     EXPECT_TRUE(Stopped());
-    EXPECT_FALSE(form->DeviceFound);
+    EXPECT_FALSE(form->Exchange().DeviceFound());
     EXPECT_EQ(form->Label1->text(), QString("Прибор не найден"));
   }
 };
@@ -100,10 +100,10 @@ TEST_F(FindApparatTest, FindsASilentAddresssInstrumentAndPollsIt) {
   form->SpeedButtonStart->click();
 
   EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(form->DeviceFound);
+  EXPECT_TRUE(form->Exchange().DeviceFound());
   EXPECT_EQ(form->SpinEditAdr->value(), 0);
   EXPECT_TRUE(Running());
-  EXPECT_EQ(form->DeviceKind, 'U');
+  EXPECT_EQ(form->Kind(), 'U');
   EXPECT_TRUE(form->Label1->text().startsWith("Вольтметр"));
   EXPECT_EQ(seen.panel, QString("Адрес: 0"));
   EXPECT_EQ(seen.progress, 0);
@@ -185,9 +185,9 @@ TEST_F(FindApparatTest, AnAnswerToTheAttemptInProgressCountsDespiteStop) {
   form->SpeedButtonStart->click();
 
   EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(form->DeviceFound);
+  EXPECT_TRUE(form->Exchange().DeviceFound());
   EXPECT_TRUE(Running());
-  EXPECT_EQ(form->DeviceKind, 'I');
+  EXPECT_EQ(form->Kind(), 'I');
 }
 
 TEST_F(FindApparatTest, CloseBoxDuringTheSearchDoesNotStopIt) {
@@ -222,7 +222,7 @@ TEST_F(FindApparatTest, FoundAtTheCurrentAddressKeepsThePortOpen) {
   RunNextSearch();
   form->SpeedButtonStart->click();
 
-  EXPECT_TRUE(form->DeviceFound);
+  EXPECT_TRUE(form->Exchange().DeviceFound());
   EXPECT_EQ(form->SpinEditAdr->value(), 3);
   EXPECT_TRUE(Running());
   EXPECT_EQ(portOpens, 1);
@@ -243,7 +243,7 @@ TEST_F(FindApparatTest, FindsAnInstrumentOnTheLastAttempt) {
   RunNextSearch(&seen);
   form->SpeedButtonStart->click();
 
-  EXPECT_TRUE(form->DeviceFound);
+  EXPECT_TRUE(form->Exchange().DeviceFound());
   EXPECT_EQ(form->SpinEditAdr->value(), 255);
   EXPECT_TRUE(Running());
   EXPECT_EQ(seen.panel, QString("Адрес: 255"));

@@ -51,7 +51,7 @@ class ReadAdcTest : public UiFixture {
   // Opens the capture dialog with Alt+F in the main window (the last identification having
   // found `kind`) and runs `body` inside its modal loop; "Закрыть" afterwards if still open.
   void InAdc(std::uint8_t kind, const std::function<void(TFormReadADC&)>& body) {
-    form->DeviceKind = kind;
+    AsIdentified(*form, kind);
     bool ran = false;
     OnNext<TFormReadADC>([&](TFormReadADC& dialog) {
       ran = true;
@@ -144,7 +144,7 @@ TEST_F(ReadAdcTest, RequestsCarryTheChannelOfTheSelectedItem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind));
     form->SpinEditAdr->setValue(c.address);
-    form->RequestFrame()[kReqD0] = 0x55;  // a leftover the request must overwrite
+    form->HostLink().RequestFrame[kReqD0] = 0x55;  // a leftover the request must overwrite
     line.ClearTraffic();
     bool hidden = false;
     InAdc(static_cast<std::uint8_t>(c.kind), [&](TFormReadADC& d) {

@@ -37,8 +37,7 @@ class SettingsTest : public UiFixture {
   // Opens the dialog from the main window with the given identification and runs `action` in it.
   void OpenSettings(std::uint8_t kind, std::uint8_t version,
                     std::function<void(TFormSettings&)> action) {
-    form->DeviceKind = kind;
-    form->DeviceVersion = version;
+    AsIdentified(*form, kind, version);
     OnNext<TFormSettings>(std::move(action));
     form->ButtonSettinds->click();
   }
@@ -210,8 +209,7 @@ TEST_F(SettingsTest, InputControlsShownPerKindAndVersion_LabelsAlways) {
   StartLine({});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " version " << int(c.version));
-    form->DeviceKind = static_cast<std::uint8_t>(c.kind);
-    form->DeviceVersion = c.version;
+    AsIdentified(*form, static_cast<std::uint8_t>(c.kind), c.version);
     TFormSettings d(form.get());
     EXPECT_FALSE(d.SpinEditNewAddr->isHidden());
     EXPECT_EQ(!d.ComboBoxBaudRate->isHidden(), c.baud);

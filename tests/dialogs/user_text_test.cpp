@@ -42,7 +42,7 @@ class UserTextTest : public UiFixture {
 
   // Opens the dialog from the main window and runs `action` in it.
   void OpenUserText(std::function<void(TFormUserText&)> action) {
-    form->RequestFrame()[kReqD2] = kLeftoverD2;
+    form->HostLink().RequestFrame[kReqD2] = kLeftoverD2;
     OnNext<TFormUserText>(std::move(action));
     form->ButtonUserMsg->click();
   }
@@ -120,7 +120,7 @@ TEST_F(UserTextTest, OffersTheInstrumentsTextUnlessItIsBlank) {
 // anywhere but between its own request and the next shows.
 TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   StartLine({sim::Instrument::Make('U', 0, 4)});
-  LinkHooks& hooks = form->link.Hooks();
+  LinkHooks& hooks = form->HostLink().Hooks();
   int written = 0;                  // text requests written so far
   std::vector<int> writtenAtPause;  // `written` at each pause, in order
   hooks.writePause = [&written, &writtenAtPause, noted = hooks.writePause] {
@@ -135,8 +135,8 @@ TEST_F(UserTextTest, PromptLeftAsIs_IsSentOneCharacterEvery200ms) {
   OpenUserText([](TFormUserText& d) { d.ButtonOK->click(); });
   EXPECT_EQ(RequestCommands().front(), kCmdReadInfo);
   ExpectText(PromptBytes(), 0);
-  EXPECT_EQ(form->DeviceKind, 'U');
-  EXPECT_EQ(form->DeviceVersion, 4);
+  EXPECT_EQ(form->Kind(), 'U');
+  EXPECT_EQ(form->Version(), 4);
   EXPECT_EQ(pauses.count, 32);
   EXPECT_EQ(written, 32);
   std::vector<int> eachAfterItsOwn(32);
@@ -193,11 +193,11 @@ TEST_F(UserTextTest, SilentAddress_TextGoesToTheInstrumentTheSearchFinds) {
     d.ButtonOK->click();
   });
   OnNext<TFormFindApparat>([](TFormFindApparat& search) { search.ButtonOK->click(); });
-  form->RequestFrame()[kReqD2] = kLeftoverD2;
+  form->HostLink().RequestFrame[kReqD2] = kLeftoverD2;
   form->ButtonUserMsg->click();
   EXPECT_EQ(form->SpinEditAdr->value(), 2);
-  EXPECT_EQ(form->DeviceKind, 'P');
-  EXPECT_EQ(form->DeviceVersion, 7);
+  EXPECT_EQ(form->Kind(), 'P');
+  EXPECT_EQ(form->Version(), 7);
   std::vector<int> bytes{'a', 'b', 'c'};
   bytes.resize(32, 0x20);
   ExpectText(bytes, 2);

@@ -83,8 +83,8 @@ TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
     SetOnlyInstrument(line, row.kind, row.version);
     form->SpeedButtonStart->click();
     EXPECT_TRUE(Running());
-    EXPECT_EQ(form->DeviceKind, row.kind);
-    EXPECT_EQ(form->DeviceVersion, row.version);
+    EXPECT_EQ(form->Kind(), row.kind);
+    EXPECT_EQ(form->Version(), row.version);
     EXPECT_EQ(form->Label1->text(), QString::fromUtf8(row.status));
     EXPECT_EQ(ShownKindEdits(*form), row.shown);
     EXPECT_FALSE(form->EditUserText->isHidden());
@@ -126,8 +126,8 @@ TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
   SetOnlyInstrument(line, 'Z', 9);
   form->SpeedButtonStart->click();
   EXPECT_TRUE(Running());
-  EXPECT_EQ(form->DeviceKind, 'Z');
-  EXPECT_EQ(form->DeviceVersion, 9);
+  EXPECT_EQ(form->Kind(), 'Z');
+  EXPECT_EQ(form->Version(), 9);
   EXPECT_EQ(form->Label1->text(), label);
   EXPECT_EQ(ShownKindEdits(*form), shown);
   // The cycle sends nothing for such a kind but keeps ticking.
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, UnknownKindRunsWithoutReshapingTheWindow) {
   QObject::connect(form->Timer1, &ui::PreciseTimer::timeout, form.get(), [&ticks] { ++ticks; });
   EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }));
   EXPECT_TRUE(Running());
-  EXPECT_EQ(form->Poll.PollStage, 0);
+  EXPECT_EQ(form->Exchange().Poll().PollStage, 0);
   EXPECT_TRUE(Requests().empty());
 }
 
@@ -144,14 +144,14 @@ TEST_F(MainWindowTest, StartWhileRunningChangesNothing) {
   StartLine({sim::Instrument::Make('P', 0)});
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
-  ASSERT_TRUE(WaitUntil([&] { return form->Poll.PollSubStep >= 2; }));
-  const PollState before = form->Poll;
+  ASSERT_TRUE(WaitUntil([&] { return form->Exchange().Poll().PollSubStep >= 2; }));
+  const PollState before = form->Exchange().Poll();
   line.ClearTraffic();
 
   form->SpeedButtonStart->click();  // no events run in between: the poll cannot move
-  EXPECT_EQ(form->Poll.PollStage, before.PollStage);
-  EXPECT_EQ(form->Poll.PollSubStep, before.PollSubStep);
-  EXPECT_EQ(form->Poll.AwaitingReply, before.AwaitingReply);
+  EXPECT_EQ(form->Exchange().Poll().PollStage, before.PollStage);
+  EXPECT_EQ(form->Exchange().Poll().PollSubStep, before.PollSubStep);
+  EXPECT_EQ(form->Exchange().Poll().AwaitingReply, before.AwaitingReply);
   EXPECT_TRUE(Running());
   EXPECT_EQ(portOpens, 1);
   // A new identification would be the first of these: the click runs it before it returns.
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, StartWithoutPortShowsTheOpenError) {
   EXPECT_EQ(boxes[0].buttons, ui::BoxButtons::Ok);
   EXPECT_TRUE(Stopped());
   EXPECT_EQ(form->Label1->text(), label);
-  EXPECT_EQ(form->DeviceKind, 0);
+  EXPECT_EQ(form->Kind(), 0);
   EXPECT_EQ(portOpens, 0);
   EXPECT_TRUE(RequestsWrittenSoFar().empty());
 }
@@ -286,7 +286,7 @@ class LostLineTest : public MainWindowTest {
 
   // The wait for the lost device looks this often here; the waits below span a few looks.
   static constexpr int kLookMs = 10;
-  static constexpr std::chrono::milliseconds kFewLooks{4 * kLookMs};
+  static constexpr int kSomeLooks = 4;
 
   std::filesystem::path stable;
   QString lostText;
@@ -295,23 +295,20 @@ class LostLineTest : public MainWindowTest {
 
 TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) {
   EXPECT_TRUE(Stopped()) << "the lost port still counts as open";
+  EXPECT_EQ(form->Exchange().State(), ExchangeState::Lost);
   EXPECT_TRUE(boxes.empty());
-  // While it is away the window waits without a box and without blocking: its event loop goes
-  // on turning, so a timer of the test's fires again and again during the wait (a wait for the
-  // device inside a handler would hold it for as long).
-  int turns = 0;
-  QTimer turn;
-  QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
-  turn.start(kLookMs / 5);
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
-  turn.stop();
-  EXPECT_GE(turns, 5);
+  // While it is away the window waits without a box and without blocking: its event loop turns
+  // through several looks for the device (a wait inside a handler would hold it), and the
+  // exchange stays lost.
+  ThroughIntervals(kLookMs, kSomeLooks);
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(form->Exchange().State(), ExchangeState::Lost);
   EXPECT_EQ(form->Label1->text(), lostText);
 
-  form->DeviceKind = 0;
+  AsIdentified(*form, 0);
   PlugBackIn();
   ASSERT_TRUE(WaitUntil([&] { return Running(); }, 5s));
-  EXPECT_EQ(form->DeviceKind, 'U') << "identified afresh";
+  EXPECT_EQ(form->Kind(), 'U') << "identified afresh";
   EXPECT_TRUE(form->Label1->text().startsWith(ui::Text(FindKind('U')->statusText)))
       << form->Label1->text().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return back.Requests().size() >= 3; }));
@@ -323,8 +320,10 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
 
 TEST_F(LostLineTest, StopEndsTheWaitForTheLostAdapter) {
   form->SpeedButtonStop->click();
+  EXPECT_EQ(form->Exchange().State(), ExchangeState::Stopped);
   PlugBackIn();
-  EXPECT_FALSE(WaitUntil([&] { return !Stopped(); }, kFewLooks));
+  ThroughIntervals(kLookMs, kSomeLooks);  // as many looks as would have found it
+  EXPECT_TRUE(Stopped());
   EXPECT_TRUE(back.Requests().empty());
 }
 
@@ -486,11 +485,11 @@ TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {
   for (bool timerOn : {false, true}) {
     SCOPED_TRACE(timerOn);
     if (timerOn) form->Timer1->start(60000);
-    const PollState before = form->Poll;
+    const PollState before = form->Exchange().Poll();
     form->Timer1Timer();
     EXPECT_EQ(form->Timer1->isActive(), timerOn);
-    EXPECT_EQ(form->Poll.PollSubStep, before.PollSubStep);
-    EXPECT_EQ(form->Poll.AwaitingReply, before.AwaitingReply);
+    EXPECT_EQ(form->Exchange().Poll().PollSubStep, before.PollSubStep);
+    EXPECT_EQ(form->Exchange().Poll().AwaitingReply, before.AwaitingReply);
   }
   EXPECT_TRUE(RequestsWrittenSoFar().empty());
 }
@@ -503,7 +502,7 @@ TEST_F(MainWindowTest, PollTickRestartsTheTimerAfterItsStep) {
   line.ClearTraffic();
   form->Timer1Timer();  // a send step: the voltage request goes out
   EXPECT_TRUE(form->Timer1->isActive());
-  EXPECT_TRUE(form->Poll.AwaitingReply);
+  EXPECT_TRUE(form->Exchange().Poll().AwaitingReply);
   ASSERT_TRUE(line.WaitForRequests(1, 1000ms));
   EXPECT_EQ(RequestCommands().front(), kCmdReadVoltage);
 }

@@ -18,6 +18,7 @@
 #include "dialogs/calibr.h"
 #include "link/serial_error.h"
 #include "main/form_main.h"
+#include "support/identified.h"
 #include "ui/message_box.h"
 
 namespace k5861 {
@@ -54,8 +55,7 @@ void PrintTo(const Shown& s, std::ostream* out) {
 Shown ShownIn(ui::Language language) {
   EXPECT_TRUE(ui::SetLanguage(language));
   TFormMain form(NoPorts());
-  form.DeviceKind = 'P';
-  form.DeviceVersion = 1;
+  test::AsIdentified(form, 'P', 1);
   TFormCalibr calibration(&form);
   const std::unique_ptr<QMessageBox> box = ui::MakeBox(
       nullptr, ui::BoxRequest{"", "", ui::BoxIcon::Warning, ui::BoxButtons::YesNo, true});

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -94,8 +93,9 @@ TEST(MainWindowLayout, StartsStoppedWithTheDesignSettings) {
   TFormMain form(NoPorts());
   EXPECT_EQ(form.windowTitle(), QString("k5861"));
   EXPECT_FALSE(form.PortOpen());
-  EXPECT_FALSE(form.DeviceFound);
-  EXPECT_EQ(form.DeviceKind, 0);
+  EXPECT_FALSE(form.Exchange().DeviceFound());
+  EXPECT_EQ(form.Exchange().State(), ExchangeState::Stopped);
+  EXPECT_EQ(form.Kind(), 0);
   EXPECT_FALSE(form.Timer1->isActive());
   EXPECT_EQ(form.Timer1->timerType(), Qt::PreciseTimer);
   EXPECT_TRUE(form.SpeedButtonStop->isChecked());
@@ -220,47 +220,6 @@ TEST(MainWindowLayout, PortBoxElidesInTheMiddleAndReadsTheListAgainWhenOpened) {
   box.hidePopup();
   EXPECT_EQ(Listed(box), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB12"}));
   EXPECT_EQ(box.currentText(), QStringLiteral("/dev/ttyUSB12"));
-}
-
-TEST(MainWindowLayout, EachFieldHasItsOwnEdit) {
-  const QStringList names{"Ua", "Ub", "Uc", "Ia", "Ib", "Ic", "Pa",  "Pb",  "Pc",       "P",
-                          "Qa", "Qb", "Qc", "Q",  "Ku", "Ki", "Min", "Max", "UserText", "Status"};
-  ASSERT_EQ(names.size(), kFieldCount);
-  TFormMain form(NoPorts());
-  for (int i = 0; i < kFieldCount; ++i) {
-    const auto field = static_cast<Field>(i);
-    const std::string text = "value " + std::to_string(i);
-    form.ShowField(field, text);
-    QLineEdit* edit = form.FieldEdit(field);
-    ASSERT_NE(edit, nullptr) << i;
-    EXPECT_EQ(edit->objectName(), "Edit" + names[i]);
-    EXPECT_EQ(edit->text().toStdString(), text);
-  }
-}
-
-TEST(MainWindowLayout, AReadingWiderThanItsEditShowsWholeInTheToolTip) {
-  TFormMain form(NoPorts());
-  form.show();
-  const QString wide = QStringLiteral("Pmax = 99999744.00 Wt");
-  ASSERT_GT(form.EditMax->fontMetrics().horizontalAdvance(wide), form.EditMax->width())
-      << "the case needs a reading that does not fit";
-  form.ShowField(Field::Max, wide.toStdString());
-  EXPECT_EQ(form.EditMax->toolTip(), wide);
-  EXPECT_EQ(form.EditMax->cursorPosition(), 0);
-  // When a short reading follows, the tip goes: it would only repeat the edit.
-  form.ShowField(Field::Max, "P = 1.00 Wt");
-  EXPECT_TRUE(form.EditMax->toolTip().isEmpty());
-}
-
-TEST(MainWindowLayout, DecimalSeparatorIsTheUsersOne) {
-  const QLocale saved;
-  for (const auto& [locale, separator] :
-       {std::pair{QLocale::German, ","}, std::pair{QLocale::English, "."}}) {
-    QLocale::setDefault(QLocale(locale));
-    TFormMain form(NoPorts());
-    EXPECT_EQ(form.DecimalSeparator(), separator);
-  }
-  QLocale::setDefault(saved);
 }
 
 }  // namespace

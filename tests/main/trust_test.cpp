@@ -164,8 +164,7 @@ TEST_F(TrustTest, ImplausibleSettingsAskFirstAndNoSendsNothing) {
       SCOPED_TRACE(testing::Message() << row.max << "/" << row.min << "/" << row.kt << "/"
                                       << row.newAddress << " answer " << int(answer));
       line.ClearTraffic();
-      form->DeviceKind = 'I';
-      form->DeviceVersion = 1;
+      AsIdentified(*form, 'I', 1);
       boxes.clear();
       if (row.implausible) AnswerNextBox(answer);
       bool stayed = false;

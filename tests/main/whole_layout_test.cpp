@@ -30,6 +30,7 @@
 #include "monitor/form_monitor.h"
 #include "overview/form_overview.h"
 #include "readings/cycle_record.h"
+#include "support/identified.h"
 #include "trend/trend_window.h"
 #include "ui/help_window.h"
 #include "ui/language.h"
@@ -136,7 +137,8 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
       {"user text", true, [](TFormMain& f) { return std::make_unique<TFormUserText>(&f); }},
       {"calibration", true, [](TFormMain& f) { return std::make_unique<TFormCalibr>(&f); }},
       {"cuts", true, [](TFormMain& f) { return std::make_unique<TFormCuts>(&f); }},
-      {"search", true, [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.link, &f); }},
+      {"search", true,
+       [](TFormMain& f) { return std::make_unique<TFormFindApparat>(f.HostLink(), &f); }},
       {"ADC capture", true, [](TFormMain& f) { return std::make_unique<TFormReadADC>(&f); }},
       {"traffic monitor", false,
        [](TFormMain& f) {
@@ -147,8 +149,8 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
        [](TFormMain& f) {
          auto trend = std::make_unique<TFormTrend>(&f);
          CycleRecord record;
-         record.kind = f.DeviceKind;
-         record.readings = KindReadings(f.DeviceKind);
+         record.kind = f.Kind();
+         record.readings = KindReadings(f.Kind());
          trend->AddRecord(record);
          return trend;
        }},
@@ -178,8 +180,7 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
       if (!entry.byKind) check(entry, form);
     for (const Shown shown : {Shown{'P', 1}, Shown{'I', 0}, Shown{'U', 2}}) {
       SCOPED_TRACE(std::string("kind ") + shown.kind);
-      form.DeviceKind = static_cast<std::uint8_t>(shown.kind);
-      form.DeviceVersion = shown.version;
+      test::AsIdentified(form, static_cast<std::uint8_t>(shown.kind), shown.version);
       for (const Window& entry : windows)
         if (entry.byKind) check(entry, form);
     }

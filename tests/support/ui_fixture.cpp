@@ -61,9 +61,9 @@ void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudInde
   form = std::make_unique<TFormMain>(options);
   form->ComboBoxNumCom->setCurrentIndex(0);
   form->ComboBoxBaudRate->setCurrentIndex(baudIndex);
-  form->link.Hooks().openPort = [this](const std::string& name, int baud,
-                                       const SerialTimeouts& timeouts,
-                                       SerialError* error) -> std::unique_ptr<SerialPort> {
+  form->HostLink().Hooks().openPort = [this](const std::string& name, int baud,
+                                             const SerialTimeouts& timeouts,
+                                             SerialError* error) -> std::unique_ptr<SerialPort> {
     std::unique_ptr<SerialPort> port;
     if (instant_)
       port = std::make_unique<InstantPort>(line, baud, instantLog);
@@ -74,7 +74,7 @@ void UiFixture::StartLine(std::vector<sim::Instrument> instruments, int baudInde
     if (port) ++portOpens;
     return port;
   };
-  pauses.Attach(form->link.Hooks(), line);
+  pauses.Attach(form->HostLink().Hooks(), line);
   if (instant_) ApplyInstantLine();
   form->show();
 }
@@ -87,13 +87,13 @@ void UiFixture::InstantLine(int pollIntervalMs) {
 
 void UiFixture::PacedLine() {
   instant_ = false;
-  form->link.Hooks().sleepMs = nullptr;
+  form->HostLink().Hooks().sleepMs = nullptr;
   form->SetPollIntervalMs(0);
   pauses.requestsLoggedAtWrite = false;
 }
 
 void UiFixture::ApplyInstantLine() {
-  form->link.Hooks().sleepMs = [log = instantLog](int ms) { log->sleeps.push_back(ms); };
+  form->HostLink().Hooks().sleepMs = [log = instantLog](int ms) { log->sleeps.push_back(ms); };
   form->SetPollIntervalMs(instantPollIntervalMs_);
   pauses.requestsLoggedAtWrite = true;
 }

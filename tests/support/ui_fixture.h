@@ -32,6 +32,7 @@
 #include "main/form_main.h"
 #include "sim/instrument.h"
 #include "sim/line_simulator.h"
+#include "support/identified.h"
 #include "support/instant_line.h"
 #include "support/write_pauses.h"
 #include "ui/language.h"
@@ -58,7 +59,7 @@ class UiFixture : public ::testing::Test {
   void StartLine(std::vector<sim::Instrument> instruments, int baudIndex = kFastBaudIndex);
 
   // The link waits the real 200 ms after each write again (the window must exist).
-  void KeepRealWritePauses() { form->link.Hooks().writePause = nullptr; }
+  void KeepRealWritePauses() { form->HostLink().Hooks().writePause = nullptr; }
   // The ports the window opens from now on give up their reads early (short_reads.h): for
   // tests of silent or broken replies that do not look at the time-outs themselves.
   void ShortReads() { shortReads_ = true; }

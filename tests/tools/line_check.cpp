@@ -136,19 +136,14 @@ int main(int argc, char* argv[]) {
   }
   std::printf("identified: %s\n", form.Label1->text().toUtf8().constData());
 
-  // The cycle ends when the last stage hands over to the first again.
-  bool leftFirstStage = false;
+  // The first cycle that completes is the check's.
   bool done = false;
-  auto tick = form.PollHandler;
-  form.PollHandler = [&] {
-    tick();
-    if (form.Poll.PollStage != 0) leftFirstStage = true;
-    if (leftFirstStage && form.Poll.PollStage == 0 && !form.Poll.AwaitingReply) {
-      done = true;
-      form.StopExchange();
-      QCoreApplication::quit();
-    }
-  };
+  QObject::connect(&form, &k5861::TFormMain::cycleCompleted, &form, [&](const k5861::CycleRecord&) {
+    if (done) return;
+    done = true;
+    form.StopExchange();
+    QCoreApplication::quit();
+  });
   QTimer::singleShot(120000, &application, [] { QCoreApplication::quit(); });  // a stuck line
   QApplication::exec();
   if (!done) {
