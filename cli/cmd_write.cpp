@@ -113,7 +113,10 @@ class WriteCommand : public Command {
     if (change.baudIndex && kind->baudNeedsVersion && identity.version == 0)
       throw RefusedForKind("the " + KindWord(identity.kind) +
                            " of version 0 keeps its rate (--new-baud)");
-    if (!session.Options().force) RefuseTakenPlaces(session, change);
+    if (!session.Options().force) {
+      RefuseCrossedSetpoints(session, identity.kind, change);
+      RefuseTakenPlaces(session, change);
+    }
 
     Link& link = session.OpenLink();
     CliLine line(session);
@@ -150,6 +153,31 @@ class WriteCommand : public Command {
     if (change.newAddress && *change.newAddress == kRecordCutAddress)
       refuse(Say("--new-address %1 is where every instrument takes the cut record",
                  {std::to_string(kRecordCutAddress)}));
+  }
+
+  // A lower setpoint above the upper one, with only one of them given: the other is read from the
+  // instrument, since the pair it holds after the write is what counts.
+  static void RefuseCrossedSetpoints(Session& session, std::uint8_t kind,
+                                     const service::SettingsChange& change) {
+    if (change.min.has_value() == change.max.has_value()) return;  // both checked already
+    const std::uint8_t maxCommand = service::SettingCommand(kind, service::SettingField::Max);
+    const std::uint8_t minCommand = service::SettingCommand(kind, service::SettingField::Min);
+    if (maxCommand == kNoCommand || minCommand == kNoCommand) return;
+    const bool minGiven = change.min.has_value();
+    Link& link = session.OpenLink();
+    if (!link.Transact(session.Address(),
+                       FindCommand(minGiven ? maxCommand : minCommand)->readBack))
+      throw NoAnswer(session);
+    const double held = DecodeValue(link.ReplyFrame);
+    const double given = minGiven ? *change.min : *change.max;
+    if (minGiven ? given <= held : given >= held) return;
+    throw CliError(
+        kExitUsage,
+        Say(minGiven ? "--min %1 is above the upper setpoint %2 the instrument holds; nothing "
+                       "written (--force writes it anyway)"
+                     : "--max %1 is below the lower setpoint %2 the instrument holds; nothing "
+                       "written (--force writes it anyway)",
+            {NumberText(given), NumberText(held)}));
   }
 
   // One identification at each place the instrument is moved through (the new address at the

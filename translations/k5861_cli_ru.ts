@@ -407,5 +407,13 @@
         <source>'%1': give 1 or more</source>
         <translation>«%1»: укажите 1 или больше</translation>
     </message>
+    <message>
+        <source>--min %1 is above the upper setpoint %2 the instrument holds; nothing written (--force writes it anyway)</source>
+        <translation>--min %1 больше верхней уставки %2, которую хранит прибор; ничего не записано (--force записывает всё равно)</translation>
+    </message>
+    <message>
+        <source>--max %1 is below the lower setpoint %2 the instrument holds; nothing written (--force writes it anyway)</source>
+        <translation>--max %1 меньше нижней уставки %2, которую хранит прибор; ничего не записано (--force записывает всё равно)</translation>
+    </message>
 </context>
 </TS>

@@ -100,6 +100,15 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
        "address 250"},
       // Another instrument answers at address 1: one identification there, then the refusal.
       {{"write", "--new-address", "1"}, "address 1 at 19200 baud answers already", 2, "address 1"},
+      // One setpoint given: the other is read (the voltmeter holds 180 and 250), then the refusal.
+      {{"write", "--min", "400"},
+       "--min 400 is above the upper setpoint 250 the instrument holds",
+       2,
+       "min 400"},
+      {{"write", "--max", "100"},
+       "--max 100 is below the lower setpoint 180 the instrument holds",
+       2,
+       "max 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -120,9 +129,15 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
       }
       // Forced, the value reaches the instrument (and two share address 1 afterwards).
       const sim::Instrument first = instant.Instruments()[0];
-      if (c.stored == "kn 0" || c.stored == "kn -100") {
+      // The voltmeter's slots: kn, min, max.
+      const std::pair<const char*, std::size_t> slots[] = {{"kn ", 0}, {"min ", 1}, {"max ", 2}};
+      const auto slot = std::find_if(std::begin(slots), std::end(slots), [&](const auto& s) {
+        return c.stored.rfind(s.first, 0) == 0;
+      });
+      if (slot != std::end(slots)) {
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(first.params[0], c.stored == "kn 0" ? 0.0 : -100.0);
+        EXPECT_EQ(first.params[slot->second],
+                  std::stod(c.stored.substr(std::string(slot->first).size())));
       } else if (c.stored.rfind("address", 0) == 0) {
         EXPECT_EQ(first.address, std::stoi(c.stored.substr(8)));
       } else {
