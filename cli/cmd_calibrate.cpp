@@ -30,10 +30,12 @@ class CalibrateCommand : public Command {
     value_ = app.add_option("--value", valueX_,
                             "The applied value: the current (the voltage of a voltmeter, the "
                             "frequency of a frequency meter)")
-                 ->type_name("X");
+                 ->type_name("X")
+                 ->check(NotEmptyNumber());
     voltage_ =
         app.add_option("--voltage", voltageX_, "The applied voltage of a wattmeter or varmeter")
-            ->type_name("X");
+            ->type_name("X")
+            ->check(NotEmptyNumber());
     for (auto [flag, member, help] : {
              std::tuple{"--ia", &choice_.ia, "Wattmeter, varmeter: calibrate Ia (with --value)"},
              std::tuple{"--ib", &choice_.ib, "... Ib (with --value)"},

@@ -78,7 +78,8 @@ class WriteCommand : public Command {
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
       valueOptions_[i] = app.add_option(std::string("--") + kValueOptions[i].name, values_[i],
                                         std::string("New ") + kValueOptions[i].meaning)
-                             ->type_name("X");
+                             ->type_name("X")
+                             ->check(NotEmptyNumber());
     app.footer(
         "Each value is written with one request and the 200 ms pause, in the settings dialog's "
         "order, then read back (at the new address and rate when they changed). Exit 3 names "

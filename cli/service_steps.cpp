@@ -1,6 +1,7 @@
 #include "cli/service_steps.h"
 
 #include "cli/instrument_text.h"
+#include "cli/language.h"
 #include "link/frame.h"
 #include "link/kinds.h"
 #include "readings/csv.h"
@@ -47,6 +48,14 @@ double ValueToSend(const std::string& option, double x) {
                                      "2^-128); nothing sent");
   }
   return *WireValue(x);
+}
+
+CLI::Validator NotEmptyNumber() {
+  return CLI::Validator(
+      [](const std::string& value) {
+        return value.empty() ? Say("an empty value is not a number") : std::string();
+      },
+      "", "");
 }
 
 CliError RefusedForKind(const std::string& message) {

@@ -415,5 +415,9 @@
         <source>--max %1 is below the lower setpoint %2 the instrument holds; nothing written (--force writes it anyway)</source>
         <translation>--max %1 меньше нижней уставки %2, которую хранит прибор; ничего не записано (--force записывает всё равно)</translation>
     </message>
+    <message>
+        <source>an empty value is not a number</source>
+        <translation>пустое значение — не число</translation>
+    </message>
 </context>
 </TS>

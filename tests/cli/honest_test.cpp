@@ -83,6 +83,34 @@ TEST_F(CliTest, ValuesTheWireCannotCarryAreRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(line.Requests().empty());
 }
 
+// The parser would take an empty value as 0: a ratio, a setpoint or a reference of nothing.
+TEST_F(CliTest, AnEmptyValueIsNoNumber) {
+  instant.AddInstrument(At19200('P', 0));
+  const sim::Instrument before = instant.Instruments()[0];
+  struct Case {
+    std::vector<std::string> args;
+    std::string option;
+  };
+  const Case cases[] = {
+      {{"write", "--kt", ""}, "--kt"},
+      {{"write", "--max", ""}, "--max"},
+      {{"write", "--kn", "", "--max", "5"}, "--kn"},
+      {{"calibrate", "--value", "", "--ia", "--yes"}, "--value"},
+      {{"calibrate", "--value", "5", "--voltage", "", "--ua", "--yes"}, "--voltage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const CliResult r = RunInstant(Fast(c.args));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.option + ": an empty value is not a number"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(instant.Requests().empty());
+  EXPECT_EQ(instant.Instruments()[0].params, before.params);
+  EXPECT_TRUE(instant.Instruments()[0].calibrations.empty());
+}
+
 TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
   struct Case {
     std::vector<std::string> args;
