@@ -63,8 +63,9 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
                "Every request and reply on stderr as the traffic monitor shows it: time, TX/RX, "
                "bytes, meaning, failure");
   app.add_flag("--force", options.force,
-               "Write past the plausibility checks (min above max, a ratio of 0 or below, "
-               "address 250, an address or rate already taken)");
+               "Write past the plausibility checks (min above max, a ratio or an applied "
+               "calibration value of 0 or below, address 250, an address or rate already "
+               "taken)");
   app.add_flag("--raw-text", options.rawText,
                "The user text as its 32 stored characters, trailing spaces included");
   app.add_option("--lang", options.lang,

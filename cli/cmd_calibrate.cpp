@@ -65,6 +65,7 @@ class CalibrateCommand : public Command {
     // From here on the values are the ones the wire carries, and so is what is printed.
     if (value_->count() > 0) valueX_ = ValueToSend("--value", valueX_);
     if (voltage_->count() > 0) voltageX_ = ValueToSend("--voltage", voltageX_);
+    if (!session.Options().force) RefuseNoReference();
 
     const service::Identity identity = IdentifyInstrument(session);
     const std::vector<service::CalibrationStep> steps = Steps(session, identity);
@@ -131,6 +132,17 @@ class CalibrateCommand : public Command {
     if (choice.secondChanged && !usesSecond)
       throw RefusedForKind("--voltage is used by none of the chosen rows");
     return steps;
+  }
+
+  // An applied value of 0 or below is a slip (a sign, a missing digit): the instrument would take
+  // it as its reference all the same. Refused like a ratio of 0 or below (--force sends it).
+  void RefuseNoReference() const {
+    for (const auto& [option, value] : {std::pair{value_, valueX_}, std::pair{voltage_, voltageX_}})
+      if (option->count() > 0 && value <= 0)
+        throw CliError(kExitUsage,
+                       Say("%1 %2: an applied value is above 0; nothing sent (--force sends it "
+                           "anyway)",
+                           {option->get_name(), NumberText(value)}));
   }
 
   static std::string Usage(const KindInfo& kind, bool exclusive) {

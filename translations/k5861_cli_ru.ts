@@ -419,5 +419,9 @@
         <source>an empty value is not a number</source>
         <translation>пустое значение — не число</translation>
     </message>
+    <message>
+        <source>%1 %2: an applied value is above 0; nothing sent (--force sends it anyway)</source>
+        <translation>%1 %2: приложенное значение должно быть больше 0; ничего не отправлено (--force отправляет всё равно)</translation>
+    </message>
 </context>
 </TS>

@@ -111,6 +111,44 @@ TEST_F(CliTest, AnEmptyValueIsNoNumber) {
   EXPECT_TRUE(instant.Instruments()[0].calibrations.empty());
 }
 
+TEST_F(CliTest, ACalibrationToNoneOrANegativeValueIsRefusedUnlessForced) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    double sent;  // the value the forced calibration carries
+  };
+  const Case cases[] = {
+      {{"calibrate", "--value", "-5", "--ia"}, "--value -5: an applied value is above 0", -5},
+      {{"calibrate", "--value", "0", "--ib"}, "--value 0: an applied value is above 0", 0},
+      {{"calibrate", "--voltage", "-220", "--ua"},
+       "--voltage -220: an applied value is above 0",
+       -220},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (const bool force : {false, true}) {
+      instant = sim::LineEngine();
+      instant.AddInstrument(At19200('P', 0));
+      std::vector<std::string> args = Fast(c.args);
+      args.push_back("--yes");
+      if (force) args.push_back("--force");
+      const CliResult r = RunInstant(args);
+      const auto calibrations = instant.Instruments()[0].calibrations;
+      if (!force) {
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says + "; nothing sent (--force sends it anyway)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(instant.Requests().empty());
+        continue;
+      }
+      EXPECT_EQ(r.code, 0) << r.err;
+      ASSERT_EQ(calibrations.size(), 1u);
+      EXPECT_EQ(calibrations[0].value, c.sent);
+    }
+  }
+}
+
 TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
   struct Case {
     std::vector<std::string> args;
