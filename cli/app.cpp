@@ -259,6 +259,7 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
     return finish(text, "", kExitDone);
   }
   if (!chosen()) return noSubcommand();
+  options.addressGiven = app.get_option("--address")->count() > 0;
 
   UseLanguage(ChooseLanguage(options.lang));
   Session session(options, streams, std::move(hooks));

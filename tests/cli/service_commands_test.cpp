@@ -169,6 +169,33 @@ TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
   }
 }
 
+// The record goes to address 250, where every instrument takes it and none answers: without
+// --address nothing is asked first; an instrument --address names is identified first.
+TEST_F(ServiceCommandsTest, CutRecordNeedsNoInstrumentAtTheAddress) {
+  struct Case {
+    std::vector<std::string> address;  // the option and its value, if given
+    int code;
+    std::vector<std::string> wire;
+  };
+  const std::string record = Request(0xFA, 0x77, 9, 0, 0);
+  const Case cases[] = {
+      {{}, 0, {record}},
+      {{"--address", "3"}, 0, {Request(3, 0x9E, 0, 0, 0), record}},
+      {{"--address", "0"}, 1, {Request(0, 0x9E, 0, 0, 0)}},  // silent: nothing recorded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.empty() ? "no --address" : c.address[1]);
+    instant = sim::LineEngine();
+    instant.AddInstrument(At19200('U', 3));
+    std::vector<std::string> args{"cuts", "record", "9", "--baud", "19200"};
+    args.insert(args.end(), c.address.begin(), c.address.end());
+    const CliResult r = RunInstant(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(InstantWire(), c.wire);
+    EXPECT_EQ(instant.Instruments()[0].cutNumber, c.code == 0 ? 9 : 1);  // 1 as made
+  }
+}
+
 TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesThem) {
   instant.AddInstrument(At19200('U', 0));
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "k5861_cli_adc";
