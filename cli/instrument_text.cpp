@@ -117,9 +117,26 @@ void ThrowIfPortLost(const Link& link) {
 }
 
 CliError NoAnswer(const Session& session) {
+  const std::string address = std::to_string(session.Options().address);
+  const std::string baud = std::to_string(session.Baud());
+  const Link* link = session.CurrentLink();
+  switch (link != nullptr ? link->LastReplyFailure() : ReplyFailure::TimedOut) {
+    case ReplyFailure::BadChecksum:
+      return CliError(kExitNoAnswer, Say("a bad reply from address %1 at %2 baud: its checksum "
+                                         "does not hold (--trace shows it)",
+                                         {address, baud}));
+    case ReplyFailure::Short:
+      return CliError(kExitNoAnswer, Say("a bad reply from address %1 at %2 baud: not the 10 "
+                                         "bytes of a reply (--trace shows it)",
+                                         {address, baud}));
+    case ReplyFailure::None:
+    case ReplyFailure::TimedOut:
+    case ReplyFailure::PortLost:
+      break;
+  }
   return CliError(kExitNoAnswer,
-                  "no answer from address " + std::to_string(session.Options().address) + " at " +
-                      std::to_string(session.Baud()) + " baud (k5861-cli scan searches the line)");
+                  Say("no answer from address %1 at %2 baud (k5861-cli scan searches the line)",
+                      {address, baud}));
 }
 
 }  // namespace k5861::cli

@@ -61,6 +61,7 @@ class Session {
   Link& OpenLink(int baud = 0);
   // The link as it is (nullptr before OpenLink).
   Link* CurrentLink() { return link_.get(); }
+  const Link* CurrentLink() const { return link_.get(); }
   // Told of every request and reply of the link, from now on (a log, counters); beside it,
   // with --trace, each one goes to stderr as the monitor shows it.
   void ObserveTraffic(std::function<void(const TrafficEvent&)> observer);

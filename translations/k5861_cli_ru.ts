@@ -423,5 +423,17 @@
         <source>%1 %2: an applied value is above 0; nothing sent (--force sends it anyway)</source>
         <translation>%1 %2: приложенное значение должно быть больше 0; ничего не отправлено (--force отправляет всё равно)</translation>
     </message>
+    <message>
+        <source>a bad reply from address %1 at %2 baud: its checksum does not hold (--trace shows it)</source>
+        <translation>неверный ответ от адреса %1 на %2 бод: не сходится контрольная сумма (--trace показывает его)</translation>
+    </message>
+    <message>
+        <source>a bad reply from address %1 at %2 baud: not the 10 bytes of a reply (--trace shows it)</source>
+        <translation>неверный ответ от адреса %1 на %2 бод: не 10 байт ответа (--trace показывает его)</translation>
+    </message>
+    <message>
+        <source>no answer from address %1 at %2 baud (k5861-cli scan searches the line)</source>
+        <translation>нет ответа от адреса %1 на %2 бод (k5861-cli scan ищет прибор на линии)</translation>
+    </message>
 </context>
 </TS>

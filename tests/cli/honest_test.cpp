@@ -257,6 +257,37 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
   }
 }
 
+TEST_F(CliTest, AReplyThatCameBadIsNamedNotCalledSilence) {
+  struct Case {
+    sim::Fault fault;
+    std::string says;
+  };
+  const Case cases[] = {
+      {sim::Fault::BadChecksum,
+       "a bad reply from address 0 at 19200 baud: its checksum does not hold (--trace shows it)"},
+      {sim::Fault::ShortReply,
+       "a bad reply from address 0 at 19200 baud: not the 10 bytes of a reply"},
+      {sim::Fault::Silent, "no answer from address 0 at 19200 baud"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (const std::string sub : {"identify", "text"}) {
+      instant = sim::LineEngine();
+      instant.AddInstrument(At19200('U', 0));
+      sim::FaultRule rule;
+      rule.fault = c.fault;
+      rule.command = 0x9E;
+      rule.count = -1;
+      instant.AddFault(rule);
+      std::vector<std::string> args{sub};
+      if (sub == "text") args.push_back("read");
+      const CliResult r = RunInstant(Fast(args));
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_EQ(r.err.rfind("k5861-cli: " + c.says, 0), 0u) << r.err;
+    }
+  }
+}
+
 TEST_F(CliTest, APortLostDuringThePollEndsWithFour) {
   StartLine({At19200('U', 0)});
   sim::FaultRule vanish;
