@@ -1,6 +1,8 @@
 // k5861-cli write: the settings dialog's write (new address, new rate, setpoints, transformer
 // ratios), then every written value read back and compared.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,13 @@ class CliLine : public service::LineSettings {
  private:
   Session& session_;
   std::uint8_t address_;
+};
+
+// An address and a rate the instrument may answer at.
+struct Place {
+  int address = 0;
+  int baud = 0;
+  bool operator==(const Place&) const = default;
 };
 
 // One field of the comparison: what was written and what came back.
@@ -120,10 +129,12 @@ class WriteCommand : public Command {
     }
 
     Link& link = session.OpenLink();
+    const Place before{session.Address(), session.Baud()};
     CliLine line(session);
     service::WriteSettings(link, line, identity.kind, change);
 
-    std::vector<Check> checks = ReadBack(session, line.Address(), identity.kind, change);
+    std::vector<Check> checks =
+        ReadBack(session, {line.Address(), session.Baud()}, before, identity.kind, change);
     auto writer = session.Writer();
     writer->Begin({{"field"}, {"written"}, {"read"}, {"same"}});
     std::vector<std::vector<Cell>> rows;
@@ -133,6 +144,11 @@ class WriteCommand : public Command {
     writer->Rows(rows);
     const std::string differ =
         FieldList(checks, [](const Check& c) { return !c.same && !c.read.empty(); });
+    if (!differ.empty() && answersAt_)
+      throw CliError(
+          kExitMismatch,
+          Say("read back differs: %1; the instrument answers at address %2 at %3 baud",
+              {differ, std::to_string(answersAt_->address), std::to_string(answersAt_->baud)}));
     if (!differ.empty()) throw CliError(kExitMismatch, Say("read back differs: %1", {differ}));
     const std::string silent = FieldList(checks, [](const Check& c) { return c.read.empty(); });
     if (!silent.empty())
@@ -207,24 +223,44 @@ class WriteCommand : public Command {
     session.OpenLink(oldBaud);
   }
 
-  // Reads back what `change` wrote to the instrument, now at `address` and the session's rate.
-  static std::vector<Check> ReadBack(Session& session, std::uint8_t address, std::uint8_t kind,
-                                     const service::SettingsChange& change) {
-    Link& link = session.OpenLink(session.Baud());
+  // Where the instrument answers after a move: where it was sent or, when a hand-over was lost,
+  // at the other of its old and new addresses and rates (the rate lost first, then the address,
+  // then both). The link is left at the rate found; nullopt when it answers at none of them.
+  static std::optional<Place> FindAfterMove(Session& session, const Place& sent,
+                                            const Place& before) {
+    std::vector<Place> places{sent};
+    for (const Place& place :
+         {Place{sent.address, before.baud}, Place{before.address, sent.baud}, before})
+      if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    for (const Place& place : places)
+      if (service::Identify(session.OpenLink(place.baud), place.address)) return place;
+    return std::nullopt;
+  }
+
+  // Reads back what `change` wrote to the instrument, sent from `before` to `sent` (the same
+  // place without a move). After a move whose hand-over cannot be confirmed where it was sent,
+  // the instrument is looked for (FindAfterMove) and read where it answers; answersAt_ says
+  // where that is when it is not where it was sent.
+  std::vector<Check> ReadBack(Session& session, const Place& sent, const Place& before,
+                              std::uint8_t kind, const service::SettingsChange& change) {
     std::vector<Check> checks;
+    Place at = sent;
     if (change.newAddress || change.baudIndex) {
-      // The hand-over holds when the instrument answers at its new place; one that stayed where
-      // it was does not, and the values cannot be read back then.
-      const bool answered = service::Identify(link, address);
-      const std::string read = answered ? "answers" : "silent";
+      const std::optional<Place> found = FindAfterMove(session, sent, before);
+      const auto read = [&](int Place::*member) {
+        return found ? std::to_string((*found).*member) : std::string();
+      };
       if (change.newAddress)
-        checks.push_back({"address", std::to_string(*change.newAddress), read, answered});
+        checks.push_back({"address", std::to_string(*change.newAddress), read(&Place::address),
+                          found && found->address == *change.newAddress});
       if (change.baudIndex)
-        checks.push_back({"baud",
-                          std::to_string(kBaudRates[static_cast<std::size_t>(*change.baudIndex)]),
-                          read, answered});
-      if (!answered) return checks;
+        checks.push_back({"baud", std::to_string(sent.baud), read(&Place::baud),
+                          found && found->baud == sent.baud});
+      if (!found) return checks;
+      if (!(*found == sent)) answersAt_ = found;
+      at = *found;
     }
+    Link& link = session.OpenLink(at.baud);
     const std::optional<double>* values[] = {&change.max, &change.min, &change.kt, &change.kn};
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
       const std::uint8_t command = service::SettingCommand(kind, kValueOptions[i].field);
@@ -233,7 +269,7 @@ class WriteCommand : public Command {
       const auto encoded = EncodeMantissaExponent(**values[i]);
       const double expected = std::ldexp(encoded->mantissa, encoded->exponent);
       Check check{kValueOptions[i].name, NumberText(expected), "", false};
-      if (link.Transact(address, FindCommand(command)->readBack)) {
+      if (link.Transact(static_cast<std::uint8_t>(at.address), FindCommand(command)->readBack)) {
         const double got = DecodeValue(link.ReplyFrame);
         check.read = NumberText(got);
         check.same = got == expected;
@@ -243,6 +279,7 @@ class WriteCommand : public Command {
     return checks;
   }
 
+  std::optional<Place> answersAt_;
   CLI::Option* newAddress_ = nullptr;
   CLI::Option* newBaud_ = nullptr;
   CLI::Option* valueOptions_[4] = {};

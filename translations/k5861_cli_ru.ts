@@ -435,5 +435,9 @@
         <source>no answer from address %1 at %2 baud (k5861-cli scan searches the line)</source>
         <translation>нет ответа от адреса %1 на %2 бод (k5861-cli scan ищет прибор на линии)</translation>
     </message>
+    <message>
+        <source>read back differs: %1; the instrument answers at address %2 at %3 baud</source>
+        <translation>считанное обратно отличается: %1; прибор отвечает по адресу %2 на %3 бод</translation>
+    </message>
 </context>
 </TS>
