@@ -232,6 +232,7 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
   };
   // An instrument of a kind nobody knows: 5 wherever it is met.
   const Case unknownKind[] = {
+      {{"identify"}, 5},
       {{"poll", "--count", "1"}, 5},
       {{"write", "--max", "5"}, 5},
       {{"cuts", "read"}, 5},
@@ -245,6 +246,10 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find("names itself X, a kind this program does not know"), std::string::npos)
         << r.err;
+    // identify still shows what came: the letter, and no name.
+    if (c.args[0] == "identify") {
+      EXPECT_EQ(r.out, "address,baud,kind,name,version,status\n0,19200,X,,1,0x0000\n");
+    }
   }
   // A silent instrument: 1 wherever it is met (calibration talks to address 0 only).
   for (const Case& c : unknownKind) {
