@@ -136,11 +136,12 @@ class WriteCommand : public Command {
     std::vector<Check> checks =
         ReadBack(session, {line.Address(), session.Baud()}, before, identity.kind, change);
     auto writer = session.Writer();
-    writer->Begin({{"field"}, {"written"}, {"read"}, {"same"}});
+    writer->Begin(
+        {{"field"}, {"written", 0, ColumnType::Number}, {"read", 0, ColumnType::Number}, {"same"}});
     std::vector<std::vector<Cell>> rows;
     for (const Check& check : checks)
-      rows.push_back({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
-                      std::string(check.same ? "yes" : "no")});
+      rows.push_back(
+          {check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read}, check.same});
     writer->Rows(rows);
     const std::string differ =
         FieldList(checks, [](const Check& c) { return !c.same && !c.read.empty(); });

@@ -23,6 +23,7 @@ std::string PlainText(const Cell& cell) {
   if (const auto* number = std::get_if<std::int64_t>(&cell)) return std::to_string(*number);
   if (const auto* real = std::get_if<double>(&cell)) return NumberText(*real);
   if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+  if (const auto* truth = std::get_if<bool>(&cell)) return *truth ? "yes" : "no";
   return {};
 }
 
@@ -173,6 +174,7 @@ std::string JsonValue(const Cell& cell, ColumnType type) {
     return JsonString(*text);
   }
   if (const auto* real = std::get_if<double>(&cell); real && !std::isfinite(*real)) return "null";
+  if (const auto* truth = std::get_if<bool>(&cell)) return *truth ? "true" : "false";
   return PlainText(cell);
 }
 

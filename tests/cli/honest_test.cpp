@@ -58,6 +58,31 @@ TEST_F(CliTest, ValuesAreWrittenAndPrintedAsTheWireCarriesThem) {
   EXPECT_EQ(line.Instruments()[0].calibrations.back().value, 13107.0 / 131072.0);
 }
 
+TEST_F(CliTest, JsonLinesCarryNumbersAsNumbersAndTruthsAsBooleans) {
+  instant.AddInstrument(At19200('U', 0));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"write", "--max", "260"},
+       "{\"field\":\"max\",\"written\":260,\"read\":260,\"same\":true}\n"},
+      {{"write", "--new-address", "4"},
+       "{\"field\":\"address\",\"written\":4,\"read\":4,\"same\":true}\n"},
+      {{"identify", "--address", "4"},
+       "{\"address\":4,\"baud\":19200,\"kind\":\"U\",\"name\":\"Voltmeter MV5861/TV5861\","
+       "\"version\":1,\"status\":\"0x0000\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--baud", "19200", "--format", "jsonl"});
+    const CliResult r = RunInstant(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
 TEST_F(CliTest, ValuesTheWireCannotCarryAreRefusedBeforeAnythingIsSent) {
   StartLine({At19200('P', 0)});
   struct Case {
