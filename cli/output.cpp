@@ -113,6 +113,8 @@ class CsvWriter : public RowWriter {
       if (i > 0) line += ',';
       line += CsvField(PlainText(cells[i]));
     }
+    // A row of one empty field would be an empty line, which CSV readers skip as no row.
+    if (line.empty()) line = "\"\"";
     out_ << line << '\n';
     Flush(out_);
   }

@@ -411,6 +411,9 @@ TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
   auto voltmeter = At19200('U', 0);
   voltmeter.SetUserText("Щит 7");
   instant.AddInstrument(voltmeter);
+  auto blank = At19200('I', 1);
+  blank.SetUserText("");
+  instant.AddInstrument(blank);
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -420,6 +423,8 @@ TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
       {{"text", "read"}, "text\nЩит 7\n"},
       {{"text", "read", "--raw-text"}, "text\n\"" + raw + "\"\n"},
       {{"text", "read", "--format", "jsonl"}, "{\"text\":\"Щит 7\"}\n"},
+      // An empty text is still a row: its field quoted.
+      {{"text", "read", "--address", "1"}, "text\n\"\"\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

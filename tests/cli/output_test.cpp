@@ -60,6 +60,26 @@ TEST(OutputTest, EachFormatWritesHeaderNullsNumbersAndTexts) {
   }
 }
 
+// An empty line is no row to a CSV reader: a row of one empty field is quoted, in a column of
+// text and of a failed reading alike; the other formats show it as they show any empty cell.
+TEST(OutputTest, ARowOfOneEmptyFieldIsStillARow) {
+  const FormatCase cases[] = {
+      {Format::Csv, "text\n\"\"\n\"\"\nx\n"},
+      {Format::Jsonl, "{\"text\":\"\"}\n{\"text\":null}\n{\"text\":\"x\"}\n"},
+      {Format::Table, "text\n\n\nx\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    std::ostringstream out;
+    auto writer = MakeRowWriter(c.format, out);
+    writer->Begin({{"text"}});
+    writer->Row({std::string()});
+    writer->Row({Cell{}});
+    writer->Row({std::string("x")});
+    EXPECT_EQ(out.str(), c.expected);
+  }
+}
+
 TEST(OutputTest, JsonEscapesControlCharactersAndWritesNonFiniteAsNull) {
   std::ostringstream out;
   auto writer = MakeRowWriter(Format::Jsonl, out);
