@@ -199,12 +199,13 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
 
   // Every subcommand gets its own object, so that options bind to fresh members on every run.
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
+  std::vector<std::string> ownFooters;  // a subcommand's footer without the common options
   for (const auto& info : RegisteredCommands()) {
     CLI::App* sub = app.add_subcommand(info.name, info.summary);
     auto command = info.make();
     command->AddOptions(*sub);
-    const std::string own = sub->get_footer();
-    sub->footer((own.empty() ? "" : own + "\n\n") + commonText);
+    ownFooters.push_back(sub->get_footer());
+    sub->footer((ownFooters.back().empty() ? "" : ownFooters.back() + "\n\n") + commonText);
     commands.emplace_back(sub, std::move(command));
   }
 
@@ -254,8 +255,12 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
     return finish(out.str(), err.str(), code == 0 ? kExitDone : kExitUsage);
   }
   if (helpAll) {
+    // The program's help lists the common options once; each subcommand's follows without them.
     std::string text = app.help();
-    for (auto& [sub, command] : commands) text += "\n" + sub->help();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      commands[i].first->footer(ownFooters[i]);
+      text += "\n" + commands[i].first->help();
+    }
     return finish(text, "", kExitDone);
   }
   if (!chosen()) return noSubcommand();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/language.h"
 #include "cli_fixture.h"
 #include "link/baud.h"
@@ -378,6 +379,17 @@ TEST_F(CliTest, EverySubcommandsHelpListsTheCommonOptionsAndHelpAllEverything) {
   for (const std::string option : {"--reply-wait", "--quick", "--new-address", "--interval",
                                    "--channel", "--voltage", "--trace", "Exit codes:"})
     EXPECT_NE(all.out.find(option), std::string::npos) << option;
+  // The common options once, in the program's part; each subcommand's own footer still there.
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = all.out.find(text); at != std::string::npos; at = all.out.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Common options"), 0u) << all.out;
+  for (const std::string& option : {std::string("--trace"), std::string("--lang LANG")})
+    EXPECT_EQ(count(option), 1u) << option;
+  EXPECT_EQ(count("Sent to address 0 only"), 1u);  // calibrate's footer
 }
 
 TEST(CliLanguage, TheLocalesMessagesLanguageChoosesRussianOrEnglish) {
