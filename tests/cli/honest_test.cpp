@@ -363,6 +363,36 @@ TEST_F(CliTest, OptionsAreRefusedInPlainWords) {
   EXPECT_TRUE(line.Requests().empty());
 }
 
+// A list of addresses before the name of a subcommand that takes one reaches that subcommand:
+// its own list parser answers, not the common option's range check.
+TEST_F(CliTest, AnAddressListBeforeTheSubcommandGoesToIt) {
+  std::vector<std::string> lists;
+  for (const CommandInfo& info : RegisteredCommands())
+    if (info.name == "export" || info.name == "modbus") lists.push_back(info.name);
+  if (lists.empty()) GTEST_SKIP() << "no subcommand of lines in this build";
+  for (const std::string& sub : lists) {
+    SCOPED_TRACE(sub);
+    struct Case {
+      std::vector<std::string> args;
+      std::string says;
+    };
+    const Case cases[] = {
+        {{"--address", "3,3", sub}, "k5861-cli: --address: address 3 is given twice"},
+        {{"--address=3,,4", "--baud", "19200", sub}, "k5861-cli: --address: '' is no address"},
+        {{"--address", "all", sub, "--config", "lines.toml"},
+         "k5861-cli: --config names the lines: leave out --port and --address"},
+        // A subcommand of one instrument keeps the common option and its range.
+        {{"--address", "3,40", "identify"}, "--address: Value 3,40 not in range 0 to 255"},
+    };
+    for (const Case& c : cases) {
+      const CliResult r = RunInstant(c.args);
+      EXPECT_EQ(r.code, 2) << r.err;
+      EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    }
+  }
+  EXPECT_TRUE(instant.Requests().empty());
+}
+
 TEST_F(CliTest, EverySubcommandsHelpListsTheCommonOptionsAndHelpAllEverything) {
   const std::vector<std::string> common = {"--port",   "--baud",     "--address",
                                            "--format", "--quiet",    "--trace",
