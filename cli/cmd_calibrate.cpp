@@ -89,12 +89,12 @@ class CalibrateCommand : public Command {
     const KindInfo* kind = FindKind(identity.kind);
     if (kind == nullptr) throw UnknownKind(session, identity.kind);
     const std::string who =
-        "the " + KindWord(identity.kind) + " (version " + std::to_string(identity.version) + ")";
+        Say("the %1 (version %2)", {KindWord(identity.kind), std::to_string(identity.version)});
     const bool exclusive = service::FirstRowExclusive(identity.kind, identity.version);
     const auto refuseGiven = [&](const std::vector<CLI::Option*>& options) {
       for (const CLI::Option* option : options)
         if (option->count() > 0)
-          throw RefusedForKind(who + " has no " + option->get_name() + " calibration");
+          throw RefusedForKind(Say("%1 has no %2 calibration", {who, option->get_name()}));
     };
     if (!kind->threePhase) refuseGiven(threePhaseFlags_);
     if (!kind->threePhase) refuseGiven({voltage_});
@@ -114,23 +114,24 @@ class CalibrateCommand : public Command {
     for (service::CalibrationStep& step : steps) {
       if (step.input == service::CalibrationInput::First) {
         if (!choice.firstChanged)
-          throw RefusedForKind(CommandText(step.command) + " needs the applied value (--value)");
+          throw RefusedForKind(
+              Say("%1 needs the applied value (--value)", {CommandText(step.command)}));
         step.value = valueX_;
         usesFirst = true;
       } else if (step.input == service::CalibrationInput::Second) {
         if (!choice.secondChanged)
-          throw RefusedForKind(CommandText(step.command) +
-                               " needs the applied voltage (--voltage)");
+          throw RefusedForKind(
+              Say("%1 needs the applied voltage (--voltage)", {CommandText(step.command)}));
         step.value = voltageX_;
         usesSecond = true;
       }
     }
     if (steps.empty())
-      throw RefusedForKind("nothing to calibrate on " + who + ": " + Usage(*kind, exclusive));
+      throw RefusedForKind(Say("nothing to calibrate on %1: %2", {who, Usage(*kind, exclusive)}));
     if (choice.firstChanged && !usesFirst)
-      throw RefusedForKind("--value is used by none of the chosen rows");
+      throw RefusedForKind(Say("%1 is used by none of the chosen rows", {"--value"}));
     if (choice.secondChanged && !usesSecond)
-      throw RefusedForKind("--voltage is used by none of the chosen rows");
+      throw RefusedForKind(Say("%1 is used by none of the chosen rows", {"--voltage"}));
     return steps;
   }
 
@@ -147,9 +148,9 @@ class CalibrateCommand : public Command {
 
   static std::string Usage(const KindInfo& kind, bool exclusive) {
     if (kind.threePhase)
-      return "give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage";
-    if (exclusive) return "give --upper or --lower with --value, or --activate";
-    return "give --value";
+      return Say("give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage");
+    if (exclusive) return Say("give --upper or --lower with --value, or --activate");
+    return Say("give --value");
   }
 
   CLI::Option* value_ = nullptr;

@@ -110,7 +110,7 @@ class WriteCommand : public Command {
     if (!any)
       throw CliError(
           kExitUsage,
-          "nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn");
+          Say("nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn"));
     if (!session.Options().force) RefusePlainMistakes(change);
 
     const service::Identity identity = IdentifyInstrument(session);
@@ -118,11 +118,12 @@ class WriteCommand : public Command {
     if (kind == nullptr) throw UnknownKind(session, identity.kind);
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
       if (*members[i] && service::SettingCommand(identity.kind, kValueOptions[i].field) == 0)
-        throw RefusedForKind("the " + KindWord(identity.kind) + " has no " +
-                             kValueOptions[i].meaning + " (--" + kValueOptions[i].name + ")");
+        throw RefusedForKind(
+            Say("the %1 has no %2 (%3)", {KindWord(identity.kind), Say(kValueOptions[i].meaning),
+                                          std::string("--") + kValueOptions[i].name}));
     if (change.baudIndex && kind->baudNeedsVersion && identity.version == 0)
-      throw RefusedForKind("the " + KindWord(identity.kind) +
-                           " of version 0 keeps its rate (--new-baud)");
+      throw RefusedForKind(
+          Say("the %1 of version 0 keeps its rate (--new-baud)", {KindWord(identity.kind)}));
     if (!session.Options().force) {
       RefuseCrossedSetpoints(session, identity.kind, change);
       RefuseTakenPlaces(session, change);

@@ -106,8 +106,9 @@ void RequireKnownKind(const Session& session, std::uint8_t kind) {
 
 CliError UnknownKind(const Session& session, std::uint8_t kind) {
   return CliError(kExitUnknownKind,
-                  "the instrument at address " + std::to_string(session.Options().address) +
-                      " names itself " + KindText(kind) + ", a kind this program does not know");
+                  Say("the instrument at address %1 names itself %2, a kind this program does not "
+                      "know",
+                      {std::to_string(session.Options().address), KindText(kind)}));
 }
 
 void ThrowIfPortLost(const Link& link) {

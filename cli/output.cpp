@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 #include "readings/csv.h"
 
 namespace k5861::cli {
@@ -220,8 +221,8 @@ void FlushOutput(std::ostream& out) {
   const int code = errno;
   if (code == EPIPE) throw OutputClosed{};
   throw CliError(kExitOutputFailed,
-                 std::string("cannot write the output: ") +
-                     (code != 0 ? std::strerror(code) : "the stream refused it"));
+                 Say("cannot write the output: %1", {code != 0 ? std::string(std::strerror(code))
+                                                               : Say("the stream refused it")}));
 }
 
 std::optional<Format> ParseFormat(const std::string& name) {

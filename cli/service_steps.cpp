@@ -17,35 +17,37 @@ service::Identity IdentifyInstrument(Session& session) {
 std::string KindWord(std::uint8_t kind) {
   switch (kind) {
     case 'I':
-      return "ammeter";
+      return Say("ammeter");
     case 'U':
-      return "voltmeter";
+      return Say("voltmeter");
     case 'F':
-      return "frequency meter";
+      return Say("frequency meter");
     case 'P':
-      return "wattmeter";
+      return Say("wattmeter");
     case 'Q':
-      return "varmeter";
+      return Say("varmeter");
     default:
-      return "instrument of kind " + KindText(kind);
+      return Say("instrument of kind %1", {KindText(kind)});
   }
 }
 
 double ValueToSend(const std::string& option, double x) {
-  const std::string what = option + " " + NumberText(x) + ": ";
+  const std::string typed = NumberText(x);
+  const std::initializer_list<std::string_view> what = {option, typed};
   switch (CheckValueToSend(x)) {
     case SendRefusal::None:
       break;
     case SendRefusal::NotFinite:
-      throw CliError(kExitUsage, what + "not a number the instrument can hold; nothing sent");
+      throw CliError(kExitUsage,
+                     Say("%1 %2: not a number the instrument can hold; nothing sent", what));
     case SendRefusal::OutOfRange:
-      throw CliError(kExitUsage, what +
-                                     "too large for the wire (at most 32767 x 2^127); "
-                                     "nothing sent");
+      throw CliError(kExitUsage, Say("%1 %2: too large for the wire (at most 32767 x 2^127); "
+                                     "nothing sent",
+                                     what));
     case SendRefusal::BecomesZero:
-      throw CliError(kExitUsage, what +
-                                     "too small: the wire would carry 0 (the finest step is "
-                                     "2^-128); nothing sent");
+      throw CliError(kExitUsage, Say("%1 %2: too small: the wire would carry 0 (the finest step "
+                                     "is 2^-128); nothing sent",
+                                     what));
   }
   return *WireValue(x);
 }
@@ -59,7 +61,7 @@ CLI::Validator NotEmptyNumber() {
 }
 
 CliError RefusedForKind(const std::string& message) {
-  return CliError(kExitUsage, message + "; nothing written");
+  return CliError(kExitUsage, Say("%1; nothing written", {message}));
 }
 
 }  // namespace k5861::cli
