@@ -51,7 +51,9 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
   app.add_option("--baud", options.baud, "Line speed: " + RatesText() + " (default 2400)")
       ->type_name("N")
       ->check(OneOf(kBaudRates));
-  app.add_option("--address", options.address, "Instrument address 0..255 (default 0)")
+  app.add_option("--address", options.address,
+                 "Instrument address 0..255 (default 0); a subcommand that takes a list of "
+                 "addresses takes it here too")
       ->type_name("A")
       ->check(InRange(0, 255));
   app.add_option("--format", options.format,
@@ -63,8 +65,9 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
                "Every request and reply on stderr as the traffic monitor shows it: time, TX/RX, "
                "bytes, meaning, failure");
   app.add_flag("--force", options.force,
-               "Write past the plausibility checks (min above max, a ratio of 0 or below, "
-               "address 250, an address or rate already taken)");
+               "Write past the plausibility checks (min above max, a ratio or an applied "
+               "calibration value of 0 or below, address 250, an address or rate already "
+               "taken)");
   app.add_flag("--raw-text", options.rawText,
                "The user text as its 32 stored characters, trailing spaces included");
   app.add_option("--lang", options.lang,
@@ -96,17 +99,48 @@ std::string ExitCodesText() {
   return text;
 }
 
-// The first argument that is neither an option nor an option's value: the subcommand's name
-// as the user typed it (empty when there is none).
-std::string FirstWord(const CLI::App& app, const std::vector<std::string>& args) {
+// Where the first argument that is neither an option nor an option's value stands: the
+// subcommand's name as the user typed it (args.size() when there is none).
+std::size_t FirstWordAt(const CLI::App& app, const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("-", 0) != 0) return arg;
+    if (arg.rfind("-", 0) != 0) return i;
     if (arg.find('=') != std::string::npos) continue;
     const CLI::Option* option = app.get_option_no_throw(arg);
     if (option != nullptr && option->get_expected_max() > 0) ++i;  // its value
   }
-  return {};
+  return args.size();
+}
+
+std::string FirstWord(const CLI::App& app, const std::vector<std::string>& args) {
+  const std::size_t at = FirstWordAt(app, args);
+  return at < args.size() ? args[at] : std::string();
+}
+
+// A subcommand with an --address of its own (a list of addresses, or all) takes the one given
+// before its name too: "--address 3,40 export" is read as "export --address 3,40".
+std::vector<std::string> AddressToItsSubcommand(const CLI::App& app,
+                                                std::vector<std::string> args) {
+  const std::size_t at = FirstWordAt(app, args);
+  if (at == args.size()) return args;
+  const auto named =
+      app.get_subcommands([&](const CLI::App* sub) { return sub->check_name(args[at]); });
+  if (named.empty() || named.front()->get_option_no_throw("--address") == nullptr) return args;
+  std::vector<std::string> before, moved;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (args[i] == "--address" && i + 1 < at) {
+      moved.insert(moved.end(), {args[i], args[i + 1]});
+      ++i;
+    } else if (args[i].rfind("--address=", 0) == 0) {
+      moved.push_back(args[i]);
+    } else {
+      before.push_back(args[i]);
+    }
+  }
+  before.push_back(args[at]);
+  before.insert(before.end(), moved.begin(), moved.end());
+  before.insert(before.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+  return before;
 }
 
 // The value of --lang among `args` ("--lang ru" or "--lang=ru") before they are parsed: the
@@ -266,22 +300,24 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
 
   // Every subcommand gets its own object, so that options bind to fresh members on every run.
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
+  std::vector<std::string> ownFooters;  // a subcommand's footer without the common options
   for (const auto& info : RegisteredCommands()) {
     CLI::App* sub = app.add_subcommand(info.name, info.summary);
     auto command = info.make();
     command->AddOptions(*sub);
-    const std::string own = sub->get_footer();
-    sub->footer((own.empty() ? "" : own + "\n\n") + commonText);
+    ownFooters.push_back(sub->get_footer());
+    sub->footer((ownFooters.back().empty() ? "" : ownFooters.back() + "\n\n") + commonText);
     commands.emplace_back(sub, std::move(command));
   }
 
   // Set after the subcommands, which would take it over otherwise.
   app.footer(ExitCodesText());
-  app.failure_message([&app, &args](const CLI::App* failed, const CLI::Error& error) {
-    return ParseFailureText(app, args, failed, error);
+  const std::vector<std::string> placed = AddressToItsSubcommand(app, args);
+  app.failure_message([&app, &placed](const CLI::App* failed, const CLI::Error& error) {
+    return ParseFailureText(app, placed, failed, error);
   });
 
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed(placed.rbegin(), placed.rend());
   const auto finish = [&streams](const std::string& out, const std::string& err, int code) {
     streams.out << out;
     streams.err << err;
@@ -323,11 +359,16 @@ int RunCli(const std::vector<std::string>& args, Streams streams, LinkHooks hook
     return finish(out.str(), err.str(), code == 0 ? kExitDone : kExitUsage);
   }
   if (helpAll) {
+    // The program's help lists the common options once; each subcommand's follows without them.
     std::string text = app.help();
-    for (auto& [sub, command] : commands) text += "\n" + sub->help();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      commands[i].first->footer(ownFooters[i]);
+      text += "\n" + commands[i].first->help();
+    }
     return finish(text, "", kExitDone);
   }
   if (!chosen()) return noSubcommand();
+  options.addressGiven = app.get_option("--address")->count() > 0;
 
   UseLanguage(ChooseLanguage(options.lang));
   Session session(options, streams, std::move(hooks));

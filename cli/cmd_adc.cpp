@@ -66,11 +66,11 @@ class AdcCommand : public Command {
     service::FileSampleSink file;
     if (!out_.empty()) {
       if (format == "jsonl")
-        throw CliError(kExitUsage, "--out writes one sample a line or CSV (--format csv)");
+        throw CliError(kExitUsage, Say("--out writes one sample a line or CSV (--format csv)"));
       // Before anything is sent: a file that cannot be written stops the capture here.
       if (!file.Open(out_, format == "csv" ? service::SampleFileFormat::Csv
                                            : service::SampleFileFormat::Lines))
-        throw CliError(kExitOutputFailed, out_ + ": " + file.Error() + "; nothing sent");
+        throw CliError(kExitOutputFailed, Say("%1: %2; nothing sent", {out_, file.Error()}));
     }
 
     const service::Identity identity = IdentifyInstrument(session);
@@ -78,9 +78,10 @@ class AdcCommand : public Command {
     if (kind == nullptr) throw UnknownKind(session, identity.kind);
     // Refused after the identification only: nothing is captured.
     if (!kind->adcCapture)
-      throw CliError(kExitUsage, "the " + KindWord(identity.kind) + " has no ADC capture");
+      throw CliError(kExitUsage, Say("the %1 has no ADC capture", {KindWord(identity.kind)}));
     if (!kind->adcChannelChoice && channel_ != service::kFirstAdcChannel)
-      throw CliError(kExitUsage, "the " + KindWord(identity.kind) + " is sampled on input 1 only");
+      throw CliError(kExitUsage,
+                     Say("the %1 is sampled on input 1 only", {KindWord(identity.kind)}));
 
     std::optional<StdoutSink> console;
     if (out_.empty()) console.emplace(session, !format.empty());
@@ -92,10 +93,12 @@ class AdcCommand : public Command {
     progress.Clear();
     const bool closed = out_.empty() || file.Close();
     if (result.sinkFailed || !closed)
-      throw CliError(kExitOutputFailed, out_ + ": " + file.Error() + "; the file holds the first " +
-                                            std::to_string(result.samples) + " samples");
+      throw CliError(kExitOutputFailed, SayCount("%1: %2; the file holds the first %n sample",
+                                                 "%1: %2; the file holds the first %n samples",
+                                                 result.samples, {out_, file.Error()}));
     if (!out_.empty() && !session.Quiet())
-      session.Err() << Say("%1 samples written to %2", {std::to_string(result.samples), out_})
+      session.Err() << SayCount("%n sample written to %1", "%n samples written to %1",
+                                result.samples, {out_})
                     << '\n';
     if (result.stopped && !session.Quiet())
       session.Err() << Say("stopped after %1 of %2 samples",

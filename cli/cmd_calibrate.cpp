@@ -25,10 +25,12 @@ class CalibrateCommand : public Command {
     value_ = app.add_option("--value", valueX_,
                             "The applied value: the current (the voltage of a voltmeter, the "
                             "frequency of a frequency meter)")
-                 ->type_name("X");
+                 ->type_name("X")
+                 ->check(NotEmptyNumber());
     voltage_ =
         app.add_option("--voltage", voltageX_, "The applied voltage of a wattmeter or varmeter")
-            ->type_name("X");
+            ->type_name("X")
+            ->check(NotEmptyNumber());
     for (auto [flag, member, help] : {
              std::tuple{"--ia", &choice_.ia, "Wattmeter, varmeter: calibrate Ia (with --value)"},
              std::tuple{"--ib", &choice_.ib, "... Ib (with --value)"},
@@ -58,6 +60,7 @@ class CalibrateCommand : public Command {
     // From here on the values are the ones the wire carries, and so is what is printed.
     if (value_->count() > 0) valueX_ = ValueToSend("--value", valueX_);
     if (voltage_->count() > 0) voltageX_ = ValueToSend("--voltage", voltageX_);
+    if (!session.Options().force) RefuseNoReference();
 
     const service::Identity identity = IdentifyInstrument(session);
     const std::vector<service::CalibrationStep> steps = Steps(session, identity);
@@ -81,12 +84,12 @@ class CalibrateCommand : public Command {
     const KindInfo* kind = FindKind(identity.kind);
     if (kind == nullptr) throw UnknownKind(session, identity.kind);
     const std::string who =
-        "the " + KindWord(identity.kind) + " (version " + std::to_string(identity.version) + ")";
+        Say("the %1 (version %2)", {KindWord(identity.kind), std::to_string(identity.version)});
     const bool exclusive = service::FirstRowExclusive(identity.kind, identity.version);
     const auto refuseGiven = [&](const std::vector<CLI::Option*>& options) {
       for (const CLI::Option* option : options)
         if (option->count() > 0)
-          throw RefusedForKind(who + " has no " + option->get_name() + " calibration");
+          throw RefusedForKind(Say("%1 has no %2 calibration", {who, option->get_name()}));
     };
     if (!kind->threePhase) refuseGiven(threePhaseFlags_);
     if (!kind->threePhase) refuseGiven({voltage_});
@@ -106,30 +109,43 @@ class CalibrateCommand : public Command {
     for (service::CalibrationStep& step : steps) {
       if (step.input == service::CalibrationInput::First) {
         if (!choice.firstChanged)
-          throw RefusedForKind(ByteText(step.command) + " needs the applied value (--value)");
+          throw RefusedForKind(
+              Say("%1 needs the applied value (--value)", {ByteText(step.command)}));
         step.value = valueX_;
         usesFirst = true;
       } else if (step.input == service::CalibrationInput::Second) {
         if (!choice.secondChanged)
-          throw RefusedForKind(ByteText(step.command) + " needs the applied voltage (--voltage)");
+          throw RefusedForKind(
+              Say("%1 needs the applied voltage (--voltage)", {ByteText(step.command)}));
         step.value = voltageX_;
         usesSecond = true;
       }
     }
     if (steps.empty())
-      throw RefusedForKind("nothing to calibrate on " + who + ": " + Usage(*kind, exclusive));
+      throw RefusedForKind(Say("nothing to calibrate on %1: %2", {who, Usage(*kind, exclusive)}));
     if (choice.firstChanged && !usesFirst)
-      throw RefusedForKind("--value is used by none of the chosen rows");
+      throw RefusedForKind(Say("%1 is used by none of the chosen rows", {"--value"}));
     if (choice.secondChanged && !usesSecond)
-      throw RefusedForKind("--voltage is used by none of the chosen rows");
+      throw RefusedForKind(Say("%1 is used by none of the chosen rows", {"--voltage"}));
     return steps;
+  }
+
+  // An applied value of 0 or below is a slip (a sign, a missing digit): the instrument would take
+  // it as its reference all the same. Refused like a ratio of 0 or below (--force sends it).
+  void RefuseNoReference() const {
+    for (const auto& [option, value] : {std::pair{value_, valueX_}, std::pair{voltage_, voltageX_}})
+      if (option->count() > 0 && value <= 0)
+        throw CliError(kExitUsage,
+                       Say("%1 %2: an applied value is above 0; nothing sent (--force sends it "
+                           "anyway)",
+                           {option->get_name(), NumberText(value)}));
   }
 
   static std::string Usage(const KindInfo& kind, bool exclusive) {
     if (kind.threePhase)
-      return "give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage";
-    if (exclusive) return "give --upper or --lower with --value, or --activate";
-    return "give --value";
+      return Say("give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage");
+    if (exclusive) return Say("give --upper or --lower with --value, or --activate");
+    return Say("give --value");
   }
 
   CLI::Option* value_ = nullptr;

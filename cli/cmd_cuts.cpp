@@ -55,8 +55,11 @@ class CutsCommand : public Command {
   }
 
   int Run(Session& session) override {
-    const service::Identity identity = IdentifyInstrument(session);
     if (record_->parsed()) {
+      // Every instrument takes the record at address 250 and none answers it: the one --address
+      // names is identified first (as the cuts dialog identifies the one it shows); without
+      // --address there is none to ask.
+      if (session.Options().addressGiven) IdentifyInstrument(session);
       service::RecordCut(session.OpenLink(), static_cast<std::uint16_t>(number_));
       if (!session.Quiet())
         session.Err()
@@ -65,7 +68,7 @@ class CutsCommand : public Command {
             << '\n';
       return kExitDone;
     }
-    return Read(session, identity.kind);
+    return Read(session, IdentifyInstrument(session).kind);
   }
 
  private:

@@ -10,11 +10,13 @@ namespace {
 class IdentifyCommand : public Command {
  public:
   int Run(Session& session) override {
-    IdentifyInstrument(session);
+    const service::Identity identity = IdentifyInstrument(session);
     auto writer = session.Writer();
     writer->Begin(IdentityColumns());
     writer->Rows(
         {IdentityRow(session.Address(), session.Baud(), session.CurrentLink()->ReplyFrame)});
+    // The row says what came (its kind letter, no name); the exit code says it is no kind of ours.
+    RequireKnownKind(session, identity.kind);
     return kExitDone;
   }
 };

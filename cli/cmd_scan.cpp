@@ -58,8 +58,8 @@ class ScanCommand : public Command {
 
   int Run(Session& session) override {
     if (from_ > to_)
-      throw CliError(kExitUsage,
-                     "--from " + std::to_string(from_) + " is above --to " + std::to_string(to_));
+      throw CliError(kExitUsage, Say("--from %1 is above --to %2",
+                                     {std::to_string(from_), std::to_string(to_)}));
     const std::vector<int> rates = Rates(session.Baud());
     if (quick_) return RunQuick(session, rates);
     const int perRate = to_ - from_ + 1;

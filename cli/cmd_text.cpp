@@ -57,8 +57,10 @@ class TextCommand : public Command {
     }
     if (CharacterCount(text_) > static_cast<std::size_t>(kUserTextLength))
       throw CliError(kExitUsage,
-                     Say("the text has %1 characters, the instrument keeps %2; nothing sent",
-                         {std::to_string(CharacterCount(text_)), std::to_string(kUserTextLength)}));
+                     SayCount("the text has %n character, the instrument keeps %1; nothing sent",
+                              "the text has %n characters, the instrument keeps %1; nothing sent",
+                              static_cast<long long>(CharacterCount(text_)),
+                              {std::to_string(kUserTextLength)}));
     IdentifyInstrument(session);
     ProgressControl progress(session, "text");
     service::WriteUserText(session.OpenLink(), session.Address(), text_, progress);

@@ -1,6 +1,8 @@
 // k5861-cli write: the settings dialog's write (new address, new rate, setpoints, transformer
 // ratios), then every written value read back and compared.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,13 @@ class CliLine : public service::LineSettings {
   std::uint8_t address_;
 };
 
+// An address and a rate the instrument may answer at.
+struct Place {
+  int address = 0;
+  int baud = 0;
+  bool operator==(const Place&) const = default;
+};
+
 // One field of the comparison: what was written and what came back.
 struct Check {
   std::string field;
@@ -79,7 +88,8 @@ class WriteCommand : public Command {
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
       valueOptions_[i] = app.add_option(std::string("--") + kValueOptions[i].name, values_[i],
                                         std::string("New ") + kValueOptions[i].meaning)
-                             ->type_name("X");
+                             ->type_name("X")
+                             ->check(NotEmptyNumber());
     app.footer(
         "Each value is written with one request and the 200 ms pause, in the settings dialog's "
         "order, then read back (at the new address and rate when they changed). Exit 3 names "
@@ -101,7 +111,7 @@ class WriteCommand : public Command {
     if (!any)
       throw CliError(
           kExitUsage,
-          "nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn");
+          Say("nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn"));
     if (!session.Options().force) RefusePlainMistakes(change);
 
     const service::Identity identity = IdentifyInstrument(session);
@@ -109,27 +119,39 @@ class WriteCommand : public Command {
     if (kind == nullptr) throw UnknownKind(session, identity.kind);
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i)
       if (*members[i] && service::SettingCommand(identity.kind, kValueOptions[i].field) == 0)
-        throw RefusedForKind("the " + KindWord(identity.kind) + " has no " +
-                             kValueOptions[i].meaning + " (--" + kValueOptions[i].name + ")");
+        throw RefusedForKind(
+            Say("the %1 has no %2 (%3)", {KindWord(identity.kind), Say(kValueOptions[i].meaning),
+                                          std::string("--") + kValueOptions[i].name}));
     if (change.baudIndex && kind->baudNeedsVersion && identity.version == 0)
-      throw RefusedForKind("the " + KindWord(identity.kind) +
-                           " of version 0 keeps its rate (--new-baud)");
-    if (!session.Options().force) RefuseTakenPlaces(session, change);
+      throw RefusedForKind(
+          Say("the %1 of version 0 keeps its rate (--new-baud)", {KindWord(identity.kind)}));
+    if (!session.Options().force) {
+      RefuseCrossedSetpoints(session, identity.kind, change);
+      RefuseTakenPlaces(session, change);
+    }
 
     Link& link = session.OpenLink();
+    const Place before{session.Address(), session.Baud()};
     CliLine line(session);
     service::WriteSettings(link, line, identity.kind, change);
 
-    std::vector<Check> checks = ReadBack(session, line.Address(), identity.kind, change);
+    std::vector<Check> checks =
+        ReadBack(session, {line.Address(), session.Baud()}, before, identity.kind, change);
     auto writer = session.Writer();
-    writer->Begin({{"field"}, {"written"}, {"read"}, {"same"}});
+    writer->Begin(
+        {{"field"}, {"written", 0, ColumnType::Number}, {"read", 0, ColumnType::Number}, {"same"}});
     std::vector<std::vector<Cell>> rows;
     for (const Check& check : checks)
-      rows.push_back({check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read},
-                      std::string(check.same ? "yes" : "no")});
+      rows.push_back(
+          {check.field, check.written, check.read.empty() ? Cell{} : Cell{check.read}, check.same});
     writer->Rows(rows);
     const std::string differ =
         FieldList(checks, [](const Check& c) { return !c.same && !c.read.empty(); });
+    if (!differ.empty() && answersAt_)
+      throw CliError(
+          kExitMismatch,
+          Say("read back differs: %1; the instrument answers at address %2 at %3 baud",
+              {differ, std::to_string(answersAt_->address), std::to_string(answersAt_->baud)}));
     if (!differ.empty()) throw CliError(kExitMismatch, Say("read back differs: %1", {differ}));
     const std::string silent = FieldList(checks, [](const Check& c) { return c.read.empty(); });
     if (!silent.empty())
@@ -151,6 +173,31 @@ class WriteCommand : public Command {
     if (change.newAddress && *change.newAddress == kRecordCutAddress)
       refuse(Say("--new-address %1 is where every instrument takes the cut record",
                  {std::to_string(kRecordCutAddress)}));
+  }
+
+  // A lower setpoint above the upper one, with only one of them given: the other is read from the
+  // instrument, since the pair it holds after the write is what counts.
+  static void RefuseCrossedSetpoints(Session& session, std::uint8_t kind,
+                                     const service::SettingsChange& change) {
+    if (change.min.has_value() == change.max.has_value()) return;  // both checked already
+    const std::uint8_t maxCommand = service::SettingCommand(kind, service::SettingField::Max);
+    const std::uint8_t minCommand = service::SettingCommand(kind, service::SettingField::Min);
+    if (maxCommand == kNoCommand || minCommand == kNoCommand) return;
+    const bool minGiven = change.min.has_value();
+    Link& link = session.OpenLink();
+    if (!link.Transact(session.Address(),
+                       FindCommand(minGiven ? maxCommand : minCommand)->readBack))
+      throw NoAnswer(session);
+    const double held = DecodeValue(link.ReplyFrame);
+    const double given = minGiven ? *change.min : *change.max;
+    if (minGiven ? given <= held : given >= held) return;
+    throw CliError(
+        kExitUsage,
+        Say(minGiven ? "--min %1 is above the upper setpoint %2 the instrument holds; nothing "
+                       "written (--force writes it anyway)"
+                     : "--max %1 is below the lower setpoint %2 the instrument holds; nothing "
+                       "written (--force writes it anyway)",
+            {NumberText(given), NumberText(held)}));
   }
 
   // One identification at each place the instrument is moved through (the new address at the
@@ -179,24 +226,44 @@ class WriteCommand : public Command {
     session.OpenLink(oldBaud);
   }
 
-  // Reads back what `change` wrote to the instrument, now at `address` and the session's rate.
-  static std::vector<Check> ReadBack(Session& session, std::uint8_t address, std::uint8_t kind,
-                                     const service::SettingsChange& change) {
-    Link& link = session.OpenLink(session.Baud());
+  // Where the instrument answers after a move: where it was sent or, when a hand-over was lost,
+  // at the other of its old and new addresses and rates (the rate lost first, then the address,
+  // then both). The link is left at the rate found; nullopt when it answers at none of them.
+  static std::optional<Place> FindAfterMove(Session& session, const Place& sent,
+                                            const Place& before) {
+    std::vector<Place> places{sent};
+    for (const Place& place :
+         {Place{sent.address, before.baud}, Place{before.address, sent.baud}, before})
+      if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    for (const Place& place : places)
+      if (service::Identify(session.OpenLink(place.baud), place.address)) return place;
+    return std::nullopt;
+  }
+
+  // Reads back what `change` wrote to the instrument, sent from `before` to `sent` (the same
+  // place without a move). After a move whose hand-over cannot be confirmed where it was sent,
+  // the instrument is looked for (FindAfterMove) and read where it answers; answersAt_ says
+  // where that is when it is not where it was sent.
+  std::vector<Check> ReadBack(Session& session, const Place& sent, const Place& before,
+                              std::uint8_t kind, const service::SettingsChange& change) {
     std::vector<Check> checks;
+    Place at = sent;
     if (change.newAddress || change.baudIndex) {
-      // The hand-over holds when the instrument answers at its new place; one that stayed where
-      // it was does not, and the values cannot be read back then.
-      const bool answered = service::Identify(link, address);
-      const std::string read = answered ? "answers" : "silent";
+      const std::optional<Place> found = FindAfterMove(session, sent, before);
+      const auto read = [&](int Place::*member) {
+        return found ? std::to_string((*found).*member) : std::string();
+      };
       if (change.newAddress)
-        checks.push_back({"address", std::to_string(*change.newAddress), read, answered});
+        checks.push_back({"address", std::to_string(*change.newAddress), read(&Place::address),
+                          found && found->address == *change.newAddress});
       if (change.baudIndex)
-        checks.push_back({"baud",
-                          std::to_string(kBaudRates[static_cast<std::size_t>(*change.baudIndex)]),
-                          read, answered});
-      if (!answered) return checks;
+        checks.push_back({"baud", std::to_string(sent.baud), read(&Place::baud),
+                          found && found->baud == sent.baud});
+      if (!found) return checks;
+      if (!(*found == sent)) answersAt_ = found;
+      at = *found;
     }
+    Link& link = session.OpenLink(at.baud);
     const std::optional<double>* values[] = {&change.max, &change.min, &change.kt, &change.kn};
     for (std::size_t i = 0; i < std::size(kValueOptions); ++i) {
       const std::uint8_t command = service::SettingCommand(kind, kValueOptions[i].field);
@@ -205,7 +272,7 @@ class WriteCommand : public Command {
       const auto encoded = EncodeMantissaExponent(**values[i]);
       const double expected = std::ldexp(encoded->mantissa, encoded->exponent);
       Check check{kValueOptions[i].name, NumberText(expected), "", false};
-      if (link.Transact(address, FindCommand(command)->readBack)) {
+      if (link.Transact(static_cast<std::uint8_t>(at.address), FindCommand(command)->readBack)) {
         const double got = DecodeValue(link.ReplyFrame);
         check.read = NumberText(got);
         check.same = got == expected;
@@ -215,6 +282,7 @@ class WriteCommand : public Command {
     return checks;
   }
 
+  std::optional<Place> answersAt_;
   CLI::Option* newAddress_ = nullptr;
   CLI::Option* newBaud_ = nullptr;
   CLI::Option* valueOptions_[4] = {};

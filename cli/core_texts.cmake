@@ -3,6 +3,8 @@
 #   cmake -DTS=translations/k5861_en.ts -DOUT=core_texts_en.cpp -P core_texts.cmake
 # (the core's Russian texts with their English: context Core, table kEnglishCoreTexts), or with
 # -DCONTEXT=Cli -DTABLE=kRussianCliTexts for the command line's own English texts in Russian.
+# Messages with plural forms (numerus="yes", one <numerusform> a form) go to a second table,
+# TABLE followed by Plurals.
 cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED CONTEXT)
   set(CONTEXT Core)
@@ -62,7 +64,14 @@ function(for_each_element text tag action)
   endwhile()
 endfunction()
 
-# A message with a translation: one row of the table (gathered in the global property rows).
+# One plural form of a message, gathered in the global property forms.
+function(add_form form)
+  as_literal("${form}" form)
+  set_property(GLOBAL APPEND_STRING PROPERTY forms "\"${form}\", ")
+endfunction()
+
+# A message with a translation: one row of the table (gathered in the global property rows), or,
+# for a message with plural forms (<numerusform>), one row of the plural table (property plurals).
 function(add_message message)
   take_element("${message}" source 0 source _)
   take_element("${message}" translation 0 translation _)
@@ -70,6 +79,14 @@ function(add_message message)
     return()
   endif()
   as_literal("${source}" source)
+  string(FIND "${translation}" "<numerusform" numerus)
+  if(NOT numerus EQUAL -1)
+    set_property(GLOBAL PROPERTY forms "")
+    for_each_element("${translation}" numerusform add_form)
+    get_property(forms GLOBAL PROPERTY forms)
+    set_property(GLOBAL APPEND_STRING PROPERTY plurals "    {\"${source}\", {${forms}}},\n")
+    return()
+  endif()
   as_literal("${translation}" translation)
   set_property(GLOBAL APPEND_STRING PROPERTY rows "    {\"${source}\", \"${translation}\"},\n")
 endfunction()
@@ -83,8 +100,10 @@ function(add_context context)
 endfunction()
 
 set_property(GLOBAL PROPERTY rows "")
+set_property(GLOBAL PROPERTY plurals "")
 for_each_element("${ts}" context add_context)
 get_property(rows GLOBAL PROPERTY rows)
+get_property(plurals GLOBAL PROPERTY plurals)
 
 get_filename_component(ts_name "${TS}" NAME)
 file(WRITE "${OUT}.new"
@@ -93,6 +112,9 @@ file(WRITE "${OUT}.new"
      "namespace k5861::cli {\n\n"
      "const TextPair ${TABLE}[] = {\n${rows}};\n"
      "const std::size_t ${TABLE}Count = std::size(${TABLE});\n\n"
+     "// The last row is empty, so that a catalogue without plural forms still makes an array.\n"
+     "const PluralTexts ${TABLE}Plurals[] = {\n${plurals}    {}};\n"
+     "const std::size_t ${TABLE}PluralsCount = std::size(${TABLE}Plurals) - 1;\n\n"
      "}  // namespace k5861::cli\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
 file(REMOVE "${OUT}.new")

@@ -9,7 +9,8 @@ namespace k5861::cli {
 // One meaning each, in every subcommand (the README's table and the program's help list them).
 enum ExitCode : int {
   kExitDone = 0,
-  kExitNoAnswer = 1,      // the instrument (or, for scan, every address) did not answer
+  kExitNoAnswer = 1,      // the instrument (or, for scan, every address) did not answer, or
+                          // its reply was bad
   kExitUsage = 2,         // bad usage, or a value or change refused before sending; nothing sent
   kExitMismatch = 3,      // what was read back differs from what was written
   kExitPortFailed = 4,    // the port could not be opened, or was lost during the work
@@ -20,7 +21,7 @@ enum ExitCode : int {
 // The table above as the help and the README show it, one "code  meaning" line each.
 inline constexpr const char* kExitCodeTable[][2] = {
     {"0", "done"},
-    {"1", "the instrument did not answer (scan: nothing answered)"},
+    {"1", "the instrument did not answer, or its reply was bad (scan: nothing answered)"},
     {"2", "bad usage, or a value or change refused before sending (nothing sent)"},
     {"3", "a value read back differs from the one written"},
     {"4", "the port could not be opened, or was lost during the work"},

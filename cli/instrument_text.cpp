@@ -101,8 +101,9 @@ void RequireKnownKind(const Session& session, std::uint8_t kind) {
 
 CliError UnknownKind(const Session& session, std::uint8_t kind) {
   return CliError(kExitUnknownKind,
-                  "the instrument at address " + std::to_string(session.Options().address) +
-                      " names itself " + KindText(kind) + ", a kind this program does not know");
+                  Say("the instrument at address %1 names itself %2, a kind this program does not "
+                      "know",
+                      {std::to_string(session.Options().address), KindText(kind)}));
 }
 
 void ThrowIfPortLost(const Link& link) {
@@ -112,9 +113,26 @@ void ThrowIfPortLost(const Link& link) {
 }
 
 CliError NoAnswer(const Session& session) {
+  const std::string address = std::to_string(session.Options().address);
+  const std::string baud = std::to_string(session.Baud());
+  const Link* link = session.CurrentLink();
+  switch (link != nullptr ? link->LastReplyFailure() : ReplyFailure::TimedOut) {
+    case ReplyFailure::BadChecksum:
+      return CliError(kExitNoAnswer, Say("a bad reply from address %1 at %2 baud: its checksum "
+                                         "does not hold (--trace shows it)",
+                                         {address, baud}));
+    case ReplyFailure::Short:
+      return CliError(kExitNoAnswer, Say("a bad reply from address %1 at %2 baud: not the 10 "
+                                         "bytes of a reply (--trace shows it)",
+                                         {address, baud}));
+    case ReplyFailure::None:
+    case ReplyFailure::TimedOut:
+    case ReplyFailure::PortLost:
+      break;
+  }
   return CliError(kExitNoAnswer,
-                  "no answer from address " + std::to_string(session.Options().address) + " at " +
-                      std::to_string(session.Baud()) + " baud (k5861-cli scan searches the line)");
+                  Say("no answer from address %1 at %2 baud (k5861-cli scan searches the line)",
+                      {address, baud}));
 }
 
 }  // namespace k5861::cli

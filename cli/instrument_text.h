@@ -36,7 +36,9 @@ void RequireKnownKind(const Session& session, std::uint8_t kind);
 CliError UnknownKind(const Session& session, std::uint8_t kind);
 // Throws CliError(kExitPortFailed) with the reason when the link's port was lost (hang-up).
 void ThrowIfPortLost(const Link& link);
-// The error of an instrument that did not answer at the session's address and rate.
+// The error of an instrument that did not answer at the session's address and rate (exit 1),
+// after the last exchange of the session's link: a reply that came but was bad (its checksum,
+// too few bytes) is named as such.
 CliError NoAnswer(const Session& session);
 
 }  // namespace k5861::cli

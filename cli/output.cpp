@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/exit_codes.h"
+#include "cli/language.h"
 #include "readings/csv.h"
 
 namespace k5861::cli {
@@ -23,6 +24,7 @@ std::string PlainText(const Cell& cell) {
   if (const auto* number = std::get_if<std::int64_t>(&cell)) return std::to_string(*number);
   if (const auto* real = std::get_if<double>(&cell)) return NumberText(*real);
   if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+  if (const auto* truth = std::get_if<bool>(&cell)) return *truth ? "yes" : "no";
   return {};
 }
 
@@ -112,6 +114,8 @@ class CsvWriter : public RowWriter {
       if (i > 0) line += ',';
       line += CsvField(PlainText(cells[i]));
     }
+    // A row of one empty field would be an empty line, which CSV readers skip as no row.
+    if (line.empty()) line = "\"\"";
     out_ << line << '\n';
     Flush(out_);
   }
@@ -173,6 +177,7 @@ std::string JsonValue(const Cell& cell, ColumnType type) {
     return JsonString(*text);
   }
   if (const auto* real = std::get_if<double>(&cell); real && !std::isfinite(*real)) return "null";
+  if (const auto* truth = std::get_if<bool>(&cell)) return *truth ? "true" : "false";
   return PlainText(cell);
 }
 
@@ -216,8 +221,8 @@ void FlushOutput(std::ostream& out) {
   const int code = errno;
   if (code == EPIPE) throw OutputClosed{};
   throw CliError(kExitOutputFailed,
-                 std::string("cannot write the output: ") +
-                     (code != 0 ? std::strerror(code) : "the stream refused it"));
+                 Say("cannot write the output: %1", {code != 0 ? std::string(std::strerror(code))
+                                                               : Say("the stream refused it")}));
 }
 
 std::optional<Format> ParseFormat(const std::string& name) {

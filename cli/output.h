@@ -36,9 +36,10 @@ struct Column {
   ColumnType type = ColumnType::Text;
 };
 
-// One cell: nothing (a failed reading: empty in CSV and the table, null in JSON), a number, or a
-// text (UTF-8; see ColumnType).
-using Cell = std::variant<std::monostate, std::int64_t, double, std::string>;
+// One cell: nothing (a failed reading: empty in CSV and the table, null in JSON), a number, a
+// text (UTF-8; see ColumnType), or a truth ("yes" or "no" in CSV and the table, true or false in
+// JSON).
+using Cell = std::variant<std::monostate, std::int64_t, double, std::string, bool>;
 
 class RowWriter {
  public:

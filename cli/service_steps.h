@@ -2,6 +2,7 @@
 // checks of the kind before anything is written, and the window-paced walk of a poll group.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ std::string KindWord(std::uint8_t kind);
 // `option` and the value as typed (`text`), a value that is not finite, lies outside the wire's
 // range, or is not zero yet would arrive as zero.
 double ValueToSend(const std::string& option, double x);
+
+// The check of an option that takes a real number: an empty value is none (the parser would take
+// it as 0).
+CLI::Validator NotEmptyNumber();
 
 // A usage error (exit 2) found once the instrument is known: only the identification went out.
 CliError RefusedForKind(const std::string& message);

@@ -16,15 +16,16 @@ namespace k5861::cli {
 
 // The options every subcommand takes.
 struct CommonOptions {
-  std::string port;      // a device path, a /dev/serial/by-id name, or COMn
-  int baud = 2400;       // one of the nine rates
-  int address = 0;       // 0..255
-  std::string format;    // "table", "csv", "jsonl"; empty: table on a terminal, csv otherwise
-  bool quiet = false;    // no progress, no notes on stderr (errors still go there)
-  bool trace = false;    // every request and reply on stderr, as the traffic monitor shows it
-  bool force = false;    // writes go on past the plausibility checks
-  bool rawText = false;  // the user text as its 32 stored characters, padding included
-  std::string lang;      // "ru", "en"; empty: from the locale
+  std::string port;           // a device path, a /dev/serial/by-id name, or COMn
+  int baud = 2400;            // one of the nine rates
+  int address = 0;            // 0..255
+  bool addressGiven = false;  // --address was on the command line
+  std::string format;         // "table", "csv", "jsonl"; empty: table on a terminal, csv otherwise
+  bool quiet = false;         // no progress, no notes on stderr (errors still go there)
+  bool trace = false;         // every request and reply on stderr, as the traffic monitor shows it
+  bool force = false;         // writes go on past the plausibility checks
+  bool rawText = false;       // the user text as its 32 stored characters, padding included
+  std::string lang;           // "ru", "en"; empty: from the locale
 };
 
 // Where the program writes, and whether a person is watching.
@@ -60,6 +61,7 @@ class Session {
   Link& OpenLink(int baud = 0);
   // The link as it is (nullptr before OpenLink).
   Link* CurrentLink() { return link_.get(); }
+  const Link* CurrentLink() const { return link_.get(); }
   // Told of every request and reply of the link, from now on (a log, counters); beside it,
   // with --trace, each one goes to stderr as the monitor shows it.
   void ObserveTraffic(std::function<void(const TrafficEvent&)> observer);

@@ -83,9 +83,13 @@
         <source>the instrument's code page has no %1; nothing sent</source>
         <translation>в кодовой таблице прибора нет %1; ничего не отправлено</translation>
     </message>
-    <message>
-        <source>the text has %1 characters, the instrument keeps %2; nothing sent</source>
-        <translation>в тексте %1 символов, прибор хранит %2; ничего не отправлено</translation>
+    <message numerus="yes">
+        <source>the text has %n characters, the instrument keeps %1; nothing sent</source>
+        <translation>
+            <numerusform>в тексте %n символ, прибор хранит %1; ничего не отправлено</numerusform>
+            <numerusform>в тексте %n символа, прибор хранит %1; ничего не отправлено</numerusform>
+            <numerusform>в тексте %n символов, прибор хранит %1; ничего не отправлено</numerusform>
+        </translation>
     </message>
     <message>
         <source>no answer for the characters at %1</source>
@@ -103,9 +107,13 @@
         <source>no answer after %1 of %2 samples</source>
         <translation>нет ответа после %1 из %2 отсчётов</translation>
     </message>
-    <message>
-        <source>%1 samples written to %2</source>
-        <translation>записано отсчётов: %1, в %2</translation>
+    <message numerus="yes">
+        <source>%n samples written to %1</source>
+        <translation>
+            <numerusform>%n отсчёт записан в %1</numerusform>
+            <numerusform>%n отсчёта записано в %1</numerusform>
+            <numerusform>%n отсчётов записано в %1</numerusform>
+        </translation>
     </message>
     <message>
         <source>stopped after %1 of %2 samples</source>
@@ -386,6 +394,182 @@
     <message>
         <source>'%1': give 1 or more</source>
         <translation>«%1»: укажите 1 или больше</translation>
+    </message>
+    <message>
+        <source>--min %1 is above the upper setpoint %2 the instrument holds; nothing written (--force writes it anyway)</source>
+        <translation>--min %1 больше верхней уставки %2, которую хранит прибор; ничего не записано (--force записывает всё равно)</translation>
+    </message>
+    <message>
+        <source>--max %1 is below the lower setpoint %2 the instrument holds; nothing written (--force writes it anyway)</source>
+        <translation>--max %1 меньше нижней уставки %2, которую хранит прибор; ничего не записано (--force записывает всё равно)</translation>
+    </message>
+    <message>
+        <source>an empty value is not a number</source>
+        <translation>пустое значение — не число</translation>
+    </message>
+    <message>
+        <source>%1 %2: an applied value is above 0; nothing sent (--force sends it anyway)</source>
+        <translation>%1 %2: приложенное значение должно быть больше 0; ничего не отправлено (--force отправляет всё равно)</translation>
+    </message>
+    <message>
+        <source>a bad reply from address %1 at %2 baud: its checksum does not hold (--trace shows it)</source>
+        <translation>неверный ответ от адреса %1 на %2 бод: не сходится контрольная сумма (--trace показывает его)</translation>
+    </message>
+    <message>
+        <source>a bad reply from address %1 at %2 baud: not the 10 bytes of a reply (--trace shows it)</source>
+        <translation>неверный ответ от адреса %1 на %2 бод: не 10 байт ответа (--trace показывает его)</translation>
+    </message>
+    <message>
+        <source>no answer from address %1 at %2 baud (k5861-cli scan searches the line)</source>
+        <translation>нет ответа от адреса %1 на %2 бод (k5861-cli scan ищет прибор на линии)</translation>
+    </message>
+    <message>
+        <source>read back differs: %1; the instrument answers at address %2 at %3 baud</source>
+        <translation>считанное обратно отличается: %1; прибор отвечает по адресу %2 на %3 бод</translation>
+    </message>
+    <message>
+        <source>nothing to write: give --new-address, --new-baud, --max, --min, --kt or --kn</source>
+        <translation>нечего записывать: укажите --new-address, --new-baud, --max, --min, --kt или --kn</translation>
+    </message>
+    <message>
+        <source>the %1 has no %2 (%3)</source>
+        <translation>%1: нет %2 (%3)</translation>
+    </message>
+    <message>
+        <source>upper setpoint</source>
+        <translation>верхней уставки</translation>
+    </message>
+    <message>
+        <source>lower setpoint</source>
+        <translation>нижней уставки</translation>
+    </message>
+    <message>
+        <source>current transformer ratio</source>
+        <translation>коэффициента трансформации тока</translation>
+    </message>
+    <message>
+        <source>voltage transformer ratio</source>
+        <translation>коэффициента трансформации напряжения</translation>
+    </message>
+    <message>
+        <source>the %1 of version 0 keeps its rate (--new-baud)</source>
+        <translation>%1 версии 0 не меняет скорость (--new-baud)</translation>
+    </message>
+    <message>
+        <source>%1; nothing written</source>
+        <translation>%1; ничего не записано</translation>
+    </message>
+    <message>
+        <source>ammeter</source>
+        <translation>амперметр</translation>
+    </message>
+    <message>
+        <source>voltmeter</source>
+        <translation>вольтметр</translation>
+    </message>
+    <message>
+        <source>frequency meter</source>
+        <translation>частотомер</translation>
+    </message>
+    <message>
+        <source>wattmeter</source>
+        <translation>ваттметр</translation>
+    </message>
+    <message>
+        <source>varmeter</source>
+        <translation>варметр</translation>
+    </message>
+    <message>
+        <source>instrument of kind %1</source>
+        <translation>прибор вида %1</translation>
+    </message>
+    <message>
+        <source>%1 %2: not a number the instrument can hold; nothing sent</source>
+        <translation>%1 %2: не число, которое может хранить прибор; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>%1 %2: too large for the wire (at most 32767 x 2^127); nothing sent</source>
+        <translation>%1 %2: слишком велико для линии (не больше 32767 x 2^127); ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>%1 %2: too small: the wire would carry 0 (the finest step is 2^-128); nothing sent</source>
+        <translation>%1 %2: слишком мало: по линии ушёл бы 0 (наименьший шаг 2^-128); ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>the %1 (version %2)</source>
+        <translation>%1 (версия %2)</translation>
+    </message>
+    <message>
+        <source>%1 has no %2 calibration</source>
+        <translation>%1: нет калибровки %2</translation>
+    </message>
+    <message>
+        <source>%1 needs the applied value (--value)</source>
+        <translation>%1: нужно приложенное значение (--value)</translation>
+    </message>
+    <message>
+        <source>%1 needs the applied voltage (--voltage)</source>
+        <translation>%1: нужно приложенное напряжение (--voltage)</translation>
+    </message>
+    <message>
+        <source>nothing to calibrate on %1: %2</source>
+        <translation>%1: нечего калибровать: %2</translation>
+    </message>
+    <message>
+        <source>%1 is used by none of the chosen rows</source>
+        <translation>%1 не нужен ни одной из выбранных строк</translation>
+    </message>
+    <message>
+        <source>give --ia, --ib, --ic with --value, --ua, --ub, --uc with --voltage</source>
+        <translation>укажите --ia, --ib, --ic с --value, --ua, --ub, --uc с --voltage</translation>
+    </message>
+    <message>
+        <source>give --upper or --lower with --value, or --activate</source>
+        <translation>укажите --upper или --lower с --value, или --activate</translation>
+    </message>
+    <message>
+        <source>give --value</source>
+        <translation>укажите --value</translation>
+    </message>
+    <message>
+        <source>--out writes one sample a line or CSV (--format csv)</source>
+        <translation>--out пишет по одному отсчёту в строке или CSV (--format csv)</translation>
+    </message>
+    <message>
+        <source>%1: %2; nothing sent</source>
+        <translation>%1: %2; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>the %1 has no ADC capture</source>
+        <translation>%1: нет съёма отсчётов АЦП</translation>
+    </message>
+    <message>
+        <source>the %1 is sampled on input 1 only</source>
+        <translation>%1: отсчёты снимаются только со входа 1</translation>
+    </message>
+    <message>
+        <source>--from %1 is above --to %2</source>
+        <translation>--from %1 больше --to %2</translation>
+    </message>
+    <message>
+        <source>the instrument at address %1 names itself %2, a kind this program does not know</source>
+        <translation>прибор по адресу %1 называет себя %2 — такого вида программа не знает</translation>
+    </message>
+    <message>
+        <source>cannot write the output: %1</source>
+        <translation>не удаётся записать вывод: %1</translation>
+    </message>
+    <message>
+        <source>the stream refused it</source>
+        <translation>поток не принял данные</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %2; the file holds the first %n samples</source>
+        <translation>
+            <numerusform>%1: %2; в файле первый %n отсчёт</numerusform>
+            <numerusform>%1: %2; в файле первые %n отсчёта</numerusform>
+            <numerusform>%1: %2; в файле первые %n отсчётов</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

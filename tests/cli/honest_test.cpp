@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/language.h"
 #include "cli_fixture.h"
 #include "link/baud.h"
@@ -58,6 +59,31 @@ TEST_F(CliTest, ValuesAreWrittenAndPrintedAsTheWireCarriesThem) {
   EXPECT_EQ(line.Instruments()[0].calibrations.back().value, 13107.0 / 131072.0);
 }
 
+TEST_F(CliTest, JsonLinesCarryNumbersAsNumbersAndTruthsAsBooleans) {
+  instant.AddInstrument(At19200('U', 0));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"write", "--max", "260"},
+       "{\"field\":\"max\",\"written\":260,\"read\":260,\"same\":true}\n"},
+      {{"write", "--new-address", "4"},
+       "{\"field\":\"address\",\"written\":4,\"read\":4,\"same\":true}\n"},
+      {{"identify", "--address", "4"},
+       "{\"address\":4,\"baud\":19200,\"kind\":\"U\",\"name\":\"Voltmeter MV5861/TV5861\","
+       "\"version\":1,\"status\":\"0x0000\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--baud", "19200", "--format", "jsonl"});
+    const CliResult r = RunInstant(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
 TEST_F(CliTest, ValuesTheWireCannotCarryAreRefusedBeforeAnythingIsSent) {
   StartLine({At19200('P', 0)});
   struct Case {
@@ -83,6 +109,72 @@ TEST_F(CliTest, ValuesTheWireCannotCarryAreRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(line.Requests().empty());
 }
 
+// The parser would take an empty value as 0: a ratio, a setpoint or a reference of nothing.
+TEST_F(CliTest, AnEmptyValueIsNoNumber) {
+  instant.AddInstrument(At19200('P', 0));
+  const sim::Instrument before = instant.Instruments()[0];
+  struct Case {
+    std::vector<std::string> args;
+    std::string option;
+  };
+  const Case cases[] = {
+      {{"write", "--kt", ""}, "--kt"},
+      {{"write", "--max", ""}, "--max"},
+      {{"write", "--kn", "", "--max", "5"}, "--kn"},
+      {{"calibrate", "--value", "", "--ia", "--yes"}, "--value"},
+      {{"calibrate", "--value", "5", "--voltage", "", "--ua", "--yes"}, "--voltage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const CliResult r = RunInstant(Fast(c.args));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.option + ": an empty value is not a number"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(instant.Requests().empty());
+  EXPECT_EQ(instant.Instruments()[0].params, before.params);
+  EXPECT_TRUE(instant.Instruments()[0].calibrations.empty());
+}
+
+TEST_F(CliTest, ACalibrationToNoneOrANegativeValueIsRefusedUnlessForced) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    double sent;  // the value the forced calibration carries
+  };
+  const Case cases[] = {
+      {{"calibrate", "--value", "-5", "--ia"}, "--value -5: an applied value is above 0", -5},
+      {{"calibrate", "--value", "0", "--ib"}, "--value 0: an applied value is above 0", 0},
+      {{"calibrate", "--voltage", "-220", "--ua"},
+       "--voltage -220: an applied value is above 0",
+       -220},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (const bool force : {false, true}) {
+      instant = sim::LineEngine();
+      instant.AddInstrument(At19200('P', 0));
+      std::vector<std::string> args = Fast(c.args);
+      args.push_back("--yes");
+      if (force) args.push_back("--force");
+      const CliResult r = RunInstant(args);
+      const auto calibrations = instant.Instruments()[0].calibrations;
+      if (!force) {
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says + "; nothing sent (--force sends it anyway)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(instant.Requests().empty());
+        continue;
+      }
+      EXPECT_EQ(r.code, 0) << r.err;
+      ASSERT_EQ(calibrations.size(), 1u);
+      EXPECT_EQ(calibrations[0].value, c.sent);
+    }
+  }
+}
+
 TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
   struct Case {
     std::vector<std::string> args;
@@ -100,6 +192,15 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
        "address 250"},
       // Another instrument answers at address 1: one identification there, then the refusal.
       {{"write", "--new-address", "1"}, "address 1 at 19200 baud answers already", 2, "address 1"},
+      // One setpoint given: the other is read (the voltmeter holds 180 and 250), then the refusal.
+      {{"write", "--min", "400"},
+       "--min 400 is above the upper setpoint 250 the instrument holds",
+       2,
+       "min 400"},
+      {{"write", "--max", "100"},
+       "--max 100 is below the lower setpoint 180 the instrument holds",
+       2,
+       "max 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -120,9 +221,15 @@ TEST_F(CliTest, ImplausibleWritesAreRefusedUnlessForced) {
       }
       // Forced, the value reaches the instrument (and two share address 1 afterwards).
       const sim::Instrument first = instant.Instruments()[0];
-      if (c.stored == "kn 0" || c.stored == "kn -100") {
+      // The voltmeter's slots: kn, min, max.
+      const std::pair<const char*, std::size_t> slots[] = {{"kn ", 0}, {"min ", 1}, {"max ", 2}};
+      const auto slot = std::find_if(std::begin(slots), std::end(slots), [&](const auto& s) {
+        return c.stored.rfind(s.first, 0) == 0;
+      });
+      if (slot != std::end(slots)) {
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(first.params[0], c.stored == "kn 0" ? 0.0 : -100.0);
+        EXPECT_EQ(first.params[slot->second],
+                  std::stod(c.stored.substr(std::string(slot->first).size())));
       } else if (c.stored.rfind("address", 0) == 0) {
         EXPECT_EQ(first.address, std::stoi(c.stored.substr(8)));
       } else {
@@ -151,6 +258,7 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
   };
   // An instrument of a kind nobody knows: 5 wherever it is met.
   const Case unknownKind[] = {
+      {{"identify"}, 5},
       {{"poll", "--count", "1"}, 5},
       {{"write", "--max", "5"}, 5},
       {{"cuts", "read"}, 5},
@@ -164,6 +272,10 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find("names itself X, a kind this program does not know"), std::string::npos)
         << r.err;
+    // identify still shows what came: the letter, and no name.
+    if (c.args[0] == "identify") {
+      EXPECT_EQ(r.out, "address,baud,kind,name,version,status\n0,19200,X,,1,0x0000\n");
+    }
   }
   // A silent instrument: 1 wherever it is met (calibration talks to address 0 only).
   for (const Case& c : unknownKind) {
@@ -173,6 +285,37 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
     args.insert(args.end(), {"--address", "7"});
     const CliResult r = RunInstant(args);
     EXPECT_EQ(r.code, 1) << r.err;
+  }
+}
+
+TEST_F(CliTest, AReplyThatCameBadIsNamedNotCalledSilence) {
+  struct Case {
+    sim::Fault fault;
+    std::string says;
+  };
+  const Case cases[] = {
+      {sim::Fault::BadChecksum,
+       "a bad reply from address 0 at 19200 baud: its checksum does not hold (--trace shows it)"},
+      {sim::Fault::ShortReply,
+       "a bad reply from address 0 at 19200 baud: not the 10 bytes of a reply"},
+      {sim::Fault::Silent, "no answer from address 0 at 19200 baud"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (const std::string sub : {"identify", "text"}) {
+      instant = sim::LineEngine();
+      instant.AddInstrument(At19200('U', 0));
+      sim::FaultRule rule;
+      rule.fault = c.fault;
+      rule.command = 0x9E;
+      rule.count = -1;
+      instant.AddFault(rule);
+      std::vector<std::string> args{sub};
+      if (sub == "text") args.push_back("read");
+      const CliResult r = RunInstant(Fast(args));
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_EQ(r.err.rfind("k5861-cli: " + c.says, 0), 0u) << r.err;
+    }
   }
 }
 
@@ -220,6 +363,36 @@ TEST_F(CliTest, OptionsAreRefusedInPlainWords) {
   EXPECT_TRUE(line.Requests().empty());
 }
 
+// A list of addresses before the name of a subcommand that takes one reaches that subcommand:
+// its own list parser answers, not the common option's range check.
+TEST_F(CliTest, AnAddressListBeforeTheSubcommandGoesToIt) {
+  std::vector<std::string> lists;
+  for (const CommandInfo& info : RegisteredCommands())
+    if (info.name == "export" || info.name == "modbus") lists.push_back(info.name);
+  if (lists.empty()) GTEST_SKIP() << "no subcommand of lines in this build";
+  for (const std::string& sub : lists) {
+    SCOPED_TRACE(sub);
+    struct Case {
+      std::vector<std::string> args;
+      std::string says;
+    };
+    const Case cases[] = {
+        {{"--address", "3,3", sub}, "k5861-cli: --address: address 3 is given twice"},
+        {{"--address=3,,4", "--baud", "19200", sub}, "k5861-cli: --address: '' is no address"},
+        {{"--address", "all", sub, "--config", "lines.toml"},
+         "k5861-cli: --config names the lines: leave out --port and --address"},
+        // A subcommand of one instrument keeps the common option and its range.
+        {{"--address", "3,40", "identify"}, "--address: Value 3,40 not in range 0 to 255"},
+    };
+    for (const Case& c : cases) {
+      const CliResult r = RunInstant(c.args);
+      EXPECT_EQ(r.code, 2) << r.err;
+      EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    }
+  }
+  EXPECT_TRUE(instant.Requests().empty());
+}
+
 TEST_F(CliTest, EverySubcommandsHelpListsTheCommonOptionsAndHelpAllEverything) {
   const std::vector<std::string> common = {"--port",   "--baud",     "--address",
                                            "--format", "--quiet",    "--trace",
@@ -236,6 +409,17 @@ TEST_F(CliTest, EverySubcommandsHelpListsTheCommonOptionsAndHelpAllEverything) {
   for (const std::string option : {"--reply-wait", "--quick", "--new-address", "--interval",
                                    "--channel", "--voltage", "--trace", "Exit codes:"})
     EXPECT_NE(all.out.find(option), std::string::npos) << option;
+  // The common options once, in the program's part; each subcommand's own footer still there.
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = all.out.find(text); at != std::string::npos; at = all.out.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Common options"), 0u) << all.out;
+  for (const std::string& option : {std::string("--trace"), std::string("--lang LANG")})
+    EXPECT_EQ(count(option), 1u) << option;
+  EXPECT_EQ(count("Sent to address 0 only"), 1u);  // calibrate's footer
 }
 
 TEST(CliLanguage, TheLocalesMessagesLanguageChoosesRussianOrEnglish) {
@@ -269,6 +453,9 @@ TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
   auto voltmeter = At19200('U', 0);
   voltmeter.SetUserText("Щит 7");
   instant.AddInstrument(voltmeter);
+  auto blank = At19200('I', 1);
+  blank.SetUserText("");
+  instant.AddInstrument(blank);
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -278,6 +465,8 @@ TEST_F(CliTest, UserTextIsTrimmedUnlessRawAndFailedIsAList) {
       {{"text", "read"}, "text\nЩит 7\n"},
       {{"text", "read", "--raw-text"}, "text\n\"" + raw + "\"\n"},
       {{"text", "read", "--format", "jsonl"}, "{\"text\":\"Щит 7\"}\n"},
+      // An empty text is still a row: its field quoted.
+      {{"text", "read", "--address", "1"}, "text\n\"\"\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
 #include "cli_fixture.h"
 #include "link/baud.h"
 #include "sim/instrument.h"
@@ -81,6 +84,8 @@ sim::Instrument At19200(char kind, std::uint8_t address) {
 
 TEST_F(LanguageTest, OwnMessagesFollowTheLanguageOfTheRun) {
   instant.AddInstrument(At19200('U', 0));
+  instant.AddInstrument(At19200('I', 1));
+  instant.AddInstrument(At19200('X', 2));
   const std::string port = "instant";
   struct Case {
     const char* what;
@@ -116,6 +121,41 @@ TEST_F(LanguageTest, OwnMessagesFollowTheLanguageOfTheRun) {
        1,
        "k5861-cli: no instrument answered",
        "k5861-cli: ни один прибор не ответил"},
+      {"a silent address",
+       {"identify", "--address", "7", "--baud", "19200", "--port", port},
+       1,
+       "k5861-cli: no answer from address 7 at 19200 baud (k5861-cli scan searches the line)",
+       "k5861-cli: нет ответа от адреса 7 на 19200 бод (k5861-cli scan ищет прибор на линии)"},
+      {"nothing to write",
+       {"write", "--baud", "19200", "--port", port},
+       2,
+       "nothing to write: give --new-address",
+       "нечего записывать: укажите --new-address"},
+      {"a field the kind lacks",
+       {"write", "--kn", "5", "--address", "1", "--baud", "19200", "--port", port},
+       2,
+       "the ammeter has no voltage transformer ratio (--kn); nothing written",
+       "амперметр: нет коэффициента трансформации напряжения (--kn); ничего не записано"},
+      {"no number",
+       {"write", "--kt", "nan", "--baud", "19200", "--port", port},
+       2,
+       "--kt nan: not a number the instrument can hold; nothing sent",
+       "--kt nan: не число, которое может хранить прибор; ничего не отправлено"},
+      {"too large",
+       {"write", "--max", "1e300", "--baud", "19200", "--port", port},
+       2,
+       "--max 1e+300: too large for the wire (at most 32767 x 2^127); nothing sent",
+       "--max 1e+300: слишком велико для линии (не больше 32767 x 2^127); ничего не отправлено"},
+      {"an unknown kind",
+       {"poll", "--address", "2", "--baud", "19200", "--port", port},
+       5,
+       "the instrument at address 2 names itself X, a kind this program does not know",
+       "прибор по адресу 2 называет себя X — такого вида программа не знает"},
+      {"a text too long, in the plural",
+       {"text", "write", std::string(33, 'x'), "--baud", "19200", "--port", port},
+       2,
+       "the text has 33 characters, the instrument keeps 32; nothing sent",
+       "в тексте 33 символа, прибор хранит 32; ничего не отправлено"},
       {"a progress line",
        {"scan", "--quick", "--from", "3", "--to", "4", "--bauds", "19200", "--format", "csv",
         "--port", port},
@@ -354,6 +394,60 @@ TEST_F(LanguageTest, OptionAndConfigurationErrorsFollowTheLocale) {
     EXPECT_TRUE(Wire().empty()) << "sent on a refused command line";
   }
   std::filesystem::remove(config);
+}
+
+// Russian says a count in one of three forms, chosen by its last two digits; English in one of
+// two.
+TEST(CliSay, CountsTakeTheirLanguagesPluralForm) {
+  const std::string one = "the text has %n character, the instrument keeps %1; nothing sent";
+  const std::string other = "the text has %n characters, the instrument keeps %1; nothing sent";
+  struct Case {
+    long long count;
+    const char* russian;  // the noun's form
+    const char* english;
+  };
+  const Case cases[] = {
+      {1, "символ", "character"},      {21, "символ", "characters"},
+      {101, "символ", "characters"},   {2, "символа", "characters"},
+      {33, "символа", "characters"},   {44, "символа", "characters"},
+      {0, "символов", "characters"},   {5, "символов", "characters"},
+      {11, "символов", "characters"},  {12, "символов", "characters"},
+      {14, "символов", "characters"},  {111, "символов", "characters"},
+      {112, "символов", "characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string n = std::to_string(c.count);
+    UseLanguage(Language::Russian);
+    EXPECT_EQ(SayCount(one, other, c.count, {"32"}),
+              "в тексте " + n + " " + c.russian + ", прибор хранит 32; ничего не отправлено");
+    UseLanguage(Language::English);
+    EXPECT_EQ(SayCount(one, other, c.count, {"32"}),
+              "the text has " + n + " " + c.english + ", the instrument keeps 32; nothing sent");
+  }
+  // A text the catalogue has no forms for stays English, its count in place.
+  UseLanguage(Language::Russian);
+  EXPECT_EQ(SayCount("%n thing", "%n things", 3), "3 things");
+  UseLanguage(Language::English);
+}
+
+TEST(CliSay, AnOutputThatFailsIsSaidInTheLanguageOfTheRun) {
+  for (const auto& [language, says] :
+       {std::pair{Language::Russian, "не удаётся записать вывод: поток не принял данные"},
+        std::pair{Language::English, "cannot write the output: the stream refused it"}}) {
+    UseLanguage(language);
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    errno = 0;
+    try {
+      FlushOutput(out);
+      ADD_FAILURE() << "a stream that took nothing went unnoticed";
+    } catch (const CliError& error) {
+      EXPECT_EQ(error.Code(), kExitOutputFailed);
+      EXPECT_EQ(std::string(error.what()), says);
+    }
+  }
+  UseLanguage(Language::English);
 }
 
 TEST(CliSay, PlacesEachArgumentOnceAndKeepsUnknownTextsEnglish) {

@@ -26,25 +26,29 @@ struct FormatCase {
 };
 
 TEST(OutputTest, EachFormatWritesHeaderNullsNumbersAndTexts) {
-  const std::vector<Column> columns{{"time", 4}, {"Ia", 6}, {"Kт", 3}, {"text", 0}};
+  const std::vector<Column> columns{
+      {"time", 4}, {"Ia", 6}, {"Kт", 3}, {"text", 0}, {"read", 0, ColumnType::Number}, {"ok", 0}};
   const std::vector<std::vector<Cell>> rows{
-      {std::string("t1"), 1.5, std::int64_t{100}, std::string("Цех 2, \"A\"")},
-      {std::string("t2"), Cell{}, std::int64_t{-3}, std::string("")},
+      {std::string("t1"), 1.5, std::int64_t{100}, std::string("Цех 2, \"A\""), std::string("260"),
+       true},
+      {std::string("t2"), Cell{}, std::int64_t{-3}, std::string(""), Cell{}, false},
   };
   const FormatCase cases[] = {
       {Format::Csv,
-       "time,Ia,Kт,text\n"
-       "t1,1.5,100,\"Цех 2, \"\"A\"\"\"\n"
-       "t2,,-3,\n"},
+       "time,Ia,Kт,text,read,ok\n"
+       "t1,1.5,100,\"Цех 2, \"\"A\"\"\",260,yes\n"
+       "t2,,-3,,,no\n"},
+      // Numbers and truths as JSON's own, whatever the cell holds them as.
       {Format::Jsonl,
-       "{\"time\":\"t1\",\"Ia\":1.5,\"Kт\":100,\"text\":\"Цех 2, \\\"A\\\"\"}\n"
-       "{\"time\":\"t2\",\"Ia\":null,\"Kт\":-3,\"text\":\"\"}\n"},
+       "{\"time\":\"t1\",\"Ia\":1.5,\"Kт\":100,\"text\":\"Цех 2, \\\"A\\\"\",\"read\":260,"
+       "\"ok\":true}\n"
+       "{\"time\":\"t2\",\"Ia\":null,\"Kт\":-3,\"text\":\"\",\"read\":null,\"ok\":false}\n"},
       // Columns padded to their width in characters (not bytes), two spaces between them, no
       // trailing blanks.
       {Format::Table,
-       "time  Ia      Kт   text\n"
-       "t1    1.5     100  Цех 2, \"A\"\n"
-       "t2            -3\n"},
+       "time  Ia      Kт   text        read  ok\n"
+       "t1    1.5     100  Цех 2, \"A\"  260   yes\n"
+       "t2            -3                     no\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
@@ -52,6 +56,26 @@ TEST(OutputTest, EachFormatWritesHeaderNullsNumbersAndTexts) {
     auto writer = MakeRowWriter(c.format, out);
     writer->Begin(columns);
     for (const auto& row : rows) writer->Row(row);
+    EXPECT_EQ(out.str(), c.expected);
+  }
+}
+
+// An empty line is no row to a CSV reader: a row of one empty field is quoted, in a column of
+// text and of a failed reading alike; the other formats show it as they show any empty cell.
+TEST(OutputTest, ARowOfOneEmptyFieldIsStillARow) {
+  const FormatCase cases[] = {
+      {Format::Csv, "text\n\"\"\n\"\"\nx\n"},
+      {Format::Jsonl, "{\"text\":\"\"}\n{\"text\":null}\n{\"text\":\"x\"}\n"},
+      {Format::Table, "text\n\n\nx\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    std::ostringstream out;
+    auto writer = MakeRowWriter(c.format, out);
+    writer->Begin({{"text"}});
+    writer->Row({std::string()});
+    writer->Row({Cell{}});
+    writer->Row({std::string("x")});
     EXPECT_EQ(out.str(), c.expected);
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "link/baud.h"
 #include "link/cp866.h"
 #include "link/kinds.h"
 #include "sim/instrument.h"
@@ -92,8 +93,83 @@ TEST_F(ServiceCommandsTest, WriteAddressAndRateThenReadBackAtTheNewPlace) {
   ASSERT_EQ(requests.size(), 8u);
   const int bauds[] = {19200, 19200, 9600, 19200, 19200, 9600, 9600, 9600};
   for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].baud, bauds[i]) << i;
-  EXPECT_EQ(r.out,
-            "field,written,read,same\naddress,9,answers,yes\nbaud,9600,answers,yes\nkt,8,8,yes\n");
+  EXPECT_EQ(r.out, "field,written,read,same\naddress,9,9,yes\nbaud,9600,9600,yes\nkt,8,8,yes\n");
+}
+
+// A hand-over the instrument did not take: it is looked for at its old and new address at the old
+// and new rate, read back where it answers, and the report says where that is.
+TEST_F(ServiceCommandsTest, AMoveThatWasLostIsFoundWhereTheInstrumentStayed) {
+  struct Case {
+    const char* what;
+    std::vector<int> lost;  // the commands the instrument does not take
+    int code;
+    std::string out;
+    std::string says;
+    int address, baud;  // where it answers afterwards
+    double kt;          // what it holds: a write sent to where it is not is lost too
+  };
+  const Case cases[] = {
+      {"the rate lost",
+       {0x8D},
+       3,
+       "field,written,read,same\naddress,5,5,yes\nbaud,9600,19200,no\nkt,8,5,no\n",
+       "read back differs: baud, kt; the instrument answers at address 5 at 19200 baud",
+       5,
+       19200,
+       5},
+      {"the address lost",
+       {0x80},
+       3,
+       "field,written,read,same\naddress,5,1,no\nbaud,9600,19200,no\nkt,8,5,no\n",
+       "read back differs: address, baud, kt; the instrument answers at address 1 at 19200 baud",
+       1,
+       19200,
+       5},
+      {"both taken",
+       {},
+       0,
+       "field,written,read,same\naddress,5,5,yes\nbaud,9600,9600,yes\nkt,8,8,yes\n",
+       "",
+       5,
+       9600,
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instant = sim::LineEngine();
+    instant.AddInstrument(At19200('P', 1));
+    for (const int command : c.lost) {
+      sim::FaultRule rule;
+      rule.fault = sim::Fault::IgnoreRequest;
+      rule.command = command;
+      instant.AddFault(rule);
+    }
+    const CliResult r =
+        RunInstant(Args({"write", "--new-address", "5", "--new-baud", "9600", "--kt", "8"}, 1));
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    const sim::Instrument held = instant.Instruments()[0];
+    EXPECT_EQ(held.address, c.address);
+    EXPECT_EQ(kBaudRates[static_cast<std::size_t>(held.baudIndex)], c.baud);
+    EXPECT_EQ(held.params[1], c.kt);
+  }
+
+  // Gone from all four places: nothing to read back, exit 1.
+  instant = sim::LineEngine();
+  instant.AddInstrument(At19200('P', 1));
+  sim::FaultRule silent;
+  silent.fault = sim::Fault::Silent;
+  silent.command = 0x9E;
+  silent.skip = 1;  // the identification (the looks before the move find nobody)
+  silent.count = -1;
+  instant.AddFault(silent);
+  const CliResult gone =
+      RunInstant(Args({"write", "--new-address", "5", "--new-baud", "9600", "--kt", "8"}, 1));
+  EXPECT_EQ(gone.code, 1) << gone.err;
+  EXPECT_EQ(gone.out, "field,written,read,same\naddress,5,,no\nbaud,9600,,no\n");
+  EXPECT_NE(gone.err.find("no answer when reading back: address, baud"), std::string::npos)
+      << gone.err;
 }
 
 // "address command d0 d1 d2" of one request.
@@ -169,6 +245,33 @@ TEST_F(ServiceCommandsTest, EachSubcommandsRequestsOnTheWire) {
   }
 }
 
+// The record goes to address 250, where every instrument takes it and none answers: without
+// --address nothing is asked first; an instrument --address names is identified first.
+TEST_F(ServiceCommandsTest, CutRecordNeedsNoInstrumentAtTheAddress) {
+  struct Case {
+    std::vector<std::string> address;  // the option and its value, if given
+    int code;
+    std::vector<std::string> wire;
+  };
+  const std::string record = Request(0xFA, 0x77, 9, 0, 0);
+  const Case cases[] = {
+      {{}, 0, {record}},
+      {{"--address", "3"}, 0, {Request(3, 0x9E, 0, 0, 0), record}},
+      {{"--address", "0"}, 1, {Request(0, 0x9E, 0, 0, 0)}},  // silent: nothing recorded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.empty() ? "no --address" : c.address[1]);
+    instant = sim::LineEngine();
+    instant.AddInstrument(At19200('U', 3));
+    std::vector<std::string> args{"cuts", "record", "9", "--baud", "19200"};
+    args.insert(args.end(), c.address.begin(), c.address.end());
+    const CliResult r = RunInstant(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(InstantWire(), c.wire);
+    EXPECT_EQ(instant.Instruments()[0].cutNumber, c.code == 0 ? 9 : 1);  // 1 as made
+  }
+}
+
 TEST_F(ServiceCommandsTest, AdcSamplesGoToAFileOneALineAsTheCaptureDialogWritesThem) {
   instant.AddInstrument(At19200('U', 0));
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "k5861_cli_adc";
@@ -207,7 +310,11 @@ TEST_F(ServiceCommandsTest, WriteThatTheInstrumentIgnoredEndsWithExitThreeNaming
   };
   const Case cases[] = {
       {"lower setpoint", {"write", "--max", "260", "--min", "170"}, 0x82, "min"},
-      {"new address", {"write", "--new-address", "7", "--max", "260"}, 0x80, "address"},
+      // The instrument stayed at address 1, so the value sent to address 7 was lost as well.
+      {"new address",
+       {"write", "--new-address", "7", "--max", "260"},
+       0x80,
+       "address, max; the instrument answers at address 1 at 19200 baud"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
