@@ -16,6 +16,7 @@
 #include "main/port_combo_box.h"
 #include "main/readings_panel.h"
 #include "main/status_panel.h"
+#include "ui/message_box.h"
 #include "ui/scaling.h"
 #include "ui/screen_geometry.h"
 
