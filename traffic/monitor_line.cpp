@@ -119,8 +119,8 @@ TrafficRecord TrafficRecorder::Record(const TrafficEvent& event, std::chrono::na
     RequestBytes request{};
     std::copy_n(record.bytes.begin(), std::min<std::size_t>(count, kRequestSize), request.begin());
     pending_ = request;
-  } else {
-    record.request = pending_;  // one reply answers one request
+  } else if (event.kind != TrafficEvent::Kind::Dropped) {  // dropped bytes answer no request
+    record.request = pending_;                             // one reply answers one request
     pending_.reset();
   }
   return record;
@@ -145,6 +145,10 @@ std::string MonitorLine(const TrafficRecord& record) {
                 request.begin());
     line += Addressed(request);
     Append(line, RequestDetails(request));
+    return line;
+  }
+  if (record.kind == TrafficEvent::Kind::Dropped) {
+    line += "dropped while the line settled (" + std::to_string(record.count) + " bytes)";
     return line;
   }
 
@@ -174,6 +178,10 @@ std::string MonitorLine(const TrafficRecord& record) {
       break;
     case ReplyFailure::PortLost:
       Append(line, "port lost");
+      break;
+    case ReplyFailure::Stray:
+      Append(line, ReplyDetails(reply, command));
+      Append(line, "stray: from address " + std::to_string(reply[kRepAddress]) + ", refused");
       break;
   }
   return line;
