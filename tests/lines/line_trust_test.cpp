@@ -162,9 +162,12 @@ TEST(LineTrust, AStoppedInstrumentComesBackAsItselfWhileALateOneTalks) {
     instrument.baudIndex = kFastIndex;
     line.AddInstrument(instrument);
   }
+  // From its second measurement on: the first cycle reads its settings and text undisturbed, and
+  // the monitoring cycles after it are the late measurement alone.
   const sim::FaultRule late{.fault = sim::Fault::Late,
                             .address = 40,
                             .command = kCmdReadVoltage,
+                            .skip = 1,
                             .count = -1,
                             .pauseMs = kLatePauseMs};
   line.AddFault(late);
