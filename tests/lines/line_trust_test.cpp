@@ -237,13 +237,14 @@ TEST(LineTrust, AnotherKindCountsOnlyWhenASecondIdentificationSaysSo) {
                  .command = kCmdReadInfo,
                  .count = 1,
                  .asKind = 'U'});
-  const std::uint64_t cycles = At(snapshot[0], 3).cycles;
+  // Given up, then found again: its second "answers" (the odd one was not taken).
   snapshot = WaitFor(engine, [&](const auto& s) {
     EXPECT_NE(At(s[0], 3).kind, 'U');
-    return At(s[0], 3).up && At(s[0], 3).cycles > cycles;
+    return events.Count(LineEventKind::Answers, 3) >= 2;
   });
+  EXPECT_EQ(events.Count(LineEventKind::Silent, 3), 1);
   EXPECT_EQ(At(snapshot[0], 3).kind, 'P');
-  EXPECT_TRUE(Find(At(snapshot[0], 3), "Pa")->value);
+  EXPECT_TRUE(At(snapshot[0], 3).up);
   EXPECT_GE(infoRequests() - asked, 3) << "the odd answer, the one that did not confirm it, and "
                                           "the identification that found the wattmeter";
   EXPECT_EQ(events.Count(LineEventKind::KindChanged), 0);
