@@ -16,7 +16,7 @@
 #include "support/instant_line.h"
 #include "support/short_reads.h"
 
-namespace k5861::lines::engine_test {
+namespace k5861::lines {
 
 inline constexpr int kFastIndex = 8;  // 19200 baud
 
@@ -89,4 +89,4 @@ inline EngineOptions TimedLine(const sim::LineEngine& line) {
   return options;
 }
 
-}  // namespace k5861::lines::engine_test
+}  // namespace k5861::lines

@@ -26,13 +26,6 @@ namespace k5861::lines {
 namespace {
 
 using namespace std::chrono_literals;
-using engine_test::Find;
-using engine_test::InstantLine;
-using engine_test::kFastIndex;
-using engine_test::Known;
-using engine_test::Line;
-using engine_test::ShortReads;
-using engine_test::WaitFor;
 
 TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
   // The reference: identification and two cycles of `k5861-cli poll`'s poller, fast (paced, it

@@ -35,13 +35,6 @@ namespace k5861::lines {
 namespace {
 
 using namespace std::chrono_literals;
-using engine_test::Find;
-using engine_test::InstantLine;
-using engine_test::kFastIndex;
-using engine_test::Known;
-using engine_test::Line;
-using engine_test::TimedLine;
-using engine_test::WaitFor;
 
 // Past the read time-outs (410 ms at 19200 baud) and the settle time after them (35 ms): the
 // late reply comes while the next request waits for its answer.
