@@ -8,13 +8,21 @@
 //     second with one line paced at 19200 baud (one wattmeter), its replies reaching the program
 //     a character at a time and in 1 ms packets as from a USB adapter; resident memory with two
 //     such lines;
+//   - freshness: a wattmeter and a voltmeter on one line at 19200 baud --fast, the monitoring
+//     cycle against the designed one: poll cycles a second times the line-time floor of their
+//     measurement groups (18 characters of 10 bits and the turnaround an exchange);
+//   - a late instrument: a wattmeter, a voltmeter answering 450 ms late and a frequency meter at
+//     19200 baud --fast for LATE minutes, every state looked at every 10 ms: readings or kinds
+//     shown for the wrong instrument (none expected), and the strays refused;
 //   - a soak: two lines exported for SOAK minutes, a fault injected every minute in turn (silent,
 //     bad checksum, trailing garbage, the line vanishing and returning), a scrape a second:
 //     resident memory at the end against the reference point (the tenth minute of an hour; a
 //     sixth of a shorter soak) and the slowest scrape.
-// Usage: k5861_export_bench [seconds per measurement] [soak minutes] [cpu]   (default 20, 60)
-//   "cpu" as the third argument: only the CPU of one paced line (the figure to follow while
-//   working on it), nothing else.
+// Usage: k5861_export_bench [seconds per measurement] [soak minutes] [cpu|fresh|late [minutes]]
+//   (default 20, 60). "cpu" as the third argument: only the CPU of one paced line (the figure to
+//   follow while working on it; run it under `taskset -c 0` too, which keeps the exporter and the
+//   simulator on one processor); "fresh": only the freshness; "late": only the late instrument
+//   (5 minutes unless given).
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -128,6 +137,99 @@ void Utilisation(int seconds) {
       "%.3f\n",
       lateMs, same ? gapSame / same : 0.0, same, turns ? gapTurn / turns : 0.0, turns, worstGap,
       LoadAverage(), perSecond * (exchangeSeconds + lateMs / 1000));
+}
+
+// An instrument whose readings are all `base` and whose parameters are 40, 0.5 and 1000: every
+// value it can show is known.
+sim::Instrument Plain(char kind, std::uint8_t address, double base) {
+  sim::Instrument instrument = sim::Instrument::Make(kind, address);
+  for (auto& [key, value] : instrument.readings) value = base;
+  instrument.params = {40.0, 0.5, 1000.0};
+  return instrument;
+}
+
+void Freshness(int seconds) {
+  // One exchange at its floor: 18 characters of 10 bits and the simulator's 1 ms turnaround.
+  const double exchange = 18 * 10 / 19200.0 + 0.001;
+  const double floor = (14 + 1) * exchange;  // the wattmeter's and the voltmeter's measurements
+  double designedRatio = 0;
+  for (const bool designed : {true, false}) {
+    sim::LineSimulator line;
+    bench::StartLine(line, {Plain('P', 1, 1.5), Plain('U', 2, 230.5)}, 19200);
+    lines::LineConfig config;
+    config.port = line.DevicePath();
+    config.baud = 19200;
+    config.fast = true;
+    config.cycle.designed = designed;
+    config.instruments = {{1}, {2}};
+    lines::LineEngine engine({config});
+    engine.Start();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // identified, first cycles through
+    const auto cycles = [&engine] {
+      const auto state = engine.Snapshot()[0];
+      return std::pair{state.instruments[0].cycles, state.instruments[1].cycles};
+    };
+    const auto before = cycles();
+    const auto begin = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto after = cycles();
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    engine.Stop();
+    const double p = static_cast<double>(after.first - before.first) / wall;
+    const double u = static_cast<double>(after.second - before.second) / wall;
+    // Each round polls both once: the slower's cycles a second are the rounds a second.
+    const double ratio = std::min(p, u) * floor;
+    if (designed) designedRatio = ratio;
+    std::printf(
+        "freshness, %s cycle: wattmeter %.2f cycles/s, voltmeter %.2f cycles/s, %.1f s; floor of "
+        "the measurements %.1f ms a round: ratio %.3f (ratio to 0.90: %.3f)%s; load %.2f\n",
+        designed ? "designed" : "monitoring", p, u, wall, floor * 1000, ratio, ratio / 0.90,
+        designed ? ""
+                 : (" (" + std::to_string(ratio / designedRatio) + " times the designed)").c_str(),
+        LoadAverage());
+  }
+}
+
+void LateInstrument(int minutes) {
+  sim::LineSimulator line;
+  bench::StartLine(line, {Plain('P', 3, 1.5), Plain('U', 40, 230.5), Plain('F', 200, 50.25)},
+                   19200);
+  line.AddFault({.fault = sim::Fault::Late, .address = 40, .count = -1, .pauseMs = 450});
+  lines::LineConfig config;
+  config.port = line.DevicePath();
+  config.baud = 19200;
+  config.fast = true;
+  config.instruments = {{3}, {40}, {200}};
+  lines::LineEngine engine({config});
+  engine.Start();
+  const std::map<int, std::pair<char, double>> truth{
+      {3, {'P', 1.5}}, {40, {'U', 230.5}}, {200, {'F', 50.25}}};
+  long looks = 0, wrongKinds = 0, wrongValues = 0;
+  const auto end = Clock::now() + std::chrono::minutes(minutes);
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ++looks;
+    const std::vector<lines::LineState> snapshot = engine.Snapshot();
+    for (const lines::InstrumentState& instrument : snapshot[0].instruments) {
+      const auto& [kind, base] = truth.at(instrument.address);
+      if (instrument.kind != 0 && instrument.kind != kind) ++wrongKinds;
+      for (const Reading& reading : instrument.readings)
+        if (reading.value && *reading.value != base && *reading.value != 40.0 &&
+            *reading.value != 0.5 && *reading.value != 1000.0)
+          ++wrongValues;
+    }
+  }
+  const auto state = engine.Snapshot()[0];
+  engine.Stop();
+  std::printf(
+      "late instrument, %d min at 19200 --fast (P at 3, U at 40 450 ms late, F at 200), %ld "
+      "looks: %ld kinds and %ld readings shown for the wrong instrument; %llu strays refused, "
+      "%llu bytes dropped settling; cycles P %llu, F %llu\n",
+      minutes, looks, wrongKinds, wrongValues,
+      static_cast<unsigned long long>(state.traffic.strays),
+      static_cast<unsigned long long>(state.traffic.droppedBytes),
+      static_cast<unsigned long long>(state.instruments[0].cycles),
+      static_cast<unsigned long long>(state.instruments[2].cycles));
 }
 
 // k5861-cli export of `ports` (one wattmeter at address 1 each, paced at 19200 baud).
@@ -268,18 +370,33 @@ void Soak(int minutes) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
   const int minutes = argc > 2 ? std::atoi(argv[2]) : 60;
-  const bool cpuOnly = argc > 3 && std::string(argv[3]) == "cpu";
-  if (seconds <= 0 || minutes < 0 || (argc > 3 && !cpuOnly) || argc > 4) {
-    std::fprintf(stderr, "usage: %s [seconds per measurement] [soak minutes, 0: none] [cpu]\n",
+  const std::string only = argc > 3 ? argv[3] : "";
+  const int lateMinutes = argc > 4 ? std::atoi(argv[4]) : 5;
+  if (seconds <= 0 || minutes < 0 || lateMinutes <= 0 ||
+      !(only.empty() || only == "cpu" || only == "fresh" || only == "late") ||
+      (argc > 4 && only != "late") || argc > 5) {
+    std::fprintf(stderr,
+                 "usage: %s [seconds per measurement] [soak minutes, 0: none] "
+                 "[cpu|fresh|late [minutes]]\n",
                  argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  if (cpuOnly) {
+  if (only == "cpu") {
     auto line = StartLine("P", 1);
     Cpu(*line, seconds);
     return 0;
   }
+  if (only == "fresh") {
+    Freshness(seconds);
+    return 0;
+  }
+  if (only == "late") {
+    LateInstrument(lateMinutes);
+    return 0;
+  }
+  Freshness(seconds);
+  LateInstrument(lateMinutes);
   Utilisation(seconds);
   CpuAndMemory(seconds);
   if (minutes > 0) Soak(minutes);

@@ -4,9 +4,9 @@
 // One line from the common options (--address taking a list or "all"), or several from a
 // configuration file (--config). Everything is checked, and the listening socket bound, before
 // anything is sent; from then on nothing on a line ends the program (a missing or lost port is
-// waited for, a silent instrument is shown down): only Ctrl+C or SIGTERM do, with exit 0.
+// waited for, a silent instrument is shown down): only Ctrl+C or SIGTERM do, with exit 0. SIGHUP
+// reads the file again. The log on stderr is the services' one (lines/line_events.h).
 #include <chrono>
-#include <map>
 #include <ostream>
 
 #include "cli/command.h"
@@ -22,64 +22,7 @@
 namespace k5861::cli {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* kDefaultListen = "127.0.0.1:9105";
-// How often the lines' state is looked at for what to tell the log.
-constexpr auto kReportInterval = 200ms;
-
-// Tells stderr (the journal, under systemd) when a port opens or closes and when an instrument
-// comes up or goes down.
-class StateReporter {
- public:
-  explicit StateReporter(std::ostream& err) : err_(err) {}
-
-  void Report(const std::vector<lines::LineState>& lines) {
-    for (const lines::LineState& line : lines) {
-      const auto known = portOpen_.find(line.name);
-      if (line.portOpen && (known == portOpen_.end() || !known->second))
-        err_ << "k5861-cli: "
-             << Say("line %1: port %2 open at %3 baud",
-                    {line.name, line.port, std::to_string(line.baud)})
-             << std::endl;
-      else if (!line.portOpen && line.portError != "not opened yet" &&
-               portError_[line.name] != line.portError)
-        // The reason is the port's own (already in the run's language) or one of the engine's
-        // few words, which the catalogue holds.
-        err_ << "k5861-cli: "
-             << Say("line %1: port %2 closed (%3); trying again",
-                    {line.name, line.port, Say(line.portError)})
-             << std::endl;
-      portOpen_[line.name] = line.portOpen;
-      portError_[line.name] = line.portOpen ? std::string() : line.portError;
-      for (const lines::InstrumentState& instrument : line.instruments) {
-        const std::string key = line.name + "#" + std::to_string(instrument.address);
-        const bool wasUp = up_[key];
-        if (instrument.up == wasUp) continue;
-        up_[key] = instrument.up;
-        // A named instrument shows its name beside its address.
-        std::string address = std::to_string(int{instrument.address});
-        if (!instrument.name.empty()) address += " (" + instrument.name + ")";
-        std::string said;
-        if (!instrument.up)
-          said = Say("line %1, address %2: does not answer", {line.name, address});
-        else if (instrument.kind == 0)
-          said = Say("line %1, address %2: answers", {line.name, address});
-        else
-          said = Say("line %1, address %2: answers (%3 %4, version %5)",
-                     {line.name, address, std::string(1, static_cast<char>(instrument.kind)),
-                      instrument.model, std::to_string(int{instrument.version})});
-        err_ << "k5861-cli: " << said << std::endl;
-      }
-    }
-  }
-
- private:
-  std::ostream& err_;
-  std::map<std::string, bool> portOpen_;
-  std::map<std::string, std::string> portError_;
-  std::map<std::string, bool> up_;
-};
 
 class ExportCommand : public Command {
  public:
@@ -107,7 +50,8 @@ class ExportCommand : public Command {
     if (!address) throw CliError(kExitUsage, "--listen: " + error);
 
     // Bound before the first request goes out: a taken port or a bad address sends nothing.
-    lines::LineEngine engine(std::move(configs));
+    lines::LineLog log(session.Err(), "k5861-cli: ");
+    lines::LineEngine engine(std::move(configs), ServiceEngineOptions(session, log));
     exporter::MetricsServer server;
     if (!server.Start(
             *address,
@@ -128,9 +72,7 @@ class ExportCommand : public Command {
                     << std::endl;
     }
     engine.Start();
-    StateReporter reporter(session.Err());
-    while (!WaitForInterrupt(kReportInterval))
-      if (!session.Quiet()) reporter.Report(engine.Snapshot());
+    ServeLines(session, lines_, engine, log, {});
     server.Stop();
     engine.Stop();
     return kExitDone;

@@ -5,7 +5,8 @@
 // several from a configuration file (--config), each instrument the unit whose id is its address
 // plus its line's unit_offset. Everything is checked, and the listening socket bound, before
 // anything is sent; from then on nothing on a line ends the program (a lost port is waited for,
-// a silent instrument answers 0x0B): only Ctrl+C or SIGTERM do, with exit 0.
+// a silent instrument answers 0x0B): only Ctrl+C or SIGTERM do, with exit 0. SIGHUP reads the
+// file again. Its log on stderr is the exporter's (lines/line_events.h).
 #include <chrono>
 #include <ostream>
 
@@ -20,8 +21,6 @@
 
 namespace k5861::cli {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr const char* kDefaultListen = "127.0.0.1:1502";
 constexpr std::size_t kProblemsShown = 5;  // a line with "all" may have a hundred
@@ -49,6 +48,18 @@ std::vector<lines::LineState> PossibleUnits(const std::vector<lines::LineConfig>
   return states;
 }
 
+// Why the lines cannot be served as Modbus units (their unit ids clash); empty when they can.
+std::string UnitIdClash(const std::vector<lines::LineConfig>& configs) {
+  const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
+  if (problems.empty()) return {};
+  std::string text = Say("the Modbus unit ids clash:");
+  for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
+    text += "\n  " + problems[i];
+  if (problems.size() > kProblemsShown)
+    text += "\n  " + Say("and %1 more", {std::to_string(problems.size() - kProblemsShown)});
+  return text;
+}
+
 class ModbusCommand : public Command {
  public:
   void AddOptions(CLI::App& app) override {
@@ -69,15 +80,8 @@ class ModbusCommand : public Command {
 
   int Run(Session& session) override {
     std::vector<lines::LineConfig> configs = LinesFromOptions(session, lines_).lines;
-    const auto problems = modbus::UnitIdProblems(PossibleUnits(configs));
-    if (!problems.empty()) {
-      std::string text = Say("the Modbus unit ids clash:");
-      for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
-        text += "\n  " + problems[i];
-      if (problems.size() > kProblemsShown)
-        text += "\n  " + Say("and %1 more", {std::to_string(problems.size() - kProblemsShown)});
-      throw CliError(kExitUsage, text);
-    }
+    if (const std::string clash = UnitIdClash(configs); !clash.empty())
+      throw CliError(kExitUsage, clash);
 
     std::string error;
     const auto address = modbus::ParseListenAddress(listen_, &error);
@@ -93,7 +97,8 @@ class ModbusCommand : public Command {
     options.idleTimeout = std::chrono::milliseconds(static_cast<long long>(idleSeconds_ * 1000));
 
     // Bound before the first request goes out: a taken port or a bad address sends nothing.
-    lines::LineEngine engine(std::move(configs));
+    lines::LineLog log(session.Err(), "k5861-cli: ");
+    lines::LineEngine engine(std::move(configs), ServiceEngineOptions(session, log));
     modbus::ModbusServer server;
     if (!server.Start(
             options, [&engine] { return engine.Snapshot(); }, &error))
@@ -109,8 +114,7 @@ class ModbusCommand : public Command {
                     << std::endl;
     }
     engine.Start();
-    while (!WaitForInterrupt(1h)) {
-    }
+    ServeLines(session, lines_, engine, log, UnitIdClash);
     server.Stop();
     engine.Stop();
     return kExitDone;

@@ -1,7 +1,6 @@
 // k5861-cli poll: the readings of the instrument, one row per completed cycle.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,35 +9,13 @@
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/language.h"
+#include "cli/line_options.h"
 #include "cli/poller.h"
 #include "cli/service_steps.h"
 #include "readings/csv.h"
 
 namespace k5861::cli {
 namespace {
-
-// The longest time a poll option takes: a year, far below where a double or the clock would
-// lose its way.
-constexpr double kMaxSeconds = 366.0 * 24 * 3600;
-
-CLI::Validator Seconds() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        double seconds = 0;
-        try {
-          std::size_t used = 0;
-          seconds = std::stod(text, &used);
-          if (used != text.size()) return Say("'%1' is not a number of seconds", {text});
-        } catch (const std::exception&) {
-          return Say("'%1' is not a number of seconds", {text});
-        }
-        if (!std::isfinite(seconds)) return Say("'%1' is no time: give seconds above 0", {text});
-        if (seconds <= 0) return Say("'%1': give seconds above 0", {text});
-        if (seconds > kMaxSeconds) return Say("'%1': at most a year (31622400 s)", {text});
-        return {};
-      },
-      "S");
-}
 
 CLI::Validator WholeAtLeastOne() {
   return CLI::Validator(
@@ -65,15 +42,16 @@ class PollCommand : public Command {
                       ->check(WholeAtLeastOne());
     auto* duration = app.add_option("--duration", duration_, "Stop after S seconds (above 0)")
                          ->type_name("S")
-                         ->check(Seconds());
+                         ->check(SecondsValidator());
     count->excludes(duration);
     app.add_option("--interval", interval_,
                    "One cycle every S seconds (above 0; a cycle longer than that is followed "
                    "at once)")
         ->type_name("S")
-        ->check(Seconds());
+        ->check(SecondsValidator());
     app.add_flag("--fast", fast_,
                  "Each exchange back to back, at line speed (default: paced as the window)");
+    AddCycleOptions(app, cycle_, true);
   }
 
   int Run(Session& session) override {
@@ -97,17 +75,22 @@ class PollCommand : public Command {
     // With --interval the rows come S seconds apart: after the k-th cycle the poll rests until
     // k intervals after the first one ended (no rest when a cycle took longer).
     std::optional<Clock::time_point> firstEnd;
-    Poller poller(link, address, kind, session.Baud(), fast_, [&](const CycleRecord& record) {
-      writer->Row(RecordRow(record, session.Options().rawText));
-      ++cycles;
-      if (!interval_) return;
-      if (!firstEnd) firstEnd = Clock::now();
-      const auto slot = *firstEnd + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(*interval_ * cycles));
-      while (!done() && Clock::now() < slot)
-        std::this_thread::sleep_until(
-            std::min(slot, Clock::now() + std::chrono::milliseconds(100)));
-    });
+    CyclePlan plan;  // the designed cycle unless the options say otherwise
+    ApplyCycleOptions(cycle_, plan);
+    Poller poller(
+        link, address, kind, session.Baud(), fast_,
+        [&](const CycleRecord& record) {
+          writer->Row(RecordRow(record, session.Options().rawText));
+          ++cycles;
+          if (!interval_) return;
+          if (!firstEnd) firstEnd = Clock::now();
+          const auto slot = *firstEnd + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(*interval_ * cycles));
+          while (!done() && Clock::now() < slot)
+            std::this_thread::sleep_until(
+                std::min(slot, Clock::now() + std::chrono::milliseconds(100)));
+        },
+        plan);
     poller.Run(done);
     ThrowIfPortLost(link);
     return kExitDone;
@@ -118,6 +101,7 @@ class PollCommand : public Command {
   std::optional<double> duration_;
   std::optional<double> interval_;
   bool fast_ = false;
+  CycleOptions cycle_;
 };
 
 const bool kRegistered = RegisterCommand(

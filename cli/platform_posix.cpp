@@ -22,7 +22,10 @@ int wakeWrite = -1;
 
 void OnSignal(int signal) {
   const int saved = errno;
-  NoteInterrupt(signal);
+  if (signal == SIGHUP)
+    NoteReloadRequest(signal);
+  else
+    NoteInterrupt(signal);
   if (wakeWrite >= 0) {
     const char byte = 1;
     (void)!::write(wakeWrite, &byte, 1);
@@ -48,9 +51,17 @@ void PrepareSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void AcceptReloadSignal() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
 bool WaitForInterrupt(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!InterruptRequested()) {
+    if (ReloadRequested()) return false;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;

@@ -15,6 +15,9 @@ void PrepareSignals() {
   std::signal(SIGTERM, NoteInterrupt);
 }
 
+// Windows has no hang-up signal to read the configuration again by.
+void AcceptReloadSignal() {}
+
 // The console's handler runs on a thread of its own and only sets the flag: looked at every 20 ms.
 bool WaitForInterrupt(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

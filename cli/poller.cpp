@@ -8,15 +8,21 @@
 namespace k5861::cli {
 
 Poller::Poller(Link& link, std::uint8_t address, std::uint8_t kind, int baud, bool fast,
-               CycleCollector::Sink sink)
+               CycleCollector::Sink sink, CyclePlan plan)
     : link_(link),
       baud_(baud),
       fast_(fast),
-      collector_(std::move(sink)),
+      collector_([this, sink = std::move(sink)](const CycleRecord& record) {
+        cycle_.Missing(SettingMissing(record), !record.userText);
+        if (sink) sink(record);
+      }),
       view_(collector_, address),
-      context_{link_, state_, kind, view_} {
+      context_{link_, state_, kind, view_},
+      cycle_(plan) {
   state_.Reset();
+  collector_.KeepBetweenCycles(!plan.designed);
   collector_.Start(address, kind);
+  cycle_.Identified();
 }
 
 void Poller::Run(const std::function<bool()>& stop) {
@@ -29,6 +35,7 @@ void Poller::Run(const std::function<bool()>& stop) {
     if (!fast_) std::this_thread::sleep_until(next);
     if (!link_.PortOpen() || stop()) return;
     RunPollStage(context_);
+    if (cycle_.AfterStep(state_, Clock::now())) collector_.Complete();
     next = Clock::now() + interval;
   }
 }

@@ -14,11 +14,15 @@ namespace k5861::cli {
 
 namespace {
 std::atomic<bool> interrupted{false};
+std::atomic<bool> reloadRequested{false};
 }  // namespace
 
 bool InterruptRequested() { return interrupted; }
 void ClearInterrupt() { interrupted = false; }
 void NoteInterrupt(int) { interrupted = true; }
+bool ReloadRequested() { return reloadRequested; }
+bool TakeReloadRequest() { return reloadRequested.exchange(false); }
+void NoteReloadRequest(int) { reloadRequested = true; }
 
 Session::Session(CommonOptions options, Streams streams, LinkHooks hooks)
     : options_(std::move(options)),

@@ -88,8 +88,17 @@ void NoteInterrupt(int signal);
 // Installs the handlers of Ctrl+C and SIGTERM, and lets a write to a closed pipe fail with EPIPE
 // in place of killing the program.
 void PrepareSignals();
-// Waits until Ctrl+C or SIGTERM (true, at once) or until `limit` has passed (false). Commands
-// that run without end wait here between their reports, so that a stop ends them without delay.
+// Set by SIGHUP once a service has asked for it (AcceptReloadSignal): read the configuration
+// file again. TakeReloadRequest clears it.
+bool ReloadRequested();
+bool TakeReloadRequest();
+void NoteReloadRequest(int signal);
+// From now on SIGHUP asks for a reload (NoteReloadRequest) in place of ending the program, as
+// systemd's ExecReload convention has it. A no-op where there is no such signal.
+void AcceptReloadSignal();
+// Waits until Ctrl+C or SIGTERM (true, at once), a reload request (false, at once) or until
+// `limit` has passed (false). Commands that run without end wait here between their reports, so
+// that a stop ends them without delay.
 bool WaitForInterrupt(std::chrono::milliseconds limit);
 // True when the stream's file descriptor (1 or 2) is a terminal.
 bool IsTerminal(int fd);

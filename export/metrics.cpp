@@ -119,6 +119,13 @@ void AddTraffic(Exposition& out, const lines::LineState& line, const std::string
   out.Add(
       {"k5861_port_lost_total", "Replies lost to a failed port (adapter pulled out, I/O error)."},
       "counter", labels, Count(t.portLost));
+  out.Add({"k5861_stray_replies_total",
+           "Replies refused as another instrument's (they did not repeat the request's address "
+           "and command)."},
+          "counter", labels, Count(t.strays));
+  out.Add({"k5861_dropped_bytes_total",
+           "Bytes dropped while the line settled after a failed read (late or broken replies)."},
+          "counter", labels, Count(t.droppedBytes));
 }
 
 void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
@@ -160,6 +167,10 @@ void AddInstrument(Exposition& out, const lines::InstrumentState& instrument,
   }
   out.Add({"k5861_poll_cycles_total", "Completed poll cycles of the instrument."}, "counter",
           "{" + labels + "}", Count(instrument.cycles));
+  out.Add({"k5861_absent_timeouts_total",
+           "Identifications not answered while the instrument was down (never answered, or given "
+           "up): not counted in k5861_timeouts_total."},
+          "counter", "{" + labels + "}", Count(instrument.absentTimeouts));
   if (instrument.lastCycleDuration)
     out.Add({"k5861_poll_cycle_duration_seconds", "Duration of the instrument's last poll cycle."},
             "gauge", "{" + labels + "}", NumberText(instrument.lastCycleDuration->count()));

@@ -2,10 +2,12 @@
 // Prometheus's conventions (base units, _total for counters, _info for identities):
 //   - per line (labels line, port): k5861_port_open, k5861_port_opens_total and the traffic
 //     counters (k5861_requests_total, k5861_good_replies_total, k5861_timeouts_total,
-//     k5861_checksum_errors_total, k5861_short_replies_total, k5861_port_lost_total);
+//     k5861_checksum_errors_total, k5861_short_replies_total, k5861_port_lost_total,
+//     k5861_stray_replies_total, k5861_dropped_bytes_total);
 //   - per configured instrument (labels line, port, address): k5861_instrument_up (a silent
 //     address included), k5861_instrument_info (kind, model, firmware, text; once identified),
-//     k5861_poll_cycles_total, k5861_poll_cycle_duration_seconds, k5861_poll_failed_items,
+//     k5861_poll_cycles_total, k5861_absent_timeouts_total, k5861_poll_cycle_duration_seconds,
+//     k5861_poll_failed_items,
 //     k5861_last_good_reply_age_seconds;
 //   - the readings, one gauge family per quantity (labels also kind, and phase or limit where
 //     they apply), each present only while its item's last exchange was good;

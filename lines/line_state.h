@@ -17,6 +17,15 @@ namespace k5861::lines {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Where a line's port stands.
+enum class PortStatus {
+  NotOpenedYet,  // the line has not tried yet
+  Open,
+  Unavailable,  // it cannot be opened (missing, no right to it, no serial line): tried again
+  Held,         // another program holds it: tried again
+  Lost,         // it was open and failed (adapter pulled out): tried again
+};
+
 // One configured instrument (one address of one line).
 struct InstrumentState {
   std::uint8_t address = 0;
@@ -35,6 +44,11 @@ struct InstrumentState {
   std::uint64_t cycles = 0;  // completed cycles
   std::optional<std::chrono::duration<double>> lastCycleDuration;
   std::vector<std::string> failedLastCycle;  // FailedNames of the last completed cycle
+  // Identifications that were not answered while the instrument was down (never answered, or
+  // given up): counted apart from the line's time-outs, so an absent meter does not make a
+  // healthy line look lossy.
+  std::uint64_t absentTimeouts = 0;
+  std::uint64_t strays = 0;  // replies to its requests refused as another instrument's
 };
 
 // One line: a port at one rate and the instruments polled on it in turn.
@@ -44,7 +58,8 @@ struct LineState {
   int baud = 2400;
   int unitOffset = 0;  // added to an address to make the line's Modbus unit ids
   bool portOpen = false;
-  std::string portError;        // why the port is closed, empty while it is open
+  PortStatus portStatus = PortStatus::NotOpenedYet;
+  std::string portError;        // why the port is closed, in the run's language; empty while open
   std::uint64_t portOpens = 0;  // good opens of the port: the first, then every reopen
   TrafficCounts traffic;
   std::vector<InstrumentState> instruments;

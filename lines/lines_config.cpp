@@ -3,10 +3,12 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "link/baud.h"
 #include "link/texts.h"
@@ -91,12 +93,16 @@ class Reader {
         line.fast = Boolean(node, key);
       } else if (name == "unit_offset") {
         line.unitOffset = static_cast<int>(Integer(node, key, 0, 255));
+      } else if (IsCycleKey(name.str())) {
+        CycleKey(node, name.str(), key, line.cycle);
       } else if (name == "listen") {
-        line.listen = String(node, key);
+        Fail(at, key,
+             SayText("a line has no listening address of its own: write listen at the top of the "
+                     "file, before the first [[line]]"));
       } else {
         Fail(at, key,
              SayText("unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, "
-                     "fast, unit_offset, listen)"));
+                     "fast, unit_offset, settings_every, text_every)"));
       }
     }
     if (!hasPort) Fail(table.source(), where + ".port", SayText("every line needs its port"));
@@ -108,6 +114,26 @@ class Reader {
       Fail(table.source(), where + ".addresses",
            SayText("the line has no addresses (a list or \"all\")"));
     return line;
+  }
+
+  // The keys of a line that shape its monitoring cycle.
+  static bool IsCycleKey(std::string_view name) {
+    return name == "settings_every" || name == "text_every";
+  }
+  // settings_every or text_every: seconds above 0, at most kMaxEverySeconds.
+  void CycleKey(const toml::node& node, std::string_view name, const std::string& key,
+                CyclePlan& cycle) const {
+    double seconds = 0;
+    if (const auto* whole = node.as_integer())
+      seconds = static_cast<double>(whole->get());
+    else if (const auto* real = node.as_floating_point())
+      seconds = real->get();
+    else
+      Fail(node.source(), key, SayText("a number of seconds is expected"));
+    if (!(seconds > 0) || seconds > kMaxEverySeconds)
+      Fail(node.source(), key, SayText("give seconds above 0, at most a year (31622400)"));
+    const auto every = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    (name == "settings_every" ? cycle.settingsEvery : cycle.textEvery) = every;
   }
 
   void Addresses(const toml::node& node, const std::string& key, LineConfig& line) const {

@@ -13,8 +13,10 @@
 //                                    # may be named: [3, { address = 40, name = "boiler" }]
 //   fast = false                     # true: each exchange back to back (default: paced)
 //   unit_offset = 0                  # optional: added to an address for the Modbus unit id
-//   listen = "0.0.0.0:1502"          # optional: the line's own listening address
+//   settings_every = 60              # seconds between reads of the setpoints and ratios
+//   text_every = 600                 # seconds between reads of the user text
 //
+// `listen` belongs to the file, not to a line: one in a line table is refused.
 // Every error names the file, the line in it and the key.
 #pragma once
 
@@ -23,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "polling/monitoring_cycle.h"
 
 namespace k5861::lines {
 
@@ -48,7 +52,9 @@ struct LineConfig {
   std::vector<InstrumentConfig> instruments;
   bool fast = false;
   int unitOffset = 0;
-  std::optional<std::string> listen;
+  // What a cycle reads: the monitoring cycle with the file's (or the defaults') intervals; the
+  // command line may make it the designed one.
+  CyclePlan cycle = CyclePlan::Monitoring(std::chrono::seconds(60), std::chrono::minutes(10));
 
   // The name shown for the line: `name`, or the port when it has none.
   const std::string& DisplayName() const { return name.empty() ? port : name; }
@@ -76,6 +82,9 @@ std::string InstrumentNameError(const std::string& name);
 // nullopt, with "PATH:LINE: key: reason" in `error`, when it is no valid configuration.
 std::optional<LinesConfig> ParseLinesConfig(const std::string& text, const std::string& path,
                                             std::string* error);
+
+// The longest interval the file's settings_every and text_every take, in seconds (a year).
+inline constexpr double kMaxEverySeconds = 366.0 * 24 * 3600;
 
 // Reads and parses the file at `path`; a file that cannot be read is an error too.
 std::optional<LinesConfig> LoadLinesConfig(const std::string& path, std::string* error);

@@ -14,6 +14,8 @@ Link::Link(LinkHooks hooks) : hooks_(std::move(hooks)) {}
 
 Link::~Link() = default;
 
+int SettleQuietMs(int baud) { return PortTimeoutConstantMs(baud) + kTurnaroundAllowanceMs; }
+
 int Link::Baud() const {
   const int baud = hooks_.baudRate ? hooks_.baudRate() : 0;
   // The baud box always shows one of the nine rates; a missing hook must not divide by zero.
@@ -61,6 +63,8 @@ bool Link::SendRequest(std::uint8_t address, std::uint8_t command) {
   CompleteRequest(RequestFrame, address, command);
   if (!PortHandle) return false;
   PortHandle->DiscardInput();
+  if (checks_.settle && unsettled_) Settle();
+  unsettled_ = false;
   if (PortHandle->Write(RequestFrame.data(), static_cast<int>(RequestFrame.size())) >= 0) {
     Observe({TrafficEvent::Kind::Request, ReplyFailure::None, RequestFrame.data(),
              static_cast<int>(RequestFrame.size())});
@@ -77,8 +81,21 @@ int Link::ReadInto(std::uint8_t* buffer) {
   return got;
 }
 
+void Link::Settle() {
+  const int quietMs = SettleQuietMs(Baud());
+  int dropped = 0;
+  while (dropped < kMaxSettleBytes && PortHandle->WaitForInput(quietMs)) {
+    ReplyBytes bytes{};
+    const int got = PortHandle->Read(bytes.data(), static_cast<int>(bytes.size()));
+    if (got <= 0) return;  // a failed port shows on the exchange that follows
+    dropped += got;
+    Observe({TrafficEvent::Kind::Dropped, ReplyFailure::None, bytes.data(), got});
+  }
+}
+
 bool Link::Fail(ReplyFailure reason, const std::uint8_t* bytes, int count) {
   replyFailure_ = reason;
+  unsettled_ = true;
   Observe({TrafficEvent::Kind::FailedReply, reason, bytes, bytes == nullptr ? 0 : count});
   return false;
 }
@@ -106,6 +123,11 @@ bool Link::FinishReply(int first) {
   }
   if (!ReplyChecksumOk(ReplyFrame))
     return Fail(ReplyFailure::BadChecksum, ReplyFrame.data(), static_cast<int>(kReplySize));
+  const bool repeats = RepeatsRequest(RequestFrame, ReplyFrame);
+  const bool other = ReplyFrame[kRepCommand] == RequestFrame[kReqCommand] &&
+                     ReplyFrame[kRepAddress] != RequestFrame[kReqAddress];
+  if ((checks_.requireEcho && !repeats) || (checks_.refuseOthers && other))
+    return Fail(ReplyFailure::Stray, ReplyFrame.data(), static_cast<int>(kReplySize));
   replyFailure_ = ReplyFailure::None;
   Observe({TrafficEvent::Kind::Reply, ReplyFailure::None, ReplyFrame.data(),
            static_cast<int>(kReplySize)});

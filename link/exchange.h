@@ -32,16 +32,53 @@ enum class ReplyFailure {
   Short,        // the two reads did not bring exactly 10 bytes between them
   BadChecksum,  // 10 bytes whose checksum does not hold
   PortLost,     // the port failed (hang-up, I/O error) or was closed
+  Stray,        // 10 good bytes that do not repeat the request's address and command, from an
+                // instrument known to repeat them (ReplyChecks::requireEcho): another's reply
 };
+
+// The checks a long-running poll of the services puts on the line. Both are off by default: the
+// window and the one-shot commands take a reply with a good checksum whatever its bytes 1 and 2
+// hold, as the instruments were designed to be read.
+struct ReplyChecks {
+  // After a failed read, the next request waits until the line has been quiet for
+  // SettleQuietMs(baud); what arrives meanwhile (a late reply, the rest of a broken one) is
+  // dropped and reported as a Dropped event.
+  bool settle = false;
+  // A reply must repeat the request's address and command in its bytes 1 and 2; one that does
+  // not fails as ReplyFailure::Stray. Set only for an instrument whose identification replies
+  // have shown that it repeats them.
+  bool requireEcho = false;
+  // A reply that repeats the request's command but names another address is another
+  // instrument's (a late reply to an earlier request), whatever this one is known to do: it
+  // fails as ReplyFailure::Stray.
+  bool refuseOthers = false;
+};
+
+// Allowance for the instrument's turnaround and a USB adapter's latency timer (16 ms on common
+// FTDI chips) in the settle time.
+inline constexpr int kTurnaroundAllowanceMs = 30;
+// How long the line must stay quiet before a request that follows a failed read: the line time
+// of a reply (100 bits) and the turnaround allowance.
+int SettleQuietMs(int baud);
+// True when `reply` repeats the address and command of `request` in its bytes 1 and 2.
+inline bool RepeatsRequest(const RequestBytes& request, const ReplyBytes& reply) {
+  return reply[kRepAddress] == request[kReqAddress] && reply[kRepCommand] == request[kReqCommand];
+}
+
+// Bytes taken off a line that will not fall quiet before the request goes out anyway: a line
+// that chatters without end must not stop the poll.
+inline constexpr int kMaxSettleBytes = 64;
 
 // One request written or one reply read, as an observer of the line sees it.
 struct TrafficEvent {
-  enum class Kind { Request, Reply, FailedReply };
+  // Dropped: bytes taken off the line while it settled after a failed read (ReplyChecks).
+  enum class Kind { Request, Reply, FailedReply, Dropped };
   Kind kind = Kind::Request;
   ReplyFailure failure = ReplyFailure::None;  // why a failed reply failed
   // The request's 8 bytes; the reply's 10; for a failed reply every byte that came, in order
-  // (the 10 of a bad checksum, the 0 to 20 of a short reply, none for a time-out or a lost
-  // port). Valid only during the call that reports the event.
+  // (the 10 of a bad checksum or a stray, the 0 to 20 of a short reply, none for a time-out or a
+  // lost port); the bytes dropped while settling. Valid only during the call that reports the
+  // event.
   const std::uint8_t* bytes = nullptr;
   int count = 0;
 };
@@ -100,7 +137,8 @@ class Link {
   void ClosePort();
   // Completes RequestFrame for `address` and `command`, drops whatever the receive side holds
   // (so that stray bytes cannot shift the replies that follow), and writes the 8 bytes in one
-  // call. True when the write call succeeded.
+  // call. True when the write call succeeded. With ReplyChecks::settle and a failed read before
+  // it, it first waits for the line to fall quiet (SettleQuietMs).
   bool SendRequest(std::uint8_t address, std::uint8_t command);
   // Reads one reply, no wait before it: one read of up to 10 bytes and, when it did not bring
   // 10, one more at once; the two must bring exactly 10 bytes between them and the checksum
@@ -121,6 +159,11 @@ class Link {
   // The fixed pause after a request that changes the instrument (kWritePause), through the
   // link's wait like every other fixed wait.
   void WritePause();
+
+  // The checks of a long-running poll (ReplyChecks); none by default. May change between
+  // exchanges (requireEcho is the instrument's, set before each of its exchanges).
+  void SetReplyChecks(const ReplyChecks& checks) { checks_ = checks; }
+  const ReplyChecks& Checks() const { return checks_; }
 
   // Why the last ReadReply or Transact returned false (None after a good one).
   ReplyFailure LastReplyFailure() const { return replyFailure_; }
@@ -149,8 +192,12 @@ class Link {
   // Tells the traffic observer, if there is one.
   void Observe(const TrafficEvent& event);
   void AdvanceActivity();
+  // With ReplyChecks::settle, after a failed read: waits for a quiet line, dropping what comes.
+  void Settle();
 
   LinkHooks hooks_;
+  ReplyChecks checks_;
+  bool unsettled_ = false;  // a read failed since the last request
   std::unique_ptr<SerialPort> PortHandle;
   bool portOpen_ = false;
   int activity_ = 0;

@@ -35,7 +35,10 @@ inline constexpr std::size_t kReqD2 = 5;
 inline constexpr std::size_t kReqChecksum = 6;
 inline constexpr std::size_t kReqEnd = 7;
 
-// Reply byte positions.
+// Reply byte positions. Most instruments repeat the request's address and command in bytes 1
+// and 2; the designed reads take a reply whatever they hold.
+inline constexpr std::size_t kRepAddress = 1;
+inline constexpr std::size_t kRepCommand = 2;
 inline constexpr std::size_t kRepStatusLow = 3;
 inline constexpr std::size_t kRepStatusHigh = 4;
 inline constexpr std::size_t kRepMantissaLow = 5;   // also the user-text character of 0x9E

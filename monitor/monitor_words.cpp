@@ -31,6 +31,8 @@ constexpr std::array<const char*, kTrafficWordCount> kWords{
     QT_TRANSLATE_NOOP("k5861::MonitorWords", "нет ответа (тайм-аут)"),
     QT_TRANSLATE_NOOP("k5861::MonitorWords", "короткий ответ (%1 байт)"),
     QT_TRANSLATE_NOOP("k5861::MonitorWords", "порт потерян"),
+    QT_TRANSLATE_NOOP("k5861::MonitorWords", "чужой ответ: от адреса %1, не принят"),
+    QT_TRANSLATE_NOOP("k5861::MonitorWords", "сброшено, пока линия затихала (%1 байт)"),
     QT_TRANSLATE_NOOP("k5861::MonitorWords", "без запроса"),
 };
 

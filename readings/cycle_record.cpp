@@ -26,6 +26,13 @@ std::vector<std::string> ReadingNames(std::uint8_t letter) {
   return names;
 }
 
+bool SettingMissing(const CycleRecord& record) {
+  const std::size_t measurements = MeasurementItems(record.kind).size();
+  for (std::size_t i = measurements; i < record.readings.size(); ++i)
+    if (!record.readings[i].value) return true;
+  return false;
+}
+
 std::vector<std::string> FailedNames(const CycleRecord& record) {
   std::vector<std::string> names;
   for (const Reading& reading : record.readings)
@@ -45,6 +52,8 @@ void CycleCollector::Start(std::uint8_t address, std::uint8_t letter) {
   pending_.kind = letter;
   pending_.readings = KindReadings(letter);
   seen_.assign(pending_.readings.size(), false);
+  measurements_ = MeasurementItems(letter).size();
+  textSeen_ = false;
 }
 
 void CycleCollector::ItemRead(const PollItem& item, std::optional<double> value) {
@@ -55,10 +64,13 @@ void CycleCollector::ItemRead(const PollItem& item, std::optional<double> value)
   const auto index = static_cast<std::size_t>(it - readings.begin());
   if (index == 0) {
     // The first measurement: a new cycle begins.
-    for (Reading& reading : readings) reading.value.reset();
-    seen_.assign(readings.size(), false);
+    const std::size_t cleared = keep_ ? measurements_ : readings.size();
+    for (std::size_t i = 0; i < cleared && i < readings.size(); ++i) {
+      readings[i].value.reset();
+      seen_[i] = false;
+    }
     pending_.status.reset();
-    pending_.userText.reset();
+    if (!keep_) pending_.userText.reset();
   }
   it->value = value;
   seen_[index] = true;
@@ -69,12 +81,23 @@ void CycleCollector::StatusRead(std::uint16_t status) { pending_.status = status
 void CycleCollector::UserTextRead(const std::string& text, int failedCharacters) {
   const bool whole =
       !seen_.empty() && std::all_of(seen_.begin(), seen_.end(), [](bool s) { return s; });
-  seen_.assign(seen_.size(), false);
+  if (!keep_) seen_.assign(seen_.size(), false);
   if (!whole) return;
   if (failedCharacters == 0)
     pending_.userText = text;
   else
     pending_.userText.reset();
+  textSeen_ = true;
+  Emit();
+}
+
+void CycleCollector::Complete() {
+  const bool whole =
+      !seen_.empty() && std::all_of(seen_.begin(), seen_.end(), [](bool s) { return s; });
+  if (whole && textSeen_) Emit();
+}
+
+void CycleCollector::Emit() {
   pending_.time = clock_();
   last_ = pending_;
   if (sink_) sink_(*last_);

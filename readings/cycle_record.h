@@ -39,6 +39,9 @@ struct CycleRecord {
   std::optional<std::uint16_t> status;  // see the top of this file
 };
 
+// True when a setpoint or a ratio of `record` has no value (its read failed).
+bool SettingMissing(const CycleRecord& record);
+
 // The column name of a poll item: its caption without the " = " ("Kт = " → "Kт").
 std::string ColumnName(const PollItem& item);
 
@@ -74,6 +77,14 @@ class CycleCollector {
   void UserTextRead(const std::string& text, int failedCharacters);
   void StatusRead(std::uint16_t status);
 
+  // For the monitoring cycle (polling/monitoring_cycle.h): from now on a new cycle clears only
+  // the measurements, so that the settings and the user text of a cycle that did not read them
+  // are those of their last read. Start keeps the choice.
+  void KeepBetweenCycles(bool keep) { keep_ = keep; }
+  // Completes a cycle that ended without its user text stage (the monitoring cycle passed over
+  // it): a record when every item has been read since the start, the text that of its last read.
+  void Complete();
+
   // The last record handed to the sink; none before the first.
   const std::optional<CycleRecord>& Last() const { return last_; }
 
@@ -81,7 +92,12 @@ class CycleCollector {
   Sink sink_;
   Clock clock_;
   CycleRecord pending_;
-  std::vector<bool> seen_;  // by reading: read since the cycle began
+  std::vector<bool> seen_;        // by reading: read since the cycle began
+  std::size_t measurements_ = 0;  // the first readings, cleared by every cycle when keep_
+  bool keep_ = false;
+  bool textSeen_ = false;  // the user text was read since the start
+  // Hands the pending record to the sink.
+  void Emit();
   std::optional<CycleRecord> last_;
 };
 

@@ -125,12 +125,14 @@ Fault ParseFaultKind(std::string_view text) {
       {"silent", Fault::Silent},           {"badchecksum", Fault::BadChecksum},
       {"split", Fault::SplitReply},        {"short", Fault::ShortReply},
       {"garbage", Fault::TrailingGarbage}, {"vanish", Fault::Vanish},
-      {"ignore", Fault::IgnoreRequest},
+      {"ignore", Fault::IgnoreRequest},    {"late", Fault::Late},
+      {"otherkind", Fault::OtherKind},
   };
   for (const auto& n : kNames)
     if (n.name == text) return n.fault;
-  throw ParseError{"fault kind '" + std::string(text) +
-                   "' is not one of silent badchecksum split short garbage vanish ignore"};
+  throw ParseError{
+      "fault kind '" + std::string(text) +
+      "' is not one of silent badchecksum split short garbage vanish ignore late otherkind"};
 }
 
 Instrument ParseInstrument(const std::vector<std::string_view>& words) {
@@ -185,8 +187,8 @@ Instrument ParseInstrument(const std::vector<std::string_view>& words) {
 FaultRule ParseFault(const std::vector<std::string_view>& words) {
   FaultRule rule;
   bool haveKind = false;
-  for (const auto& [key, value] : KeyValues(
-           words, {"kind", "address", "command", "skip", "count", "split", "pause", "extra"})) {
+  for (const auto& [key, value] : KeyValues(words, {"kind", "address", "command", "skip", "count",
+                                                    "split", "pause", "extra", "as"})) {
     if (key == "kind") {
       rule.fault = ParseFaultKind(value);
       haveKind = true;
@@ -202,6 +204,10 @@ FaultRule ParseFault(const std::vector<std::string_view>& words) {
       rule.splitAt = static_cast<int>(ParseInt(value, 0, 10, "split"));
     } else if (key == "pause") {
       rule.pauseMs = static_cast<int>(ParseInt(value, 0, 600'000, "pause"));
+    } else if (key == "as") {
+      if (value.size() != 1)
+        throw ParseError{"as takes one letter, got '" + std::string(value) + "'"};
+      rule.asKind = value[0];
     } else if (key == "extra") {
       rule.extraBytes = static_cast<int>(ParseInt(value, 0, 4096, "extra"));
     }

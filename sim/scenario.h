@@ -13,7 +13,9 @@
 //   adc 1 -200 32767 ...     (channel, samples)
 //   fault kind=silent address=0 command=0x49 skip=0 count=1 split=6 pause=0 extra=1
 //                            (kind: silent, badchecksum, split, short, garbage, vanish,
-//                             ignore: the request is not taken at all;
+//                             ignore: the request is not taken at all; late: the whole reply
+//                             pause ms after the turnaround; otherkind: an identification reply
+//                             names the kind given by as=U;
 //                             address and command -1 match any, count -1 is unlimited)
 //   turnaround 1             (ms)
 // Whole numbers may be written in decimal or with 0x in hexadecimal.

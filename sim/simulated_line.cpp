@@ -282,6 +282,18 @@ ReplyPlan ShapeReply(const ReplyBytes& reply, const std::optional<FaultRule>& fa
         if (!tail.empty()) plan.pieces.push_back({std::move(tail), resume});
         return plan;
       }
+      case Fault::OtherKind:
+        if (bytes[kRepCommand] == kCmdReadInfo) {
+          bytes[kRepMantissaHigh] = static_cast<std::uint8_t>(fault->asKind);
+          ReplyBytes changed{};
+          std::copy_n(bytes.begin(), kReplySize, changed.begin());
+          bytes[kRepChecksum] = ReplyChecksum(changed);
+        }
+        break;
+      case Fault::Late:
+        plan.pieces.push_back(
+            {std::move(bytes), start + std::chrono::milliseconds(fault->pauseMs)});
+        return plan;
       case Fault::Vanish:
         bytes.resize(splitAt(*fault));
         // The hang-up discards what the program has not read yet, so the line dies only when

@@ -42,6 +42,8 @@ enum class Fault {
   TrailingGarbage,  // the reply followed by extraBytes bytes of 0xFF
   Vanish,           // the port disappears (as a USB adapter pulled out) after splitAt bytes
   IgnoreRequest,    // the instruments do not take the request at all (a write that is lost)
+  Late,             // the whole reply, pauseMs later than the turnaround (past the read time-out)
+  OtherKind,        // an identification reply names the kind `asKind` (its checksum good)
 };
 
 // Applies `fault` to the matching replies: requests to `address` (-1 any) with `command`
@@ -54,8 +56,9 @@ struct FaultRule {
   int skip = 0;
   int count = 1;
   int splitAt = 6;
-  int pauseMs = 0;     // SplitReply: 0 means "longer than the port's inter-byte time-out"
+  int pauseMs = 0;     // SplitReply: 0 means "longer than the port's inter-byte time-out"; Late
   int extraBytes = 1;  // TrailingGarbage
+  char asKind = 'U';   // OtherKind
 };
 
 struct TrafficEntry {

@@ -1,5 +1,7 @@
 #include "traffic/counters.h"
 
+#include <algorithm>
+
 #include "link/frame.h"
 
 namespace k5861 {
@@ -13,6 +15,9 @@ void Add(TrafficCounts& counts, const TrafficEvent& event) {
       return;
     case Kind::Reply:
       ++counts.goodReplies;
+      return;
+    case Kind::Dropped:
+      counts.droppedBytes += static_cast<std::uint64_t>(std::max(event.count, 0));
       return;
     case Kind::FailedReply:
       break;
@@ -30,6 +35,9 @@ void Add(TrafficCounts& counts, const TrafficEvent& event) {
     case ReplyFailure::PortLost:
       ++counts.portLost;
       break;
+    case ReplyFailure::Stray:
+      ++counts.strays;
+      break;
     case ReplyFailure::None:
       break;  // not a failure: nothing to count
   }
@@ -40,6 +48,7 @@ void Add(TrafficCounts& counts, const TrafficEvent& event) {
 void TrafficCounters::Count(const TrafficEvent& event) {
   if (event.kind == TrafficEvent::Kind::FailedReply && event.failure == ReplyFailure::None) return;
   Add(total_, event);
+  if (event.kind == TrafficEvent::Kind::Dropped) return;  // answers no request
   std::optional<std::uint8_t> command;
   if (event.kind == TrafficEvent::Kind::Request) {
     if (event.bytes != nullptr && event.count > static_cast<int>(kReqCommand))

@@ -22,10 +22,14 @@ struct TrafficCounts {
   std::uint64_t badChecksums = 0;
   std::uint64_t shortReplies = 0;
   std::uint64_t portLost = 0;
+  // Replies refused as another instrument's (ReplyFailure::Stray).
+  std::uint64_t strays = 0;
+  // Bytes dropped while the line settled after a failed read (not replies: counted apart).
+  std::uint64_t droppedBytes = 0;
 
   // Replies that were read, good or not.
   std::uint64_t RepliesRead() const {
-    return goodReplies + timeOuts + badChecksums + shortReplies + portLost;
+    return goodReplies + timeOuts + badChecksums + shortReplies + portLost + strays;
   }
   std::uint64_t Failed() const { return RepliesRead() - goodReplies; }
   // Failed replies in percent of the replies read; 0 when none was read.

@@ -18,8 +18,8 @@ TrafficRecord TrafficRecorder::Record(const TrafficEvent& event, std::chrono::na
     RequestBytes request{};
     std::copy_n(record.bytes.begin(), std::min<std::size_t>(count, kRequestSize), request.begin());
     pending_ = request;
-  } else {
-    record.request = pending_;  // one reply answers one request
+  } else if (event.kind != TrafficEvent::Kind::Dropped) {  // dropped bytes answer no request
+    record.request = pending_;                             // one reply answers one request
     pending_.reset();
   }
   return record;

@@ -16,28 +16,30 @@ namespace {
 
 // The English of each word, in the order of TrafficWord.
 constexpr std::array<std::string_view, kTrafficWordCount> kEnglish{
-    "%1",                // Command
-    "addr %1",           // Address
-    "phase %1",          // Phase
-    "total",             // PhaseTotal
-    "value %1",          // Value
-    "status %1",         // Status
-    "cut %1",            // Cut
-    "new address %1",    // NewAddress
-    "rate %1",           // Rate
-    "rate index %1",     // RateIndex
-    "position %1",       // Position
-    "character %1",      // Character
-    "kind %1",           // Kind
-    "version %1",        // Version
-    "channel %1",        // Channel
-    "sample %1",         // Sample
-    "checksum good",     // ChecksumGood
-    "checksum bad",      // ChecksumBad
-    "time-out",          // TimedOut
-    "short (%1 bytes)",  // ShortReply
-    "port lost",         // PortLost
-    "no request",        // NoRequest
+    "%1",                                         // Command
+    "addr %1",                                    // Address
+    "phase %1",                                   // Phase
+    "total",                                      // PhaseTotal
+    "value %1",                                   // Value
+    "status %1",                                  // Status
+    "cut %1",                                     // Cut
+    "new address %1",                             // NewAddress
+    "rate %1",                                    // Rate
+    "rate index %1",                              // RateIndex
+    "position %1",                                // Position
+    "character %1",                               // Character
+    "kind %1",                                    // Kind
+    "version %1",                                 // Version
+    "channel %1",                                 // Channel
+    "sample %1",                                  // Sample
+    "checksum good",                              // ChecksumGood
+    "checksum bad",                               // ChecksumBad
+    "time-out",                                   // TimedOut
+    "short (%1 bytes)",                           // ShortReply
+    "port lost",                                  // PortLost
+    "stray: from address %1, refused",            // Stray
+    "dropped while the line settled (%1 bytes)",  // Dropped
+    "no request",                                 // NoRequest
 };
 
 std::string Hex(unsigned value, int digits) {
@@ -163,6 +165,10 @@ TrafficText DescribeTraffic(const TrafficRecord& record) {
   text.head += "  ";
 
   std::vector<TrafficPart>& parts = text.parts;
+  if (record.kind == TrafficEvent::Kind::Dropped) {
+    parts.push_back({TrafficWord::Dropped, std::to_string(record.count)});
+    return text;
+  }
   if (record.kind == TrafficEvent::Kind::Request) {
     RequestBytes request{};
     std::copy_n(record.bytes.begin(), std::min<std::size_t>(record.count, kRequestSize),
@@ -198,6 +204,10 @@ TrafficText DescribeTraffic(const TrafficRecord& record) {
       break;
     case ReplyFailure::PortLost:
       parts.push_back({TrafficWord::PortLost, {}});
+      break;
+    case ReplyFailure::Stray:
+      AddReplyDetails(parts, reply, command);
+      parts.push_back({TrafficWord::Stray, std::to_string(reply[kRepAddress])});
       break;
   }
   return text;

@@ -44,9 +44,11 @@ enum class TrafficWord : std::uint8_t {
   TimedOut,
   ShortReply,
   PortLost,
+  Stray,    // a reply refused as another's: the argument is the address it names
+  Dropped,  // bytes dropped while the line settled: the argument is their count
   NoRequest,
 };
-inline constexpr std::size_t kTrafficWordCount = 22;
+inline constexpr std::size_t kTrafficWordCount = 24;
 static_assert(static_cast<std::size_t>(TrafficWord::NoRequest) + 1 == kTrafficWordCount,
               "a word without a count");
 

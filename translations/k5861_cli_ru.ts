@@ -144,28 +144,72 @@
         <translation>не удаётся открыть %1 для подключений</translation>
     </message>
     <message>
-        <source>line %1: port %2 open at %3 baud</source>
-        <translation>линия %1: порт %2 открыт на %3 бод</translation>
+        <source>line %1: port %2 cannot be opened (%3); trying again</source>
+        <translation>линия %1: порт %2 не открывается (%3); пробую снова</translation>
     </message>
     <message>
-        <source>line %1: port %2 closed (%3); trying again</source>
-        <translation>линия %1: порт %2 закрыт (%3); пробую снова</translation>
+        <source>line %1: port %2 is in use by %3; trying again</source>
+        <translation>линия %1: порт %2 занят программой %3; пробую снова</translation>
+    </message>
+    <message>
+        <source>line %1: port %2 lost (%3); trying again</source>
+        <translation>линия %1: порт %2 потерян (%3); пробую снова</translation>
+    </message>
+    <message>
+        <source>line %1, address %2: does not answer; asked again after 1, 2, 4 ... 64 rounds</source>
+        <translation>линия %1, адрес %2: не отвечает; спрошу снова через 1, 2, 4 ... 64 круга</translation>
+    </message>
+    <message>
+        <source>line %1, address %2: has never answered; asked again after 1, 2, 4 ... 64 rounds</source>
+        <translation>линия %1, адрес %2: ни разу не ответил; спрошу снова через 1, 2, 4 ... 64 круга</translation>
+    </message>
+    <message>
+        <source>line %1, address %2: answers with bad checksums only</source>
+        <translation>линия %1, адрес %2: отвечает только с неверной контрольной суммой</translation>
+    </message>
+    <message>
+        <source>line %1, address %2: now answers as %3 %4, version %5 (was %6 %7, version %8)</source>
+        <translation>линия %1, адрес %2: теперь отвечает как %3 %4, версия %5 (был %6 %7, версия %8)</translation>
+    </message>
+    <message>
+        <source>line %1, address %2: %3 replies of another instrument refused (the last from address %4)</source>
+        <translation>линия %1, адрес %2: отвергнуто ответов другого прибора: %3 (последний от адреса %4)</translation>
+    </message>
+    <message>
+        <source>%1 read again: its lines are polled now</source>
+        <translation>%1 прочитан заново: опрашиваются его линии</translation>
+    </message>
+    <message>
+        <source>%1 read again is not valid, the lines stay as they were: %2</source>
+        <translation>%1 прочитан заново, но неверен, линии остаются прежними: %2</translation>
+    </message>
+    <message>
+        <source>warning: </source>
+        <translation>предупреждение: </translation>
+    </message>
+    <message>
+        <source>a line has no listening address of its own: write listen at the top of the file, before the first [[line]]</source>
+        <translation>у линии нет своего адреса для подключений: запишите listen в начале файла, до первой [[line]]</translation>
+    </message>
+    <message>
+        <source>a number of seconds is expected</source>
+        <translation>ожидается число секунд</translation>
+    </message>
+    <message>
+        <source>give seconds above 0, at most a year (31622400)</source>
+        <translation>укажите секунды больше 0, не больше года (31622400)</translation>
+    </message>
+    <message>
+        <source>line %1: port %2 open at %3 baud</source>
+        <translation>линия %1: порт %2 открыт на %3 бод</translation>
     </message>
     <message>
         <source>cannot be opened</source>
         <translation>не открывается</translation>
     </message>
     <message>
-        <source>line %1, address %2: answers</source>
-        <translation>линия %1, адрес %2: отвечает</translation>
-    </message>
-    <message>
         <source>line %1, address %2: answers (%3 %4, version %5)</source>
         <translation>линия %1, адрес %2: отвечает (%3 %4, версия %5)</translation>
-    </message>
-    <message>
-        <source>line %1, address %2: does not answer</source>
-        <translation>линия %1, адрес %2: не отвечает</translation>
     </message>
     <message>
         <source>--max-connections: 1..%1</source>
@@ -268,8 +312,8 @@
         <translation>%1 — не одна из девяти скоростей (110 ... 19200)</translation>
     </message>
     <message>
-        <source>unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, listen)</source>
-        <translation>неизвестный ключ (у линии бывают name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, listen)</translation>
+        <source>unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, settings_every, text_every)</source>
+        <translation>неизвестный ключ (у линии бывают name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, settings_every, text_every)</translation>
     </message>
     <message>
         <source>every line needs its port</source>

@@ -287,6 +287,14 @@
         <translation>port lost</translation>
     </message>
     <message>
+        <source>чужой ответ: от адреса %1, не принят</source>
+        <translation>stray: from address %1, refused</translation>
+    </message>
+    <message>
+        <source>сброшено, пока линия затихала (%1 байт)</source>
+        <translation>dropped while the line settled (%1 bytes)</translation>
+    </message>
+    <message>
         <source>без запроса</source>
         <translation>no request</translation>
     </message>

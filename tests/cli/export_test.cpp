@@ -158,19 +158,25 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
   EXPECT_EQ(metrics.samples["k5861_port_open{" + a + "}"], 1);
   EXPECT_EQ(metrics.samples["k5861_port_open{" + b + "}"], 0);
   EXPECT_EQ(metrics.samples["k5861_instrument_up{" + b + ",address=\"1\"}"], 0);
-  EXPECT_EQ(metrics.samples[info], 1);
+  EXPECT_EQ(metrics.samples[info], 1) << [&] {
+    std::string all;
+    for (const auto& [k, v] : metrics.samples)
+      if (k.find("info") != std::string::npos || k.find("cycles") != std::string::npos)
+        all += k + " " + std::to_string(v) + "\n";
+    return all;
+  }();
   EXPECT_EQ(metrics.samples["k5861_build_info{version=\"" K5861_VERSION "\"}"], 1);
   EXPECT_GT(metrics.samples["process_resident_memory_bytes"], 0);
   EXPECT_GT(metrics.samples["process_start_time_seconds"], 1.7e9);
   EXPECT_EQ(metrics.types["process_cpu_seconds_total"], "counter");
   // The log tells what the lines do.
-  EXPECT_NE(exporter.Said().find("line b: port /nonexistent/k5861-port closed ("),
+  EXPECT_NE(exporter.Said().find("line b: port /nonexistent/k5861-port cannot be opened ("),
             std::string::npos)
       << exporter.Said();
 }
 
 // What the exporter tells its log (the serving line, a port that cannot be opened, an instrument
-// that answers and one that does not) in the locale's language: Russian under a Russian locale,
+// that answers and one that never did) in the locale's language: Russian under a Russian locale,
 // English as before under an English one. One exporter per locale, each on a line of its own,
 // both running at once.
 TEST(ExportTest, TheLogFollowsTheLocale) {
@@ -184,12 +190,16 @@ TEST(ExportTest, TheLogFollowsTheLocale) {
        R"(k5861-cli: serving http://127\.0\.0\.1:(\d+)/metrics\n)",
        {"k5861-cli: line a: port %port% open at 19200 baud\n",
         "k5861-cli: line a, address 2: answers (U MV5861/TV5861, version 1)\n",
-        "k5861-cli: line b: port /nonexistent/k5861-port closed ("}},
+        "k5861-cli: line a, address 99: has never answered; asked again after 1, 2, 4 ... 64 "
+        "rounds\n",
+        "k5861-cli: line b: port /nonexistent/k5861-port cannot be opened ("}},
       {"ru_RU.UTF-8",
        R"(k5861-cli: раздаю http://127\.0\.0\.1:(\d+)/metrics\n)",
        {"k5861-cli: линия a: порт %port% открыт на 19200 бод\n",
         "k5861-cli: линия a, адрес 2: отвечает (U MV5861/TV5861, версия 1)\n",
-        "k5861-cli: линия b: порт /nonexistent/k5861-port закрыт (", "); пробую снова\n"}},
+        "k5861-cli: линия a, адрес 99: ни разу не ответил; спрошу снова через 1, 2, 4 ... 64 "
+        "круга\n",
+        "k5861-cli: линия b: порт /nonexistent/k5861-port не открывается (", "); пробую снова\n"}},
   };
   struct Run {
     sim::LineSimulator line;

@@ -153,7 +153,7 @@ TEST_F(CliTest, ACalibrationToNoneOrANegativeValueIsRefusedUnlessForced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     for (const bool force : {false, true}) {
-      instant = sim::LineEngine();
+      instant = sim::SimulatedLine();
       instant.AddInstrument(At19200('P', 0));
       std::vector<std::string> args = Fast(c.args);
       args.push_back("--yes");
@@ -303,7 +303,7 @@ TEST_F(CliTest, AReplyThatCameBadIsNamedNotCalledSilence) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     for (const std::string sub : {"identify", "text"}) {
-      instant = sim::LineEngine();
+      instant = sim::SimulatedLine();
       instant.AddInstrument(At19200('U', 0));
       sim::FaultRule rule;
       rule.fault = c.fault;

@@ -163,5 +163,43 @@ TEST_F(CliTest, PollOfASilentAddressSendsOnlyTheIdentification) {
   EXPECT_EQ(InstantWire(), std::vector<std::string>{"03 9E 00 00 00"});
 }
 
+// poll keeps the designed cycle unless asked: with --settings-every and --text-every it reads
+// the voltmeter's ratio, setpoints and text once, then only its voltage; every row stays whole.
+TEST_F(CliTest, PollTakesTheMonitoringCycleWhenAsked) {
+  instant.AddInstrument(WithKnownValues('U'));
+  struct Case {
+    std::vector<std::string> options;
+    std::size_t requests;  // the identification and 4 cycles
+  };
+  const Case cases[] = {
+      {{}, 1 + 4 * 36},
+      {{"--designed-cycle"}, 1 + 4 * 36},
+      {{"--settings-every", "3600", "--text-every", "3600"}, 1 + 36 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[0]);
+    instant.ClearTraffic();
+    std::vector<std::string> args{"poll",    "--baud", "2400",   "--address", "2",
+                                  "--count", "4",      "--fast", "--format",  "jsonl"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult result = RunInstant(args);
+    ASSERT_EQ(result.code, 0) << result.err;
+    const auto rows = Lines(result.out);
+    ASSERT_EQ(rows.size(), 4u) << result.out;
+    // The settings and the text of their last read: the same in every row.
+    for (const std::string& row : rows) {
+      EXPECT_NE(row.find("\"Kn\":40,\"Umin\":0.5,\"Umax\":1000,\"text\":\"Щит 3"),
+                std::string::npos)
+          << row;
+      EXPECT_NE(row.find("\"failed\":[]"), std::string::npos) << row;
+    }
+    EXPECT_EQ(InstantWire().size(), c.requests);
+  }
+  // Either interval and the designed cycle cannot go together.
+  const CliResult both = RunInstant({"poll", "--baud", "2400", "--address", "2", "--count", "1",
+                                     "--designed-cycle", "--text-every", "60"});
+  EXPECT_EQ(both.code, 2) << both.err;
+}
+
 }  // namespace
 }  // namespace k5861::cli::test

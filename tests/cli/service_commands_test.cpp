@@ -136,7 +136,7 @@ TEST_F(ServiceCommandsTest, AMoveThatWasLostIsFoundWhereTheInstrumentStayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    instant = sim::LineEngine();
+    instant = sim::SimulatedLine();
     instant.AddInstrument(At19200('P', 1));
     for (const int command : c.lost) {
       sim::FaultRule rule;
@@ -156,7 +156,7 @@ TEST_F(ServiceCommandsTest, AMoveThatWasLostIsFoundWhereTheInstrumentStayed) {
   }
 
   // Gone from all four places: nothing to read back, exit 1.
-  instant = sim::LineEngine();
+  instant = sim::SimulatedLine();
   instant.AddInstrument(At19200('P', 1));
   sim::FaultRule silent;
   silent.fault = sim::Fault::Silent;
@@ -261,7 +261,7 @@ TEST_F(ServiceCommandsTest, CutRecordNeedsNoInstrumentAtTheAddress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address.empty() ? "no --address" : c.address[1]);
-    instant = sim::LineEngine();
+    instant = sim::SimulatedLine();
     instant.AddInstrument(At19200('U', 3));
     std::vector<std::string> args{"cuts", "record", "9", "--baud", "19200"};
     args.insert(args.end(), c.address.begin(), c.address.end());

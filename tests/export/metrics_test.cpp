@@ -25,6 +25,8 @@ lines::LineState TwoInstruments() {
   line.portOpens = 2;
   line.traffic.requests = 10;
   line.traffic.portLost = 1;
+  line.traffic.strays = 3;
+  line.traffic.droppedBytes = 25;
   lines::InstrumentState voltmeter;
   voltmeter.address = 7;
   voltmeter.kind = 'U';
@@ -42,6 +44,7 @@ lines::LineState TwoInstruments() {
   voltmeter.lastCycleDuration = std::chrono::milliseconds(1500);
   lines::InstrumentState silent;
   silent.address = 9;
+  silent.absentTimeouts = 6;
   line.instruments = {voltmeter, silent};
   return line;
 }
@@ -56,6 +59,10 @@ TEST(Metrics, EachInstrumentShowsWhatItsLastExchangesSaid) {
       "k5861_port_open{LINE} 1",
       "k5861_port_opens_total{LINE} 2",
       "k5861_port_lost_total{LINE} 1",
+      "k5861_stray_replies_total{LINE} 3",
+      "k5861_dropped_bytes_total{LINE} 25",
+      "k5861_absent_timeouts_total{LINE,address=\"7\"} 0",
+      "k5861_absent_timeouts_total{LINE,address=\"9\"} 6",
       "k5861_instrument_up{LINE,address=\"7\"} 1",
       "k5861_instrument_up{LINE,address=\"9\"} 0",
       "k5861_instrument_info{LINE,address=\"7\",kind=\"U\",model=\"MV5861/TV5861\",firmware=\"3\","
@@ -128,8 +135,9 @@ TEST(Metrics, ANamedInstrumentCarriesItsNameOnEverySeriesOfItsOwn) {
       EXPECT_FALSE(hasLabel) << sample;
     }
   }
-  // up, info, 2 readings, the status register and its 16 bits, cycles, duration, failed items.
-  EXPECT_EQ(withName, 24) << text;
+  // up, info, 2 readings, the status register and its 16 bits, cycles, absent time-outs,
+  // duration, failed items.
+  EXPECT_EQ(withName, 25) << text;
 }
 
 TEST(Metrics, TheProcessMetricsAreThoseOfThisProcess) {

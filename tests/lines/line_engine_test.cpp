@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/poller.h"
+#include "engine_lines.h"
 #include "link/commands.h"
 #include "service/identify.h"
 #include "sim/line_simulator.h"
@@ -26,69 +27,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kFastIndex = 8;  // 19200 baud
-
-LineConfig Line(const std::string& port, std::vector<std::uint8_t> addresses, bool fast = true) {
-  LineConfig line;
-  line.port = port;
-  line.baud = 19200;
-  line.fast = fast;
-  for (const std::uint8_t address : addresses) line.instruments.push_back({address});
-  return line;
-}
-
-// Asks `engine` until `condition` holds of its snapshot, at most `limit`; the last snapshot.
-std::vector<LineState> WaitFor(const LineEngine& engine,
-                               const std::function<bool(const std::vector<LineState>&)>& condition,
-                               std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::vector<LineState> snapshot = engine.Snapshot();
-  while (!condition(snapshot) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-    snapshot = engine.Snapshot();
-  }
-  return snapshot;
-}
-
-// The engine's options with reads that give up early (support/short_reads.h).
-EngineOptions ShortReads() {
-  EngineOptions options;
-  options.openPort = test::OpenWithShortReads;
-  return options;
-}
-
-const Reading* Find(const InstrumentState& instrument, const std::string& name) {
-  for (const Reading& reading : instrument.readings)
-    if (reading.name == name) return &reading;
-  return nullptr;
-}
-
-// An instrument whose readings are exact binary fractions (they pass the wire unchanged).
-sim::Instrument Known(char kind, std::uint8_t address, double base) {
-  auto instrument = sim::Instrument::Make(kind, address, 3);
-  for (auto& [key, value] : instrument.readings) value = base;
-  instrument.params = {40.0, 0.5, 1000.0};
-  instrument.status = 0x0102;
-  instrument.SetUserText("Щит " + std::to_string(address));
-  return instrument;
-}
-
-// The engine's options with ports onto `line` that take no time (support/instant_line.h).
-EngineOptions InstantLine(const sim::LineEngine& line) {
-  static const int kBaud = 19200;
-  EngineOptions options;
-  options.openPort =
-      test::InstantLineHooks(line, &kBaud, std::make_shared<test::InstantLineLog>()).openPort;
-  return options;
-}
-
 TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
   // The reference: identification and two cycles of `k5861-cli poll`'s poller, fast (paced, it
   // sends the same requests in the same order: the poll command's tests hold it to that), over
   // a line that takes no time.
   std::vector<std::string> expected;
   {
-    sim::LineEngine reference;
+    sim::SimulatedLine reference;
     sim::Instrument voltmeter = Known('U', 5, 2.5);
     voltmeter.baudIndex = kFastIndex;
     reference.AddInstrument(voltmeter);
@@ -261,7 +206,8 @@ TEST(LineEngine, AMissingPortIsWaitedForAndALostOneReopened) {
   options.reopenInterval = 50ms;
   LineEngine engine({Line(port.Path(), {6})}, options);
   engine.Start();
-  auto snapshot = WaitFor(engine, [](const auto& s) { return s[0].portError != "not opened yet"; });
+  auto snapshot =
+      WaitFor(engine, [](const auto& s) { return s[0].portStatus != PortStatus::NotOpenedYet; });
   EXPECT_FALSE(snapshot[0].portOpen);
   EXPECT_FALSE(snapshot[0].portError.empty());
   EXPECT_EQ(snapshot[0].portOpens, 0u);

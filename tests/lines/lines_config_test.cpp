@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,8 @@ baud = 19200
 addresses = [3, { address = 40, name = "Котёл 2" }, {name = "pump", address = 200}]
 fast = true
 unit_offset = 10
-listen = "127.0.0.1:1502"
+settings_every = 30
+text_every = 1.5
 
 [[line]]
 port = "/dev/ttyUSB1"
@@ -89,7 +91,9 @@ scan_to = 20
   EXPECT_EQ(first.instruments[2].name, "pump");
   EXPECT_TRUE(first.fast);
   EXPECT_EQ(first.unitOffset, 10);
-  EXPECT_EQ(first.listen, "127.0.0.1:1502");
+  EXPECT_FALSE(first.cycle.designed);
+  EXPECT_EQ(first.cycle.settingsEvery, std::chrono::seconds(30));
+  EXPECT_EQ(first.cycle.textEvery, std::chrono::milliseconds(1500));
   const LineConfig& second = config->lines[1];
   EXPECT_EQ(second.DisplayName(), "/dev/ttyUSB1");  // no name: the port
   EXPECT_EQ(second.baud, 2400);
@@ -97,7 +101,10 @@ scan_to = 20
   EXPECT_EQ(second.scanFirst, 1);
   EXPECT_EQ(second.scanLast, 20);
   EXPECT_FALSE(second.fast);
-  EXPECT_FALSE(second.listen);
+  // The monitoring cycle with its defaults: the settings every minute, the text every 10 min.
+  EXPECT_FALSE(second.cycle.designed);
+  EXPECT_EQ(second.cycle.settingsEvery, std::chrono::seconds(60));
+  EXPECT_EQ(second.cycle.textEvery, std::chrono::minutes(10));
 }
 
 TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
@@ -126,6 +133,14 @@ TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
       {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = \"all\"\nscan_from = 9\nscan_to = 2\n",
        "1: line[1].scan_from: 9 is above scan_to 2"},
       {"lisen = \"x\"\n" + good, "1: lisen: unknown key"},
+      // The listening address is the file's: in a line nothing would read it.
+      {good + "listen = \"127.0.0.1:99999\"\n",
+       "4: line[1].listen: a line has no listening address of its own"},
+      {good + "settings_every = 0\n", "4: line[1].settings_every: give seconds above 0"},
+      {good + "text_every = -5\n", "4: line[1].text_every: give seconds above 0"},
+      {good + "text_every = 4e7\n", "4: line[1].text_every: give seconds above 0, at most a year"},
+      {good + "settings_every = \"60\"\n",
+       "4: line[1].settings_every: a number of seconds is expected"},
       // Instruments with names: the item, its keys, the name's length and characters, and a
       // name given twice in the file.
       {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1, \"2\"]\n",

@@ -323,3 +323,103 @@ TEST_F(ExchangeTest, MissingBaudHookFallsBackToTheDefaultRate) {
 
 }  // namespace
 }  // namespace k5861
+
+namespace k5861 {
+namespace {
+
+// A good reply to `command` that names `address` in its bytes 1 and 2 (230.0, status 0).
+Bytes ReplyNaming(std::uint8_t address, std::uint8_t command) {
+  Bytes reply{0x10, address, command, 0x00, 0x00, 0x00, 0x73, 0xF9, 0x00, 0x16};
+  for (std::size_t i = 1; i <= 7; ++i) reply[8] = static_cast<std::uint8_t>(reply[8] + reply[i]);
+  return reply;
+}
+
+// The reply to a voltage request to address 1, checked or not: the window's and the one-shot
+// commands' link takes any bytes 1 and 2; the services' checks refuse another's reply.
+TEST_F(ExchangeTest, RepliesOfAnotherInstrumentAreRefusedOnlyWhenChecked) {
+  struct Case {
+    const char* what;
+    ReplyChecks checks;
+    Bytes reply;
+    ReplyFailure failure;
+  };
+  const ReplyChecks designed{};
+  const ReplyChecks others{.settle = true, .requireEcho = false, .refuseOthers = true};
+  const ReplyChecks echoing{.settle = true, .requireEcho = true, .refuseOthers = true};
+  const Case cases[] = {
+      {"designed: another address", designed, ReplyNaming(40, kCmdReadVoltage), ReplyFailure::None},
+      {"designed: anything in 1 and 2", designed, ReplyNaming(0, 0), ReplyFailure::None},
+      {"others: its own", others, ReplyNaming(1, kCmdReadVoltage), ReplyFailure::None},
+      {"others: another address, the same command", others, ReplyNaming(40, kCmdReadVoltage),
+       ReplyFailure::Stray},
+      // An instrument not known to repeat the request keeps the designed acceptance.
+      {"others: neither repeated", others, ReplyNaming(0, 0), ReplyFailure::None},
+      {"echoing: its own", echoing, ReplyNaming(1, kCmdReadVoltage), ReplyFailure::None},
+      {"echoing: another command", echoing, ReplyNaming(1, kCmdReadInfo), ReplyFailure::Stray},
+      {"echoing: another address", echoing, ReplyNaming(2, kCmdReadInfo), ReplyFailure::Stray},
+  };
+  link.OpenPort();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TrafficEvent::Kind> kinds;
+    link.Hooks().traffic = [&kinds](const TrafficEvent& event) { kinds.push_back(event.kind); };
+    link.SetReplyChecks(c.checks);
+    link.SendRequest(1, kCmdReadVoltage);
+    rig.line->reads.clear();
+    rig.line->Script({c.reply});
+    EXPECT_EQ(link.ReadReply(), c.failure == ReplyFailure::None);
+    EXPECT_EQ(link.LastReplyFailure(), c.failure);
+    ASSERT_EQ(kinds.size(), 2u);
+    EXPECT_EQ(kinds[1], c.failure == ReplyFailure::None ? TrafficEvent::Kind::Reply
+                                                        : TrafficEvent::Kind::FailedReply);
+  }
+}
+
+// After a failed read the checked link waits for a quiet line before the next request, and
+// drops what comes meanwhile; unchecked, or after a good read, it writes at once.
+TEST_F(ExchangeTest, ASettledLineDropsWhatComesAfterAFailedRead) {
+  link.OpenPort();
+  std::vector<int> droppedCounts;
+  link.Hooks().traffic = [&](const TrafficEvent& event) {
+    if (event.kind == TrafficEvent::Kind::Dropped) droppedCounts.push_back(event.count);
+  };
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "designed");
+    droppedCounts.clear();
+    link.SetReplyChecks({.settle = checked, .requireEcho = false, .refuseOthers = false});
+    link.SendRequest(1, kCmdReadVoltage);
+    rig.line->reads.clear();
+    rig.line->Script({Bytes{}, Bytes{}});  // a time-out
+    EXPECT_FALSE(link.ReadReply());
+    // The late reply, then silence.
+    rig.line->Script({ReplyNaming(1, kCmdReadVoltage), Bytes{}});
+    rig.line->events.clear();
+    link.SendRequest(1, kCmdReadVoltage);
+    if (checked) {
+      EXPECT_EQ(droppedCounts, std::vector<int>{10});
+      EXPECT_EQ(rig.line->events, (std::vector<std::string>{"discard", "write"}));
+      // After a good read the next request does not wait.
+      rig.line->reads.clear();
+      rig.line->Script({ReplyNaming(1, kCmdReadVoltage), ReplyNaming(1, kCmdReadVoltage)});
+      EXPECT_TRUE(link.ReadReply());
+      const std::size_t readsBefore = rig.line->readRequests.size();
+      link.SendRequest(1, kCmdReadVoltage);
+      EXPECT_EQ(rig.line->readRequests.size(), readsBefore);
+    } else {
+      EXPECT_TRUE(droppedCounts.empty());
+      // The late reply is still there: the designed link reads it as the next reply.
+      EXPECT_TRUE(link.ReadReply());
+    }
+  }
+}
+
+TEST(SettleTime, IsTheReplysLineTimeAndTheTurnaroundAllowance) {
+  struct Case {
+    int baud, ms;
+  };
+  const Case cases[] = {{19200, 5 + 30}, {2400, 42 + 30}, {110, 909 + 30}};
+  for (const Case& c : cases) EXPECT_EQ(SettleQuietMs(c.baud), c.ms) << c.baud;
+}
+
+}  // namespace
+}  // namespace k5861

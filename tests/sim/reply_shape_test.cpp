@@ -2,6 +2,7 @@
 // and when a vanishing port dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "link/frame.h"
@@ -23,6 +24,12 @@ TEST(ShapeReply, EachFaultShapesTheBytesAndTheirTimes) {
   ++badSum[kRepChecksum];
   Bytes garbage = whole;
   garbage.insert(garbage.end(), {0xFF, 0xFF, 0xFF});
+  // An identification reply naming a voltmeter, its checksum made good again.
+  Bytes otherKind = whole;
+  otherKind[kRepMantissaHigh] = 'U';
+  ReplyBytes asVoltmeter{};
+  std::copy(otherKind.begin(), otherKind.end(), asVoltmeter.begin());
+  otherKind[kRepChecksum] = ReplyChecksum(asVoltmeter);
   const auto ct = CharacterTime(kBaud);
 
   struct Piece {
@@ -58,6 +65,15 @@ TEST(ShapeReply, EachFaultShapesTheBytesAndTheirTimes) {
        FaultRule{.fault = Fault::Vanish, .splitAt = 3},
        {{Bytes(whole.begin(), whole.begin() + 3), kStart}},
        kStart + 10 * ct + milliseconds(20)},
+      // The whole reply, past the read time-outs.
+      {"late",
+       FaultRule{.fault = Fault::Late, .pauseMs = 450},
+       {{whole, kStart + milliseconds(450)}},
+       std::nullopt},
+      {"other kind",
+       FaultRule{.fault = Fault::OtherKind, .asKind = 'U'},
+       {{otherKind, kStart}},
+       std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -78,5 +78,31 @@ TEST(TrafficCounters, CountsPerCommandAndInTotal) {
   EXPECT_TRUE(counters.PerCommand().empty());
 }
 
+// A stray is a reply lost to its request; bytes dropped while the line settles are no reply:
+// counted apart, they leave the request they follow still awaiting its answer.
+TEST(TrafficCounters, StraysAreLostRepliesAndDroppedBytesAreNone) {
+  TrafficCounters counters;
+  const RequestBytes request{0x10, 0x01, 0x55, 0, 0, 0, 0, 0x16};
+  const ReplyBytes stray{0x10, 0x28, 0x55, 0, 0, 0, 0, 0, 0, 0x16};
+  const std::uint8_t late[6] = {0x10, 0x28, 0x55, 0, 0, 0};
+  counters.Count({TrafficEvent::Kind::Request, ReplyFailure::None, request.data(), 8});
+  counters.Count({TrafficEvent::Kind::FailedReply, ReplyFailure::Stray, stray.data(), 10});
+  counters.Count({TrafficEvent::Kind::Dropped, ReplyFailure::None, late, 6});
+  counters.Count({TrafficEvent::Kind::Request, ReplyFailure::None, request.data(), 8});
+  counters.Count({TrafficEvent::Kind::Dropped, ReplyFailure::None, late, 4});
+  counters.Count({TrafficEvent::Kind::Reply, ReplyFailure::None, stray.data(), 10});
+  const TrafficCounts& total = counters.Total();
+  EXPECT_EQ(total.requests, 2u);
+  EXPECT_EQ(total.strays, 1u);
+  EXPECT_EQ(total.droppedBytes, 10u);
+  EXPECT_EQ(total.goodReplies, 1u);
+  EXPECT_EQ(total.RepliesRead(), 2u);
+  EXPECT_DOUBLE_EQ(total.LostPercent(), 50.0);
+  // The good reply after the dropped bytes is the second request's.
+  const TrafficCounts& voltage = counters.PerCommand().at(0x55);
+  EXPECT_EQ(voltage.goodReplies, 1u);
+  EXPECT_EQ(voltage.strays, 1u);
+}
+
 }  // namespace
 }  // namespace k5861
