@@ -42,8 +42,15 @@ std::vector<FieldRow> CompareEntry(const lines::InstrumentConfig& entry, const H
     else
       add("text", UserTextWithoutPadding(wanted), "", Match::Unread);
   }
+  // The kind's settings in poll order, then whatever the kind does not keep.
   const std::vector<SettingSlot> slots = SettingSlots(held.identity.kind);
-  for (const lines::HeldSetting& setting : entry.settings) {
+  std::vector<lines::HeldSetting> settings;
+  for (const SettingSlot& slot : slots)
+    for (const lines::HeldSetting& setting : entry.settings)
+      if (setting.name == slot.name) settings.push_back(setting);
+  for (const lines::HeldSetting& setting : entry.settings)
+    if (FindSlot(slots, setting.name) == nullptr) settings.push_back(setting);
+  for (const lines::HeldSetting& setting : settings) {
     const double wanted = OnTheWire(setting.value);
     const SettingSlot* slot = FindSlot(slots, setting.name);
     if (slot == nullptr) {

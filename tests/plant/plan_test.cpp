@@ -95,17 +95,14 @@ TEST_F(PlanTest, OnlyWhatDiffersIsWrittenAndEachIsReadBack) {
   EXPECT_EQ(after.params[2], 260.0);
   EXPECT_EQ(after.UserTextUtf8(), "Щит 7" + std::string(27, ' '));
 
-  struct Expected {
-    std::string field;
-    Outcome outcome;
-  };
+  // The report in the kind's poll order.
   std::vector<std::pair<std::string, Outcome>> outcomes;
   for (const ReportRow& row : report.rows) outcomes.emplace_back(row.field, row.outcome);
   EXPECT_EQ(outcomes,
             (std::vector<std::pair<std::string, Outcome>>{{"text", Outcome::Written},
                                                           {"Kn", Outcome::Unchanged},
-                                                          {"Umax", Outcome::Written},
                                                           {"Umin", Outcome::Written},
+                                                          {"Umax", Outcome::Written},
                                                           {"baud", Outcome::Unchanged},
                                                           {"address", Outcome::Unchanged}}));
 
