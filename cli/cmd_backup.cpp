@@ -82,7 +82,10 @@ class BackupCommand : public Command {
         plant::BackupEntry entry;
         entry.address = instrument.address;
         entry.name = instrument.name;
-        const plant::HeldRead read = plant::ReadHeld(link, instrument.address, line.baud, control);
+        // An instrument of a file with a rate of its own is read at that rate.
+        const int baud = instrument.baud.value_or(line.baud);
+        const plant::HeldRead read =
+            plant::ReadHeld(own->OpenLink(baud), instrument.address, baud, control);
         control.Clear();
         entry.failure = FailureText(read);
         if (read.end == plant::ReadEnd::Done) entry.held = read.held;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/app.h"
 #include "cli_fixture.h"
 #include "lines/lines_config.h"
 #include "link/baud.h"
@@ -143,6 +144,34 @@ TEST_F(LineFileTest, BackupWritesTheFileWholeOrNotAtAll) {
   r = RunInstant(Args({"backup", "--address", "all", "--out", file}));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "port,address,kind,firmware,read\ninstant,1,U,1,yes\ninstant,9,F,1,yes\n");
+}
+
+TEST_F(LineFileTest, BackupOfAFileReadsEachInstrumentAtItsOwnRate) {
+  // One instrument at the line's rate, one at its own; the file names the port (the instant
+  // line's hooks open whatever it names).
+  instant.AddInstrument(At19200('U', 1));
+  sim::Instrument slow = sim::Instrument::Make('F', 2);
+  slow.baudIndex = BaudIndexOf(9600);
+  instant.AddInstrument(slow);
+  Write(
+      "[[line]]\nport = \"instant\"\nbaud = 19200\n[[line.instrument]]\naddress = 1\n"
+      "[[line.instrument]]\naddress = 2\nbaud = 9600\nname = \"boiler\"\n");
+  const std::string out = (folder / "out.toml").string();
+  std::ostringstream stdoutText, stderrText;
+  const int code = RunCli({"backup", "--config", file, "--out", out, "--quiet", "--lang", "en"},
+                          {stdoutText, stderrText, false, false},
+                          k5861::test::InstantLineHooks(instant, nullptr, instantWaits));
+  ASSERT_EQ(code, 0) << stderrText.str();
+  std::string error;
+  const auto config = lines::LoadLinesConfig(out, &error);
+  ASSERT_TRUE(config) << error << ReadText(out);
+  const auto& instruments = config->lines.at(0).instruments;
+  ASSERT_EQ(instruments.size(), 2u);
+  EXPECT_FALSE(instruments[0].baud);
+  EXPECT_EQ(instruments[0].kind, 'U');
+  EXPECT_EQ(instruments[1].baud, 9600);
+  EXPECT_EQ(instruments[1].kind, 'F');
+  EXPECT_EQ(instruments[1].name, "boiler");
 }
 
 TEST_F(LineFileTest, APlanNamesOnlyWhatItChangesAndDryRunWritesNothing) {
