@@ -467,8 +467,104 @@ std::optional<AddressSelection> ParseAddressList(const std::string& text, std::s
   return selection;
 }
 
+namespace {
+
+// The line of the first character other than ASCII where TOML takes none (outside strings and
+// comments, or first after a line-ending backslash of a multi-line string), or of a quote where
+// no text may begin; 0 when there is none.
+// The parser's own check of such a character (toml++ 3.3) runs into undefined behaviour for many
+// of them, Cyrillic letters included, so the file is refused before it gets there.
+int BareNonAsciiLine(std::string_view text) {
+  enum class In { Bare, Basic, Literal, MultiBasic, MultiLiteral, Comment };
+  In in = In::Bare;
+  int line = 1;
+  bool afterContinuation = false;  // in a multi-line basic string, after "\" and the line end
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const auto ahead = [&](std::string_view what) { return text.substr(i, what.size()) == what; };
+    if (afterContinuation) {
+      if (c == '\n') ++line;
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+      if (byte >= 0x80) return line;
+      afterContinuation = false;
+    }
+    switch (in) {
+      case In::Bare:
+        if (byte >= 0x80) return line;
+        // A quote begins a text only where one may stand (after "=", "[", ",", "{", ".", or first
+        // on its line); anywhere else the file is no TOML, and the parser's reading past such a
+        // quote is what must not happen.
+        if (c == '"' || c == '\'') {
+          std::size_t k = i;
+          while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t')) --k;
+          if (k > 0 && std::string_view("=[,{.\n").find(text[k - 1]) == std::string_view::npos)
+            return line;
+        }
+        if (ahead("\"\"\"")) {
+          in = In::MultiBasic;
+          i += 2;
+        } else if (ahead("'''")) {
+          in = In::MultiLiteral;
+          i += 2;
+        } else if (c == '"') {
+          in = In::Basic;
+        } else if (c == '\'') {
+          in = In::Literal;
+        } else if (c == '#') {
+          in = In::Comment;
+        }
+        break;
+      case In::Basic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+          ++i;  // an escape
+        else if (c == '"' || c == '\n')
+          in = In::Bare;
+        break;
+      case In::Literal:
+        if (c == '\'' || c == '\n') in = In::Bare;
+        break;
+      case In::MultiBasic:
+        if (c == '\\') {
+          // A line-ending backslash: the whitespace and line ends after it are trimmed.
+          std::size_t k = i + 1;
+          while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r')) ++k;
+          if (k < text.size() && text[k] == '\n')
+            afterContinuation = true;
+          else
+            ++i;  // an escape
+        } else if (ahead("\"\"\"")) {
+          in = In::Bare;
+          i += 2;
+        }
+        break;
+      case In::MultiLiteral:
+        if (ahead("'''")) {
+          in = In::Bare;
+          i += 2;
+        }
+        break;
+      case In::Comment:
+        if (c == '\n') in = In::Bare;
+        break;
+    }
+    if (c == '\n') ++line;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::optional<LinesConfig> ParseLinesConfig(const std::string& text, const std::string& path,
                                             std::string* error) {
+  if (const int line = BareNonAsciiLine(text); line > 0) {
+    if (error)
+      *error = path + ":" + std::to_string(line) + ": " +
+               SayText("TOML syntax error (%1)",
+                       {SayText("a character other than ASCII outside quotes and comments, or a "
+                                "quote where no text begins")});
+    return std::nullopt;
+  }
   try {
     const toml::table root = toml::parse(text, path);
     return Reader(path).Config(root);

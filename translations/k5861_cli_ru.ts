@@ -675,5 +675,9 @@
         <source>%1: line %2 says addresses = &quot;all&quot;: a line file names its instruments</source>
         <translation>%1: у линии %2 addresses = &quot;all&quot;: файл линии называет свои приборы</translation>
     </message>
+    <message>
+        <source>a character other than ASCII outside quotes and comments, or a quote where no text begins</source>
+        <translation>символ не из ASCII вне кавычек и комментариев или кавычка там, где текст не начинается</translation>
+    </message>
 </context>
 </TS>

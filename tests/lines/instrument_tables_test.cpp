@@ -139,6 +139,16 @@ TEST(InstrumentTables, TheLineKeysAroundThemAreCheckedToo) {
       {kLine + "addresses = \"all\"\n[[line.instrument]]\naddress = 1\n",
        "5: line[1].instrument: a line with addresses = \"all\" takes no"},
       {kLine + "instrument = 5\n", "4: line[1].instrument: instruments are tables"},
+      // A character other than ASCII outside quotes: refused before the TOML parser sees it (its
+      // check of such a character runs into undefined behaviour), Cyrillic in a text or a
+      // comment taken.
+      {kLine + "# Щит 7\n[[line.instrument]]\naddress = 1\ntext = \"ввод\"Б\n",
+       "7: TOML syntax error (a character other than ASCII outside quotes and comments"},
+      {kLine + "[[line.instrument]]\naddress = 1\nname = \"\"\"a\\\n\n  Щ\"\"\"\n",
+       "8: TOML syntax error (a character other than ASCII"},
+      {kLine + "[[line.instrument]]\naddress = ф\n", "5: TOML syntax error (a character"},
+      {kLine + "[[line.instrument]]\naddress = 1\nfirmware = 3\"Щ\"\n",
+       "6: TOML syntax error (a character"},
   };
   for (const Case& c : cases) {
     std::string error;
