@@ -516,6 +516,10 @@ int BareNonAsciiLine(std::string_view text) {
         }
         break;
       case In::Basic:
+        // An escape of a character other than ASCII is none (the parser's look at it is the
+        // check that must not run).
+        if (c == '\\' && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80)
+          return line;
         if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
           ++i;  // an escape
         else if (c == '"' || c == '\n')
@@ -525,6 +529,10 @@ int BareNonAsciiLine(std::string_view text) {
         if (c == '\'' || c == '\n') in = In::Bare;
         break;
       case In::MultiBasic:
+        // An escape of a character other than ASCII is none (the parser's look at it is the
+        // check that must not run).
+        if (c == '\\' && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80)
+          return line;
         if (c == '\\') {
           // A line-ending backslash: the whitespace and line ends after it are trimmed.
           std::size_t k = i + 1;

@@ -144,6 +144,10 @@ TEST(InstrumentTables, TheLineKeysAroundThemAreCheckedToo) {
       // comment taken.
       {kLine + "# Щит 7\n[[line.instrument]]\naddress = 1\ntext = \"ввод\"Б\n",
        "7: TOML syntax error (a character other than ASCII outside quotes and comments"},
+      {kLine + "[[line.instrument]]\naddress = 1\ntext = \"a\\Щ\"\n",
+       "6: TOML syntax error (a character"},
+      {kLine + "[[line.instrument]]\naddress = 1\ntext = \"\"\"a\\Щ\"\"\"\n",
+       "6: TOML syntax error (a character"},
       {kLine + "[[line.instrument]]\naddress = 1\nname = \"\"\"a\\\n\n  Щ\"\"\"\n",
        "8: TOML syntax error (a character other than ASCII"},
       {kLine + "[[line.instrument]]\naddress = ф\n", "5: TOML syntax error (a character"},
