@@ -14,6 +14,7 @@
 #include "cli/language.h"
 #include "cli/option_checks.h"
 #include "cli/progress.h"
+#include "cli/session_rate.h"
 #include "link/baud.h"
 #include "service/identify.h"
 #include "service/survey.h"
@@ -94,20 +95,6 @@ class ScanCommand : public Command {
   }
 
  private:
-  // The address and rate of the survey: the session's link, reopened at each rate.
-  class SessionRate : public service::LineSettings {
-   public:
-    explicit SessionRate(Session& session) : session_(session) {}
-    std::uint8_t Address() const override { return session_.Address(); }
-    void SetAddress(std::uint8_t) override {}  // the survey never moves the session
-    void SetBaudIndex(int index) override {
-      session_.OpenLink(kBaudRates[static_cast<std::size_t>(index)]);
-    }
-
-   private:
-    Session& session_;
-  };
-
   // Forwards the survey's progress to the display, and stops on Ctrl+C.
   class SurveyControl : public service::OperationControl {
    public:

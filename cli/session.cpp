@@ -52,6 +52,13 @@ std::unique_ptr<RowWriter> Session::Writer() {
 
 std::string Session::PortPath() const { return ResolvePortName(options_.port); }
 
+std::unique_ptr<Session> Session::OnLine(const std::string& port, int baud) const {
+  CommonOptions options = options_;
+  options.port = port;
+  options.baud = baud;
+  return std::make_unique<Session>(std::move(options), streams_, hooks_);
+}
+
 void Session::ObserveTraffic(std::function<void(const TrafficEvent&)> observer) {
   observer_ = std::move(observer);  // the link's traffic hook tells it from now on
 }

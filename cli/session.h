@@ -69,6 +69,10 @@ class Session {
   // The port to open: --port, a /dev/serial/by-id name taken as that path.
   std::string PortPath() const;
 
+  // A session like this one (options, streams, the link's hooks) on `port` at `baud`: a line of
+  // a file. Its link is its own.
+  std::unique_ptr<Session> OnLine(const std::string& port, int baud) const;
+
  private:
   CommonOptions options_;
   Streams streams_;

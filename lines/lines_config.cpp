@@ -11,7 +11,11 @@
 #include <string_view>
 
 #include "link/baud.h"
+#include "link/cp866.h"
+#include "link/frame.h"
+#include "link/kinds.h"
 #include "link/texts.h"
+#include "readings/csv.h"
 
 namespace k5861::lines {
 namespace {
@@ -99,12 +103,16 @@ class Reader {
         Fail(at, key,
              SayText("a line has no listening address of its own: write listen at the top of the "
                      "file, before the first [[line]]"));
+      } else if (name == "instrument") {
+        InstrumentTables(node, key, line);
       } else {
         Fail(at, key,
              SayText("unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, "
-                     "fast, unit_offset, settings_every, text_every)"));
+                     "fast, unit_offset, settings_every, text_every and [[line.instrument]] "
+                     "tables)"));
       }
     }
+    CheckInstrumentTables(table, where, line);
     if (!hasPort) Fail(table.source(), where + ".port", SayText("every line needs its port"));
     if (line.scanFirst > line.scanLast)
       Fail(table.source(), where + ".scan_from",
@@ -172,14 +180,7 @@ class Reader {
         instrument.address = static_cast<std::uint8_t>(Integer(node, key + ".address", 0, 255));
         hasAddress = true;
       } else if (name == "name") {
-        instrument.name = String(node, key + ".name");
-        if (const std::string reason = InstrumentNameError(instrument.name); !reason.empty())
-          Fail(node.source(), key + ".name", reason);
-        const auto [first, added] = instrumentNames_.emplace(instrument.name, key);
-        if (!added)
-          Fail(node.source(), key + ".name",
-               SayText("\"%1\" is already the name of an instrument of %2",
-                       {instrument.name, first->second}));
+        instrument.name = Name(node, key + ".name", key);
       } else {
         Fail(name.source(), key + "." + std::string(name.str()),
              SayText("unknown key (an instrument takes address and name)"));
@@ -188,6 +189,177 @@ class Reader {
     if (!hasAddress)
       Fail(table.source(), key + ".address", SayText("the instrument has no address"));
     return instrument;
+  }
+
+  // An instrument's name, unique in the file; `owner` names where it stands in messages.
+  std::string Name(const toml::node& node, const std::string& key, const std::string& owner) const {
+    std::string name = String(node, key);
+    if (const std::string reason = InstrumentNameError(name); !reason.empty())
+      Fail(node.source(), key, reason);
+    const auto [first, added] = instrumentNames_.emplace(name, owner);
+    if (!added)
+      Fail(node.source(), key,
+           SayText("\"%1\" is already the name of an instrument of %2", {name, first->second}));
+    return name;
+  }
+
+  // The [[line.instrument]] tables of a line: an instrument each, with what it holds.
+  void InstrumentTables(const toml::node& node, const std::string& key, LineConfig& line) const {
+    const auto* tables = node.as_array();
+    if (tables == nullptr || !tables->is_array_of_tables())
+      Fail(node.source(), key, SayText("instruments are tables: [[line.instrument]]"));
+    for (std::size_t i = 0; i < tables->size(); ++i)
+      line.instruments.push_back(
+          InstrumentTable(*tables->get(i)->as_table(), key + "[" + std::to_string(i + 1) + "]"));
+  }
+
+  InstrumentConfig InstrumentTable(const toml::table& table, const std::string& where) const {
+    InstrumentConfig instrument;
+    instrument.fileLine = static_cast<int>(table.source().begin.line);
+    bool hasAddress = false;
+    const std::vector<std::string> settingNames = HeldSettingNames(0);
+    std::map<std::string, const toml::node*> settingNodes;
+    for (auto&& [name, node] : table) {
+      const std::string word(name.str());
+      const std::string key = where + "." + word;
+      if (word == "address") {
+        instrument.address = static_cast<std::uint8_t>(Integer(node, key, 0, 255));
+        hasAddress = true;
+      } else if (word == "name") {
+        instrument.name = Name(node, key, where);
+      } else if (word == "baud") {
+        instrument.baud = static_cast<int>(Integer(node, key, 1, 1000000));
+        if (BaudIndexOf(*instrument.baud) < 0)
+          Fail(node.source(), key,
+               SayText("%1 is none of the nine rates (110 ... 19200)",
+                       {std::to_string(*instrument.baud)}));
+      } else if (word == "from") {
+        instrument.from = static_cast<std::uint8_t>(Integer(node, key, 0, 255));
+      } else if (word == "kind") {
+        const std::string letter = String(node, key);
+        if (letter.size() != 1 || !IsKnownKind(static_cast<std::uint8_t>(letter[0])))
+          Fail(node.source(), key, SayText("\"%1\" is none of the kinds I, U, F, P, Q", {letter}));
+        instrument.kind = static_cast<std::uint8_t>(letter[0]);
+      } else if (word == "model") {
+        instrument.model = String(node, key);
+      } else if (word == "firmware") {
+        instrument.firmware = static_cast<int>(Integer(node, key, 0, 255));
+      } else if (word == "text") {
+        instrument.text = String(node, key);
+        Text(node, key, *instrument.text);
+      } else if (std::find(settingNames.begin(), settingNames.end(), word) != settingNames.end()) {
+        instrument.settings.push_back({word, Setting(node, key)});
+        settingNodes[word] = &node;
+      } else {
+        Fail(name.source(), key,
+             SayText("unknown key (an instrument takes address, from, baud, kind, model, firmware, "
+                     "text, name and its settings: Kt, Kn, Imin, Imax, Umin, Umax, Fmin, Fmax, "
+                     "Pmax)"));
+      }
+    }
+    if (!hasAddress)
+      Fail(table.source(), where + ".address", SayText("the instrument has no address"));
+    if (instrument.kind) {
+      const KindInfo& kind = *FindKind(*instrument.kind);
+      if (instrument.model && *instrument.model != kind.model)
+        Fail(table["model"].node()->source(), where + ".model",
+             SayText(
+                 "\"%1\" is not the model of kind %2 (%3)",
+                 {*instrument.model, std::string(1, static_cast<char>(kind.letter)), kind.model}));
+      const std::vector<std::string> own = HeldSettingNames(kind.letter);
+      for (const HeldSetting& setting : instrument.settings)
+        if (std::find(own.begin(), own.end(), setting.name) == own.end())
+          Fail(settingNodes[setting.name]->source(), where + "." + setting.name,
+               SayText("kind %1 keeps no %2 (it keeps %3)",
+                       {std::string(1, static_cast<char>(kind.letter)), setting.name,
+                        JoinedNames(own)}));
+    } else if (!instrument.settings.empty() && !OneKindKeeps(instrument.settings)) {
+      Fail(table.source(), where,
+           SayText("no kind keeps all of %1", {JoinedNames(NamesOf(instrument.settings))}));
+    }
+    return instrument;
+  }
+
+  // A stored value: a number the wire can carry.
+  double Setting(const toml::node& node, const std::string& key) const {
+    double value = 0;
+    if (const auto* integer = node.as_integer())
+      value = static_cast<double>(integer->get());
+    else if (const auto* real = node.as_floating_point())
+      value = real->get();
+    else
+      Fail(node.source(), key, SayText("a number is expected"));
+    switch (CheckValueToSend(value)) {
+      case SendRefusal::None:
+        break;
+      case SendRefusal::NotFinite:
+        Fail(node.source(), key, SayText("not a number an instrument can hold"));
+      case SendRefusal::OutOfRange:
+        Fail(node.source(), key, SayText("too large for the wire (at most 32767 x 2^127)"));
+      case SendRefusal::BecomesZero:
+        Fail(node.source(), key,
+             SayText("too small: the wire would carry 0 (the finest step is 2^-128)"));
+    }
+    return value;
+  }
+
+  // A user text: characters of code page 866, at most kUserTextLength of them.
+  void Text(const toml::node& node, const std::string& key, const std::string& text) const {
+    const std::vector<std::string> outside = CharactersOutsideCp866(text);
+    if (!outside.empty()) {
+      std::string list;
+      for (const std::string& character : outside) list += (list.empty() ? "" : " ") + character;
+      Fail(node.source(), key, SayText("the instruments' code page lacks %1", {list}));
+    }
+    const std::size_t length = Utf8ToCp866(text).size();
+    if (length > static_cast<std::size_t>(kUserTextLength))
+      Fail(node.source(), key,
+           SayText("%1 characters, at most %2 are kept",
+                   {std::to_string(length), std::to_string(kUserTextLength)}));
+  }
+
+  // The instrument tables of `line` against its other keys: no address twice, and no tables
+  // beside "all" (the scan finds the instruments of such a line).
+  void CheckInstrumentTables(const toml::table& table, const std::string& where,
+                             const LineConfig& line) const {
+    const toml::node* tables = table.get("instrument");
+    if (tables == nullptr) return;
+    if (line.allAddresses)
+      Fail(tables->source(), where + ".instrument",
+           SayText("a line with addresses = \"all\" takes no [[line.instrument]] tables"));
+    std::set<int> seen;
+    for (const InstrumentConfig& instrument : line.instruments)
+      if (instrument.fileLine == 0) seen.insert(instrument.address);
+    for (std::size_t i = 0; i < line.instruments.size(); ++i) {
+      const InstrumentConfig& instrument = line.instruments[i];
+      if (instrument.fileLine == 0) continue;
+      if (!seen.insert(instrument.address).second)
+        throw ConfigError{
+            path_ + ":" + std::to_string(instrument.fileLine) + ": " + where +
+            ".instrument.address: " +
+            SayText("address %1 is given twice", {std::to_string(instrument.address)})};
+    }
+  }
+
+  static std::vector<std::string> NamesOf(const std::vector<HeldSetting>& settings) {
+    std::vector<std::string> names;
+    for (const HeldSetting& setting : settings) names.push_back(setting.name);
+    return names;
+  }
+  static std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+  }
+  static bool OneKindKeeps(const std::vector<HeldSetting>& settings) {
+    for (const KindInfo& kind : Kinds()) {
+      const std::vector<std::string> own = HeldSettingNames(kind.letter);
+      if (std::all_of(settings.begin(), settings.end(), [&](const HeldSetting& setting) {
+            return std::find(own.begin(), own.end(), setting.name) != own.end();
+          }))
+        return true;
+    }
+    return false;
   }
 
   LinesConfig Config(const toml::table& root) const {
@@ -234,6 +406,20 @@ class Reader {
 };
 
 }  // namespace
+
+std::vector<std::string> HeldSettingNames(std::uint8_t letter) {
+  std::vector<std::string> names;
+  for (const KindInfo& kind : Kinds()) {
+    if (IsKnownKind(letter) && kind.letter != letter) continue;
+    for (const auto group : {kind.ratios, kind.setpoints})
+      for (const PollItem& item : group) {
+        std::string name = FileColumnName(ColumnName(item));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+          names.push_back(std::move(name));
+      }
+  }
+  return names;
+}
 
 std::string InstrumentNameError(const std::string& name) {
   if (name.empty()) return SayText("the name is empty");
@@ -308,8 +494,112 @@ std::optional<AddressSelection> ParseAddressList(const std::string& text, std::s
   return selection;
 }
 
+namespace {
+
+// The line of the first character other than ASCII where TOML takes none (outside strings and
+// comments, or first after a line-ending backslash of a multi-line string), or of a quote where
+// no text may begin; 0 when there is none.
+// The parser's own check of such a character (toml++ 3.3) runs into undefined behaviour for many
+// of them, Cyrillic letters included, so the file is refused before it gets there.
+int BareNonAsciiLine(std::string_view text) {
+  enum class In { Bare, Basic, Literal, MultiBasic, MultiLiteral, Comment };
+  In in = In::Bare;
+  int line = 1;
+  bool afterContinuation = false;  // in a multi-line basic string, after "\" and the line end
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const auto ahead = [&](std::string_view what) { return text.substr(i, what.size()) == what; };
+    if (afterContinuation) {
+      if (c == '\n') ++line;
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+      if (byte >= 0x80) return line;
+      afterContinuation = false;
+    }
+    switch (in) {
+      case In::Bare:
+        if (byte >= 0x80) return line;
+        // A quote begins a text only where one may stand (after "=", "[", ",", "{", ".", or first
+        // on its line); anywhere else the file is no TOML, and the parser's reading past such a
+        // quote is what must not happen.
+        if (c == '"' || c == '\'') {
+          std::size_t k = i;
+          while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t')) --k;
+          if (k > 0 && std::string_view("=[,{.\n").find(text[k - 1]) == std::string_view::npos)
+            return line;
+        }
+        if (ahead("\"\"\"")) {
+          in = In::MultiBasic;
+          i += 2;
+        } else if (ahead("'''")) {
+          in = In::MultiLiteral;
+          i += 2;
+        } else if (c == '"') {
+          in = In::Basic;
+        } else if (c == '\'') {
+          in = In::Literal;
+        } else if (c == '#') {
+          in = In::Comment;
+        }
+        break;
+      case In::Basic:
+        // An escape of a character other than ASCII is none (the parser's look at it is the
+        // check that must not run).
+        if (c == '\\' && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80)
+          return line;
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+          ++i;  // an escape
+        else if (c == '"' || c == '\n')
+          in = In::Bare;
+        break;
+      case In::Literal:
+        if (c == '\'' || c == '\n') in = In::Bare;
+        break;
+      case In::MultiBasic:
+        // An escape of a character other than ASCII is none (the parser's look at it is the
+        // check that must not run).
+        if (c == '\\' && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80)
+          return line;
+        if (c == '\\') {
+          // A line-ending backslash: the whitespace and line ends after it are trimmed.
+          std::size_t k = i + 1;
+          while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r')) ++k;
+          if (k < text.size() && text[k] == '\n')
+            afterContinuation = true;
+          else
+            ++i;  // an escape
+        } else if (ahead("\"\"\"")) {
+          in = In::Bare;
+          i += 2;
+        }
+        break;
+      case In::MultiLiteral:
+        if (ahead("'''")) {
+          in = In::Bare;
+          i += 2;
+        }
+        break;
+      case In::Comment:
+        if (c == '\n') in = In::Bare;
+        break;
+    }
+    if (c == '\n') ++line;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::optional<LinesConfig> ParseLinesConfig(const std::string& text, const std::string& path,
                                             std::string* error) {
+  if (const int line = BareNonAsciiLine(text); line > 0) {
+    if (error)
+      *error = path + ":" + std::to_string(line) + ": " +
+               SayText("TOML syntax error (%1)",
+                       {SayText("a character other than ASCII outside quotes and comments, or a "
+                                "quote where no text begins")});
+    return std::nullopt;
+  }
   try {
     const toml::table root = toml::parse(text, path);
     return Reader(path).Config(root);

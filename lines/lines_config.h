@@ -16,6 +16,19 @@
 //   settings_every = 60              # seconds between reads of the setpoints and ratios
 //   text_every = 600                 # seconds between reads of the user text
 //
+//   [[line.instrument]]              # an instrument with what it holds (a line file)
+//   address = 7
+//   baud = 9600                      # only when it differs from the line's
+//   from = 12                        # apply: the address it answers at now (a move)
+//   kind = "U"                       # facts: kind, model, firmware
+//   model = "MV5861/TV5861"
+//   firmware = 3
+//   text = "Щит 7, ввод Б"           # the user text, without its padding
+//   Kn = 60.0                        # the stored settings under the readings log's names
+//   Umin = 180.0
+//   Umax = 250.0
+//   name = "boiler"
+//
 // `listen` belongs to the file, not to a line: one in a line table is refused.
 // Every error names the file, the line in it and the key.
 #pragma once
@@ -33,12 +46,34 @@ namespace k5861::lines {
 // The longest instrument name, in characters.
 inline constexpr std::size_t kMaxInstrumentNameLength = 40;
 
+// A stored setting of an instrument table: its name as the readings log's column has it ("Kt",
+// "Imin", "Pmax") and its value as the file gives it.
+struct HeldSetting {
+  std::string name;
+  double value = 0;
+};
+
 struct InstrumentConfig {
   std::uint8_t address = 0;
   // Empty: none. Else 1..kMaxInstrumentNameLength characters (UTF-8) with no control character
   // and no space at either end, unique in the file; carried as the instrument's label.
-  std::string name;
+  std::string name{};
+
+  // What an [[line.instrument]] table says the instrument holds; each one left out is not
+  // known (an address list's items say none of it).
+  std::optional<int> baud{};            // its rate when it differs from the line's
+  std::optional<std::uint8_t> from{};   // apply: where it answers now, to be moved to `address`
+  std::optional<std::uint8_t> kind{};   // the kind letter: 'I', 'U', 'F', 'P', 'Q'
+  std::optional<std::string> model{};   // the kind's model names, "MN5861/TN5861"
+  std::optional<int> firmware{};        // 0..255
+  std::optional<std::string> text{};    // UTF-8, at most 32 characters of code page 866
+  std::vector<HeldSetting> settings{};  // each name once, in the order of their names
+  int fileLine = 0;                     // where its table starts in the file (0: not a table)
 };
+
+// The setting names a line file takes for kind `letter` (the kind's ratio and setpoint columns
+// of the readings log, "Kn", "Kt", "Pmax"); every kind's when the letter is no known kind.
+std::vector<std::string> HeldSettingNames(std::uint8_t letter);
 
 struct LineConfig {
   std::string name;  // empty: the port

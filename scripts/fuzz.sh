@@ -12,6 +12,9 @@ build=${K5861_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DK5861_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# line_file (the line file's parser) is left out until Debian's toml++ carries the fix of its
+# whitespace check (3.3 runs into undefined behaviour on characters other than ASCII in places the
+# line file's own guard does not cover): run build-fuzz/tests/fuzz/k5861_fuzz_line_file by hand.
 targets=(frame cp866 reading_text scenario exchange modbus)
 cmake --build "$build" -j"$jobs" --target "${targets[@]/#/k5861_fuzz_}"
 

@@ -212,7 +212,9 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
       address = d0;
       return std::nullopt;
     case kCmdWriteBaudRate:
-      if (d0 < kBaudRates.size()) baudIndex = d0;
+      // A single-channel instrument of version 0 keeps the rate it was made with.
+      if (d0 < kBaudRates.size() && !(version == 0 && known && FindKind(kind)->baudNeedsVersion))
+        baudIndex = d0;
       return std::nullopt;
     case kCmdWriteTextChar:
       userText[d0 & (kUserTextSize - 1)] = d1;

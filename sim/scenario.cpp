@@ -10,6 +10,7 @@
 
 #include "link/baud.h"
 #include "link/cp866.h"
+#include "sim/factory.h"
 
 namespace k5861::sim {
 
@@ -140,15 +141,17 @@ Instrument ParseInstrument(const std::vector<std::string_view>& words) {
   long long address = 0, version = 1;
   std::optional<int> baudIndex;
   std::optional<std::uint16_t> status;
-  bool drift = false, blank = false;
-  for (const auto& [key, value] :
-       KeyValues(words, {"kind", "address", "version", "baud", "status", "drift", "blank"})) {
+  std::optional<long long> givenAddress;
+  bool drift = false, blank = false, fresh = false;
+  for (const auto& [key, value] : KeyValues(
+           words, {"kind", "address", "version", "baud", "status", "drift", "blank", "new"})) {
     if (key == "kind") {
       if (value.size() != 1)
         throw ParseError{"kind must be one letter, got '" + std::string(value) + "'"};
       kind = value[0];
     } else if (key == "address") {
       address = ParseInt(value, 0, 255, "address");
+      givenAddress = address;
     } else if (key == "version") {
       version = ParseInt(value, 0, 255, "version");
     } else if (key == "baud") {
@@ -166,10 +169,14 @@ Instrument ParseInstrument(const std::vector<std::string_view>& words) {
       drift = ParseInt(value, 0, 1, "drift") != 0;
     } else if (key == "blank") {
       blank = ParseInt(value, 0, 1, "blank") != 0;
+    } else if (key == "new") {
+      fresh = ParseInt(value, 0, 1, "new") != 0;
     }
   }
-  Instrument inst = Instrument::Make(kind, static_cast<std::uint8_t>(address),
-                                     static_cast<std::uint8_t>(version));
+  Instrument inst = fresh ? NewInstrument(kind, static_cast<std::uint8_t>(version))
+                          : Instrument::Make(kind, static_cast<std::uint8_t>(address),
+                                             static_cast<std::uint8_t>(version));
+  if (fresh && givenAddress) inst.address = static_cast<std::uint8_t>(*givenAddress);
   if (blank) {
     inst.readings.clear();
     inst.params = {};

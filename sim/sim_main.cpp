@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/baud.h"
+#include "sim/factory.h"
 #include "sim/line_simulator.h"
 #include "sim/scenario.h"
 #include "version/version.h"
@@ -32,7 +33,8 @@ struct Group {
   std::optional<int> version;
   std::optional<int> baudIndex;
   bool drift = false;
-  bool Empty() const { return !kind && !address && !version && !baudIndex && !drift; }
+  bool fresh = false;  // --new: as it leaves the factory
+  bool Empty() const { return !kind && !address && !version && !baudIndex && !drift && !fresh; }
 };
 
 int Fail(const std::string& message) {
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->check(CLI::IsMember(RateWords()));
   CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
+  CLI::Option* fresh = app.add_flag("--new")->description(
+      "A new instrument as it leaves the factory: address 0, 2400 baud, ratios 1, setpoints "
+      "0, the text blank (--address and --baud still move it)");
   app.add_option("--scenario", scenarios, "Instruments, faults and timing from a scenario file")
       ->type_name("FILE")
       ->allow_extra_args(false);
@@ -127,6 +132,8 @@ int main(int argc, char** argv) {
       g->baudIndex = BaudIndexOfText(bauds.at(baudAt++));
     } else if (option == drift) {
       g->drift = true;
+    } else if (option == fresh) {
+      g->fresh = true;
     }
   }
 
@@ -144,8 +151,12 @@ int main(int argc, char** argv) {
     groups.clear();  // the scenario says it all
   for (const auto& g : groups) {
     Instrument inst =
-        Instrument::Make(g.kind.value_or('P'), static_cast<std::uint8_t>(g.address.value_or(0)),
-                         static_cast<std::uint8_t>(g.version.value_or(1)));
+        g.fresh ? k5861::sim::NewInstrument(g.kind.value_or('P'),
+                                            static_cast<std::uint8_t>(g.version.value_or(1)))
+                : Instrument::Make(g.kind.value_or('P'),
+                                   static_cast<std::uint8_t>(g.address.value_or(0)),
+                                   static_cast<std::uint8_t>(g.version.value_or(1)));
+    if (g.fresh && g.address) inst.address = static_cast<std::uint8_t>(*g.address);
     if (g.baudIndex) inst.baudIndex = *g.baudIndex;
     inst.drift = g.drift;
     sim.AddInstrument(inst);

@@ -312,8 +312,8 @@
         <translation>%1 — не одна из девяти скоростей (110 ... 19200)</translation>
     </message>
     <message>
-        <source>unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, settings_every, text_every)</source>
-        <translation>неизвестный ключ (у линии бывают name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, settings_every, text_every)</translation>
+        <source>unknown key (a line takes name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, settings_every, text_every and [[line.instrument]] tables)</source>
+        <translation>неизвестный ключ (у линии бывают name, port, baud, addresses, scan_from, scan_to, fast, unit_offset, settings_every, text_every и таблицы [[line.instrument]])</translation>
     </message>
     <message>
         <source>every line needs its port</source>
@@ -614,6 +614,278 @@
             <numerusform>%1: %2; в файле первые %n отсчёта</numerusform>
             <numerusform>%1: %2; в файле первые %n отсчётов</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>instruments are tables: [[line.instrument]]</source>
+        <translation>приборы задаются таблицами: [[line.instrument]]</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is none of the kinds I, U, F, P, Q</source>
+        <translation>«%1» — не один из видов I, U, F, P, Q</translation>
+    </message>
+    <message>
+        <source>unknown key (an instrument takes address, from, baud, kind, model, firmware, text, name and its settings: Kt, Kn, Imin, Imax, Umin, Umax, Fmin, Fmax, Pmax)</source>
+        <translation>неизвестный ключ (у прибора бывают address, from, baud, kind, model, firmware, text, name и его уставки: Kt, Kn, Imin, Imax, Umin, Umax, Fmin, Fmax, Pmax)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the model of kind %2 (%3)</source>
+        <translation>«%1» — не модель вида %2 (%3)</translation>
+    </message>
+    <message>
+        <source>kind %1 keeps no %2 (it keeps %3)</source>
+        <translation>прибор вида %1 не хранит %2 (он хранит %3)</translation>
+    </message>
+    <message>
+        <source>no kind keeps all of %1</source>
+        <translation>ни один вид не хранит всё из %1</translation>
+    </message>
+    <message>
+        <source>a number is expected</source>
+        <translation>ожидается число</translation>
+    </message>
+    <message>
+        <source>not a number an instrument can hold</source>
+        <translation>не число, которое прибор может хранить</translation>
+    </message>
+    <message>
+        <source>too large for the wire (at most 32767 x 2^127)</source>
+        <translation>слишком велико для линии (не больше 32767 x 2^127)</translation>
+    </message>
+    <message>
+        <source>too small: the wire would carry 0 (the finest step is 2^-128)</source>
+        <translation>слишком мало: по линии ушёл бы 0 (самый мелкий шаг 2^-128)</translation>
+    </message>
+    <message>
+        <source>the instruments' code page lacks %1</source>
+        <translation>в кодовой странице приборов нет %1</translation>
+    </message>
+    <message>
+        <source>%1 characters, at most %2 are kept</source>
+        <translation>символов: %1, прибор хранит не больше %2</translation>
+    </message>
+    <message>
+        <source>a line with addresses = &quot;all&quot; takes no [[line.instrument]] tables</source>
+        <translation>у линии с addresses = &quot;all&quot; не бывает таблиц [[line.instrument]]</translation>
+    </message>
+    <message>
+        <source>address %1 at %2 baud</source>
+        <translation>адрес %1 на скорости %2</translation>
+    </message>
+    <message>
+        <source>address %1</source>
+        <translation>адрес %1</translation>
+    </message>
+    <message>
+        <source>(--force writes it anyway)</source>
+        <translation>(--force всё равно записывает)</translation>
+    </message>
+    <message>
+        <source>the instrument is of kind %1, which this program does not know</source>
+        <translation>прибор вида %1, который программе неизвестен</translation>
+    </message>
+    <message>
+        <source>the file says kind %1, the instrument is of kind %2</source>
+        <translation>в файле вид %1, а прибор вида %2</translation>
+    </message>
+    <message>
+        <source>the file says model %1, the instrument is a %2</source>
+        <translation>в файле модель %1, а прибор — %2</translation>
+    </message>
+    <message>
+        <source>the file says firmware %1, the instrument has %2</source>
+        <translation>в файле версия %1, а у прибора %2</translation>
+    </message>
+    <message>
+        <source>kind %1 keeps no %2</source>
+        <translation>прибор вида %1 не хранит %2</translation>
+    </message>
+    <message>
+        <source>no answer when reading %1</source>
+        <translation>нет ответа при чтении %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 would be above %3 %4</source>
+        <translation>%1 %2 было бы больше %3 %4</translation>
+    </message>
+    <message>
+        <source>version 0 of kind %1 keeps its rate</source>
+        <translation>версия 0 вида %1 не меняет скорость</translation>
+    </message>
+    <message>
+        <source>address %1 is where every instrument takes the cut record</source>
+        <translation>по адресу %1 все приборы принимают запись среза</translation>
+    </message>
+    <message>
+        <source>address %1: the move to %2 finds the instrument of address %3 there</source>
+        <translation>адрес %1: на место переноса (%2) уже стоит прибор адреса %3</translation>
+    </message>
+    <message>
+        <source>address %1: %2 answers already (kind %3)</source>
+        <translation>адрес %1: %2 уже отвечает (вид %3)</translation>
+    </message>
+    <message>
+        <source>the moves of addresses %1 wait for each other: move one of them to a free address first</source>
+        <translation>переносы адресов %1 ждут друг друга: сначала перенесите один из них на свободный адрес</translation>
+    </message>
+    <message>
+        <source>the instrument at %1 is claimed by another entry too</source>
+        <translation>прибор (%1) указан и другой записью</translation>
+    </message>
+    <message>
+        <source>the file says kind %1, the instrument at %2 is of kind %3</source>
+        <translation>в файле вид %1, а прибор (%2) вида %3</translation>
+    </message>
+    <message>
+        <source>no instrument answers (%1)</source>
+        <translation>ни один прибор не отвечает (%1)</translation>
+    </message>
+    <message>
+        <source>not read back</source>
+        <translation>не прочитано обратно</translation>
+    </message>
+    <message>
+        <source>silent</source>
+        <translation>молчит</translation>
+    </message>
+    <message>
+        <source>reads %1</source>
+        <translation>читается %1</translation>
+    </message>
+    <message>
+        <source>reads &quot;%1&quot;</source>
+        <translation>читается «%1»</translation>
+    </message>
+    <message>
+        <source>the port could not be opened again</source>
+        <translation>порт не открылся снова</translation>
+    </message>
+    <message>
+        <source>silent at %1</source>
+        <translation>молчит: %1</translation>
+    </message>
+    <message>
+        <source>nothing of this line was read</source>
+        <translation>с этой линии ничего не прочитано</translation>
+    </message>
+    <message>
+        <source>address %1 left out: %2</source>
+        <translation>адрес %1 пропущен: %2</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>the port was lost</source>
+        <translation>порт потерян</translation>
+    </message>
+    <message>
+        <source>stopped (Ctrl+C)</source>
+        <translation>остановлено (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>kind %1 is unknown to this program</source>
+        <translation>вид %1 программе неизвестен</translation>
+    </message>
+    <message>
+        <source>k5861-cli backup at %1 from %2, k5861 %3</source>
+        <translation>k5861-cli backup, %1, порт %2, k5861 %3</translation>
+    </message>
+    <message>
+        <source>the port was lost; %1 not written</source>
+        <translation>порт потерян; %1 не записан</translation>
+    </message>
+    <message>
+        <source>nothing was read; %1 not written</source>
+        <translation>ничего не прочитано; %1 не записан</translation>
+    </message>
+    <message>
+        <source>stopped (Ctrl+C); %1 holds what was read</source>
+        <translation>остановлено (Ctrl+C); в %1 то, что прочитано</translation>
+    </message>
+    <message>
+        <source>the port was lost; %1 holds what was read</source>
+        <translation>порт потерян; в %1 то, что прочитано</translation>
+    </message>
+    <message>
+        <source>not everything was read; %1 says what is missing</source>
+        <translation>прочитано не всё; в %1 сказано, чего нет</translation>
+    </message>
+    <message>
+        <source>a list of addresses is expected</source>
+        <translation>ожидается список адресов</translation>
+    </message>
+    <message>
+        <source>stopped (Ctrl+C); nothing written</source>
+        <translation>остановлено (Ctrl+C); ничего не записано</translation>
+    </message>
+    <message>
+        <source>the port was lost; nothing written</source>
+        <translation>порт потерян; ничего не записано</translation>
+    </message>
+    <message>
+        <source>the file cannot be applied; nothing written:%1</source>
+        <translation>файл нельзя применить; ничего не записано:%1</translation>
+    </message>
+    <message>
+        <source>plan:</source>
+        <translation>план:</translation>
+    </message>
+    <message>
+        <source>apply the file again to finish the rest</source>
+        <translation>примените файл снова, чтобы закончить остальное</translation>
+    </message>
+    <message>
+        <source>stopped (Ctrl+C); %1</source>
+        <translation>остановлено (Ctrl+C); %1</translation>
+    </message>
+    <message>
+        <source>the port was lost; %1</source>
+        <translation>порт потерян; %1</translation>
+    </message>
+    <message>
+        <source>an instrument stopped answering; %1</source>
+        <translation>прибор перестал отвечать; %1</translation>
+    </message>
+    <message>
+        <source>read back differs (see the report)</source>
+        <translation>прочитанное обратно отличается (см. отчёт)</translation>
+    </message>
+    <message>
+        <source>%1 has address %2 on more than one line</source>
+        <translation>в %1 адрес %2 есть больше чем на одной линии</translation>
+    </message>
+    <message>
+        <source>%1 has no instrument of address %2</source>
+        <translation>в %1 нет прибора с адресом %2</translation>
+    </message>
+    <message>
+        <source>%1 does not say the kind of address %2; nothing written</source>
+        <translation>в %1 не указан вид прибора адреса %2; ничего не записано</translation>
+    </message>
+    <message>
+        <source>address %1 at %2 baud answers (kind %3): take the instrument to be replaced off the line first; nothing written</source>
+        <translation>адрес %1 на скорости %2 отвечает (вид %3): сначала снимите с линии заменяемый прибор; ничего не записано</translation>
+    </message>
+    <message>
+        <source>no instrument answers outside the file's places; nothing written</source>
+        <translation>вне мест из файла ни один прибор не отвечает; ничего не записано</translation>
+    </message>
+    <message>
+        <source>more than one new instrument answers (%1): give --from; nothing written</source>
+        <translation>отвечает больше одного нового прибора (%1): укажите --from; ничего не записано</translation>
+    </message>
+    <message>
+        <source>%1 names %2 lines, each with its port: leave out --port</source>
+        <translation>в %1 линий: %2, у каждой свой порт: уберите --port</translation>
+    </message>
+    <message>
+        <source>%1: line %2 says addresses = &quot;all&quot;: a line file names its instruments</source>
+        <translation>%1: у линии %2 addresses = &quot;all&quot;: файл линии называет свои приборы</translation>
+    </message>
+    <message>
+        <source>a character other than ASCII outside quotes and comments, or a quote where no text begins</source>
+        <translation>символ не из ASCII вне кавычек и комментариев или кавычка там, где текст не начинается</translation>
     </message>
 </context>
 </TS>
