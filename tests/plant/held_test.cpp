@@ -44,7 +44,7 @@ TEST(ReadHeld, EveryKindIsReadWholeWithoutALiveReading) {
       {'Q', {"Kn", "Kt"}, {100, 5}},
   };
   for (const Case& c : cases) {
-    sim::LineEngine line;
+    sim::SimulatedLine line;
     line.AddInstrument(At(c.kind, 7, 3));
     test::InstantLinePort port(line);
     const HeldRead read = ReadHeld(port.At(kRate), 7, kRate);
@@ -73,7 +73,7 @@ TEST(ReadHeld, EveryKindIsReadWholeWithoutALiveReading) {
 }
 
 TEST(ReadHeld, WhatDidNotAnswerIsNamed) {
-  sim::LineEngine line;
+  sim::SimulatedLine line;
   line.AddInstrument(At('U', 2));
   // The lower setpoint's read (0x92), and one character of the text.
   line.AddFault({sim::Fault::Silent, 2, kCmdReadParam2, 0, 1});
@@ -90,7 +90,7 @@ TEST(ReadHeld, WhatDidNotAnswerIsNamed) {
 }
 
 TEST(ReadHeld, ALostPortEndsIt) {
-  sim::LineEngine line;
+  sim::SimulatedLine line;
   line.AddInstrument(At('I', 2));
   line.AddFault({sim::Fault::Vanish, 2, kCmdReadParam3, 0, 1, 4});
   test::InstantLinePort port(line);
@@ -103,7 +103,7 @@ TEST(ReadHeld, StopsBetweenExchangesWhenAsked) {
     explicit StopAfter(int n) : left(n) {}
     bool StopRequested() override { return left-- <= 0; }
   } control(2);
-  sim::LineEngine line;
+  sim::SimulatedLine line;
   line.AddInstrument(At('P', 1));
   test::InstantLinePort port(line);
   const HeldRead read = ReadHeld(port.At(kRate), 1, kRate, control);
@@ -114,7 +114,7 @@ TEST(ReadHeld, StopsBetweenExchangesWhenAsked) {
 // A backup of `instruments` read from a line that holds them, as the file's text.
 std::string BackupText(const std::vector<sim::Instrument>& instruments,
                        const std::vector<std::uint8_t>& addresses) {
-  sim::LineEngine line;
+  sim::SimulatedLine line;
   for (const auto& instrument : instruments) line.AddInstrument(instrument);
   test::InstantLinePort port(line);
   BackupLine backup;
@@ -172,7 +172,7 @@ TEST(LineFile, WhatABackupWritesIsReadBackAsItWasHeld) {
 TEST(LineFile, ALineOfWhichNothingWasReadIsAComment) {
   EXPECT_EQ(BackupText({}, {1, 2}), "");
   // Two lines, the second silent: the file still reads, with the first line only.
-  sim::LineEngine line;
+  sim::SimulatedLine line;
   line.AddInstrument(At('U', 1));
   test::InstantLinePort port(line);
   BackupLine first, second;

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "plant/plan.h"
-#include "sim/line_engine.h"
+#include "sim/simulated_line.h"
 #include "support/instant_line.h"
 
 namespace k5861::plant::test {
 
 class InstantLinePort : public LinePort {
  public:
-  explicit InstantLinePort(const sim::LineEngine& line)
+  explicit InstantLinePort(const sim::SimulatedLine& line)
       : log_(std::make_shared<k5861::test::InstantLineLog>()),
         link_(Hooks(line, &baud_, log_, &writePauses)) {}
 
@@ -28,7 +28,7 @@ class InstantLinePort : public LinePort {
   Link& Current() { return link_; }
 
  private:
-  static LinkHooks Hooks(const sim::LineEngine& line, const int* baud,
+  static LinkHooks Hooks(const sim::SimulatedLine& line, const int* baud,
                          std::shared_ptr<k5861::test::InstantLineLog> log, int* pauses) {
     LinkHooks hooks = k5861::test::InstantLineHooks(line, baud, std::move(log));
     hooks.writePause = [pauses] { ++*pauses; };

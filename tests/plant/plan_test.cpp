@@ -42,7 +42,7 @@ const sim::Instrument* Find(const std::vector<sim::Instrument>& instruments, cha
 }
 
 // Writes are commands 0x80..0x8E; the rest are reads.
-int Writes(const sim::LineEngine& line) {
+int Writes(const sim::SimulatedLine& line) {
   int writes = 0;
   for (const std::string& request : k5861::test::RequestTexts(line)) {
     const int command = std::stoi(request.substr(3, 2), nullptr, 16);
@@ -56,7 +56,7 @@ class PlanTest : public ::testing::Test {
   Plan Make(const std::string& tables, PlanOptions options = {}) {
     return MakePlan(FileLine(tables), port, options);
   }
-  sim::LineEngine line;
+  sim::SimulatedLine line;
   test::InstantLinePort port{line};
 };
 
@@ -216,7 +216,7 @@ TEST_F(PlanTest, RefusalsComeBeforeAnyWrite) {
        "the moves of addresses 3, 4 wait for each other"},
   };
   for (const Case& c : cases) {
-    line = sim::LineEngine();
+    line = sim::SimulatedLine();
     for (const auto& instrument : c.instruments) line.AddInstrument(instrument);
     test::InstantLinePort own(line);
     const Plan plan = MakePlan(FileLine(c.tables), own, {});
@@ -293,14 +293,14 @@ TEST_F(PlanTest, AStopHalfWayIsReportedAndTheNextApplicationFinishesIt) {
       {"Ctrl+C", {sim::Fault::Silent, 200, -1, 0, 0}, true, StopReason::Interrupted},
   };
   for (const Case& c : cases) {
-    line = sim::LineEngine();
+    line = sim::SimulatedLine();
     for (std::uint8_t address : {1, 2, 3}) line.AddInstrument(At('U', address));
     test::InstantLinePort own(line);
     const Plan plan = MakePlan(FileLine(kThree), own, {});
     ASSERT_TRUE(plan.refusals.empty()) << c.what;
     line.AddFault(c.fault);
     struct StopOnSecond : service::OperationControl {
-      const sim::LineEngine* line;
+      const sim::SimulatedLine* line;
       bool armed;
       bool StopRequested() override {
         if (!armed) return false;
