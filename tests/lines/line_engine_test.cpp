@@ -74,7 +74,7 @@ sim::Instrument Known(char kind, std::uint8_t address, double base) {
 }
 
 // The engine's options with ports onto `line` that take no time (support/instant_line.h).
-EngineOptions InstantLine(const sim::LineEngine& line) {
+EngineOptions InstantLine(const sim::SimulatedLine& line) {
   static const int kBaud = 19200;
   EngineOptions options;
   options.openPort =
@@ -88,7 +88,7 @@ TEST(LineEngine, AnInstrumentGetsTheRequestsOfPollPacedAndFast) {
   // a line that takes no time.
   std::vector<std::string> expected;
   {
-    sim::LineEngine reference;
+    sim::SimulatedLine reference;
     sim::Instrument voltmeter = Known('U', 5, 2.5);
     voltmeter.baudIndex = kFastIndex;
     reference.AddInstrument(voltmeter);
