@@ -13,6 +13,7 @@
 
 #include "link/commands.h"
 #include "support/ui_fixture.h"
+#include "ui/scaling.h"
 
 namespace k5861::test {
 namespace {

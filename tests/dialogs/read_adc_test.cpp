@@ -25,6 +25,7 @@
 #include "plot/plot_widget.h"
 #include "service/adc_capture.h"
 #include "support/ui_fixture.h"
+#include "ui/dialog_exec.h"
 #include "ui/language.h"
 
 namespace k5861::test {

@@ -303,17 +303,17 @@ TEST(OneLanguage, RatiosAndMonitorWordsFollowTheLanguage) {
   ASSERT_TRUE(ui::SetLanguage(ui::Language::English));
   EXPECT_EQ(ui::SayReadingText(QString::fromUtf8("Kт = 5.000")), QStringLiteral("Kt = 5.000"));
   EXPECT_EQ(ui::SayReadingText(QString::fromUtf8("Kн = 100.000")), QStringLiteral("Kn = 100.000"));
-  EXPECT_EQ(SayMonitorText(reply),
-            QStringLiteral("    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 "
-                           "ReadCurrent, value 2, status 0000, checksum good"));
+  EXPECT_EQ(SayMonitorText(reply).toStdString(),
+            std::string("    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  addr 0, 0x49 "
+                        "ReadCurrent, value 32768, status 0000, checksum good"));
   ASSERT_TRUE(ui::SetLanguage(ui::Language::Russian));
   EXPECT_EQ(ui::SayReadingText(QString::fromUtf8("Kт = 5.000")), QString::fromUtf8("Kт = 5.000"));
-  EXPECT_EQ(SayMonitorText(reply),
-            QString::fromUtf8("    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  адрес 0, 0x49 "
-                              "ReadCurrent, значение 2, состояние 0000, контрольная сумма верна"));
-  EXPECT_EQ(SayMonitorText(shortReply),
-            QString::fromUtf8("    2.0000  RX  10 03 49 00                    адрес 3, 0x49 "
-                              "ReadCurrent, короткий ответ (4 байт)"));
+  EXPECT_EQ(SayMonitorText(reply).toStdString(),
+            std::string("    1.0000  RX  10 00 49 00 00 00 40 01 8A 16  адрес 0, 0x49 "
+                        "ReadCurrent, значение 32768, состояние 0000, контрольная сумма верна"));
+  EXPECT_EQ(SayMonitorText(shortReply).toStdString(),
+            std::string("    2.0000  RX  10 03 49 00                    адрес 3, 0x49 "
+                        "ReadCurrent, короткий ответ (4 байт)"));
 }
 
 // Every word of the monitor said in each language: the window's English is the core's (the

@@ -22,6 +22,7 @@
 #include "link/commands.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
+#include "ui/dialog_exec.h"
 #include "ui/language.h"
 
 namespace k5861::test {

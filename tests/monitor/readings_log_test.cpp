@@ -15,6 +15,7 @@
 #include "monitor/form_monitor.h"
 #include "readings/cycle_record.h"
 #include "support/ui_fixture.h"
+#include "ui/dialog_exec.h"
 #include "ui/language.h"
 
 namespace k5861::test {

@@ -5,8 +5,8 @@
 #include <QApplication>
 
 #include "ui/design_style.h"
-#include "ui/language.h"
 #include "ui/dialog_exec.h"
+#include "ui/language.h"
 
 int main(int argc, char** argv) {
 #ifndef _WIN32  // the Windows build has only the windows platform (run on a virtual display)

@@ -15,6 +15,7 @@
 #include "link/serial_port.h"
 #include "support/short_reads.h"
 #include "support/sim_line.h"
+#include "ui/dialog_exec.h"
 
 namespace k5861::test {
 

@@ -28,8 +28,8 @@
 #include "link/frame.h"
 #include "link/serial_port.h"
 #include "main/form_main.h"
-#include "ui/message_box.h"
 #include "ui/dialog_exec.h"
+#include "ui/message_box.h"
 
 namespace {
 
