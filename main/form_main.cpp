@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,7 +28,6 @@
 #include "sim/line_simulator.h"
 #include "trend/trend_window.h"
 #include "ui/help_window.h"
-#include "ui/language.h"
 #include "ui/precise_timer.h"
 #include "ui/ui_services.h"
 
