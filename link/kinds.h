@@ -97,6 +97,12 @@ std::span<const PollItem> MeasurementItems(std::uint8_t letter);
 std::span<const PollItem> RatioItems(std::uint8_t letter);
 std::span<const PollItem> SetpointItems(std::uint8_t letter);
 
+// The name of a measured channel: the reading's prefix without " = " ("Ia", "U", "P").
+std::string_view ChannelName(const PollItem& item);
+// The measurement item of the channel `name` ("Ua", "F"; exact case) of the kind, or nullptr
+// when the kind measures no such channel.
+const PollItem* FindChannel(std::uint8_t letter, std::string_view name);
+
 // True when `field` is read by one of the kind's poll groups (the user text and the status are
 // read from every kind and are not asked for here).
 bool KindReadsField(std::uint8_t letter, Field field);

@@ -110,7 +110,7 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   if (options.simulateKind) {
     simulator_ = std::make_unique<sim::LineSimulator>();
     std::string reason;
-    if (!sim::StartDemoLine(*simulator_, *options.simulateKind, &reason)) {
+    if (!sim::StartDemoLine(*simulator_, *options.simulateKind, options.simulateBench, &reason)) {
       simulator_.reset();
       const QString text =
           tr("Имитатор линии не запущен: ") +

@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "main/form_main.h"
+#include "sim/instrument.h"
 #include "ui/design_style.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
@@ -31,6 +33,15 @@ class Options {
                                  "Q; a wattmeter P for --simulate alone) at address 0, 2400 "
                                  "baud, and select its port."),
                   QStringLiteral("KIND")),
+        simulateApply_(QStringList{QStringLiteral("simulate-apply")},
+                       QStringLiteral("With --simulate: apply VALUE to the channel CH as the "
+                                      "window names it (U=230, Ia=5); it reads VALUE times its "
+                                      "gain (may be repeated)."),
+                       QStringLiteral("CH=VALUE")),
+        simulateGainError_(QStringList{QStringLiteral("simulate-gain-error")},
+                           QStringLiteral("With --simulate: the channel CH reads PCT % high (a "
+                                          "calibration mends it; may be repeated)."),
+                           QStringLiteral("CH=PCT")),
         monitor_(QStringList{QStringLiteral("monitor")},
                  QStringLiteral("Open the traffic monitor (also F12 in the window).")),
         log_(QStringList{QStringLiteral("log")},
@@ -50,6 +61,8 @@ class Options {
         QStringLiteral("Service program for the panel instruments of one serial line."));
     parser_.addOption(port_);
     parser_.addOption(simulate_);
+    parser_.addOption(simulateApply_);
+    parser_.addOption(simulateGainError_);
     parser_.addOption(monitor_);
     parser_.addOption(log_);
     parser_.addOption(trend_);
@@ -93,6 +106,19 @@ class Options {
       }
       options.simulateKind = static_cast<char>(kind[0].unicode());
     }
+    for (const auto& [option, target] :
+         {std::pair{&simulateApply_, &options.simulateBench.applied},
+          std::pair{&simulateGainError_, &options.simulateBench.gainErrors}}) {
+      for (const QString& text : parser_.values(*option)) {
+        const auto parsed = k5861::sim::ParseChannelValue(text.toStdString());
+        if (!parsed || !options.simulateKind) {
+          error = QStringLiteral("--%1 takes CH=NUMBER with --simulate, e.g. U=230")
+                      .arg(option->names().first());
+          return false;
+        }
+        target->push_back(*parsed);
+      }
+    }
     options.openMonitor = parser_.isSet(monitor_);
     if (parser_.isSet(log_)) {
       options.logPath = parser_.value(log_);
@@ -121,6 +147,8 @@ class Options {
   QCommandLineOption version_;
   QCommandLineOption port_;
   QCommandLineOption simulate_;
+  QCommandLineOption simulateApply_;
+  QCommandLineOption simulateGainError_;
   QCommandLineOption monitor_;
   QCommandLineOption log_;
   QCommandLineOption trend_;

@@ -1,6 +1,7 @@
 #include "sim/instrument.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "link/baud.h"
@@ -58,7 +59,62 @@ void SumPhases(std::map<ReadingKey, double>& readings, char quantity) {
   total->second = sum;
 }
 
-// Logs a calibration command and moves the reading it calibrates to the reference value.
+// An ammeter or voltmeter of version 0: its calibration at the upper mark takes effect with the
+// activation command.
+bool TwoStepKind(const Instrument& inst) {
+  return (inst.kind == 'I' || inst.kind == 'U') && inst.version == 0;
+}
+
+// A calibration of a channel on the bench: the gain that makes it read the reference for what
+// is applied (nothing moves while nothing is applied). Version 0 of the ammeter and voltmeter
+// keeps the upper mark pending until its activation; its lower mark sets a zero the bench does
+// not model.
+void CalibrateBench(const Instrument& inst, BenchChannel& channel, std::uint8_t command,
+                    std::optional<double> reference) {
+  const bool activation =
+      command == kCmdActivateCalibrationU || command == kCmdActivateCalibrationI;
+  if (TwoStepKind(inst)) {
+    if (activation) {
+      if (channel.pendingGain) channel.gain = *channel.pendingGain;
+      channel.pendingGain.reset();
+      return;
+    }
+    const bool upper = command == kCmdCalibrateUaHigh || command == kCmdCalibrateIaHigh;
+    if (upper && reference && channel.applied != 0.0)
+      channel.pendingGain = *reference / channel.applied;
+    return;
+  }
+  if (activation || !reference || channel.applied == 0.0) return;
+  channel.gain = *reference / channel.applied;
+}
+
+// The reading a calibration command addresses for this instrument, or nothing. High digit: the
+// channel (A phase a or the single channel, B, C, D frequency); low digit: 1, 2, 3 voltage
+// (3 the activation), 4, 5, 6 current.
+std::optional<ReadingKey> CalibratedKey(const Instrument& inst, std::uint8_t command) {
+  const int channel = command >> 4;
+  const int step = command & 0x0F;
+  char quantity = 0;
+  if (channel == 0xD) {
+    quantity = 'F';
+  } else if (step >= 1 && step <= 3) {
+    quantity = 'U';
+  } else if (step >= 4 && step <= 6) {
+    quantity = 'I';
+  } else {
+    return std::nullopt;
+  }
+  if (IsThreePhase(inst.kind)) {
+    if (channel >= 0xA && channel <= 0xC)
+      return ReadingKey{quantity, static_cast<char>('a' + channel - 0xA)};
+    return std::nullopt;
+  }
+  if (inst.kind == quantity && (channel == 0xA || channel == 0xD)) return ReadingKey{quantity, 0};
+  return std::nullopt;
+}
+
+// Logs a calibration command and moves the reading it calibrates to the reference value (a
+// channel on the bench: its gain, CalibrateBench).
 void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& request) {
   const bool activation =
       command == kCmdActivateCalibrationU || command == kCmdActivateCalibrationI;
@@ -66,37 +122,21 @@ void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& reque
   record.command = command;
   if (!activation) record.value = RequestValue(request);
   inst.calibrations.push_back(record);
-  if (activation) return;
 
-  // High digit: channel (A phase a or the single channel, B, C, D frequency); low digit:
-  // 1, 2 voltage, 4, 5 current.
-  const int channel = command >> 4;
-  const int step = command & 0x0F;
-  char quantity = 0;
-  if (channel == 0xD) {
-    quantity = 'F';
-  } else if (step == 1 || step == 2) {
-    quantity = 'U';
-  } else if (step == 4 || step == 5) {
-    quantity = 'I';
-  } else {
+  const std::optional<ReadingKey> key = CalibratedKey(inst, command);
+  if (!key) return;
+  if (const auto bench = inst.bench.find(*key); bench != inst.bench.end()) {
+    CalibrateBench(inst, bench->second, command, record.value);
     return;
   }
-
-  std::optional<ReadingKey> key;
-  if (IsThreePhase(inst.kind)) {
-    if (channel >= 0xA && channel <= 0xC)
-      key = ReadingKey{quantity, static_cast<char>('a' + channel - 0xA)};
-  } else if (inst.kind == quantity && (channel == 0xA || channel == 0xD)) {
-    key = ReadingKey{quantity, 0};
-  }
-  if (!key) return;
+  if (activation) return;
   const auto it = inst.readings.find(*key);
   if (it == inst.readings.end()) return;
 
   const double old = it->second;
   it->second = *record.value;
   // A corrected voltage or current of a phase changes that phase's powers in proportion.
+  const char quantity = key->first;
   if (IsThreePhase(inst.kind) && (quantity == 'U' || quantity == 'I') && old != 0.0) {
     const double factor = *record.value / old;
     for (char power : {'P', 'Q'}) {
@@ -201,6 +241,39 @@ Instrument Instrument::Make(char kind, std::uint8_t address, std::uint8_t versio
   return inst;
 }
 
+std::optional<ReadingKey> Instrument::ChannelKey(std::string_view name) const {
+  const PollItem* item = FindChannel(static_cast<std::uint8_t>(kind), name);
+  if (item == nullptr) return std::nullopt;
+  const CommandInfo* info = FindCommand(item->command);
+  if (info == nullptr) return std::nullopt;
+  return ReadingKey{info->quantity, static_cast<char>(item->phase)};
+}
+
+bool Instrument::SetApplied(std::string_view channel, double applied) {
+  const auto key = ChannelKey(channel);
+  if (!key) return false;
+  bench[*key].applied = applied;
+  return true;
+}
+
+bool Instrument::SetGainError(std::string_view channel, double percent) {
+  const auto key = ChannelKey(channel);
+  if (!key) return false;
+  bench[*key].gain = 1.0 + percent / 100.0;
+  return true;
+}
+
+std::optional<std::pair<std::string, double>> ParseChannelValue(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == 0 || equals == std::string_view::npos || equals + 1 == text.size())
+    return std::nullopt;
+  const std::string number(text.substr(equals + 1));
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (end != number.c_str() + number.size() || !std::isfinite(value)) return std::nullopt;
+  return std::pair{std::string(text.substr(0, equals)), value};
+}
+
 void Instrument::SetUserText(const std::string& utf8) {
   const std::string oem = Utf8ToCp866(utf8);
   userText.fill(' ');
@@ -256,6 +329,8 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
   if (const auto quantity = QuantityOf(command, CommandGroup::LiveReading)) {
     const auto key = KeyFor(kind, *quantity, d0);
     if (!key) return std::nullopt;
+    if (const auto b = bench.find(*key); b != bench.end())
+      return MakeValueReply(address, command, status, b->second.applied * b->second.gain);
     const auto it = readings.find(*key);
     if (it == readings.end()) return std::nullopt;
     const double value = drift ? Drifted(it->second, *key, elapsedSeconds) : it->second;

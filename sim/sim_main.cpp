@@ -2,7 +2,9 @@
 //
 // Prints the device to open (one line on stdout) and answers on it until SIGINT or SIGTERM.
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -32,8 +34,44 @@ struct Group {
   std::optional<int> version;
   std::optional<int> baudIndex;
   bool drift = false;
-  bool Empty() const { return !kind && !address && !version && !baudIndex && !drift; }
+  std::vector<std::pair<std::string, double>> applied;     // --apply CH=VALUE
+  std::vector<std::pair<std::string, double>> gainErrors;  // --gain-error CH=PCT
+  bool Empty() const {
+    return !kind && !address && !version && !baudIndex && !drift && applied.empty() &&
+           gainErrors.empty();
+  }
 };
+
+// Checks "CH=NUMBER" for CLI11 (the channel is checked against the kind later).
+std::string ChannelValueCheck(const std::string& text) {
+  return k5861::sim::ParseChannelValue(text)
+             ? std::string()
+             : "expected CH=NUMBER (e.g. Ua=230), got '" + text + "'";
+}
+
+// Puts the lines "CH=VALUE" of standard input on the bench while the line runs: each on the
+// first instrument that measures the channel. False once the input has ended.
+bool TakeBenchInput(LineSimulator& sim, std::string& pending) {
+  char buffer[256];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) return n < 0 && errno == EINTR;
+  pending.append(buffer, static_cast<std::size_t>(n));
+  for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto parsed = k5861::sim::ParseChannelValue(line);
+    bool taken = false;
+    if (parsed) {
+      sim.WithInstruments([&](std::vector<Instrument>& instruments) {
+        for (auto& inst : instruments)
+          if (!taken) taken = inst.SetApplied(parsed->first, parsed->second);
+      });
+    }
+    if (!taken) std::fprintf(stderr, "k5861-sim: no instrument measures '%s'\n", line.c_str());
+  }
+  return true;
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "k5861-sim: %s\n", message.c_str());
@@ -58,7 +96,8 @@ int main(int argc, char** argv) {
       "k5861-sim"};
   app.set_version_flag("--version", std::string("k5861-sim ") + K5861_VERSION,
                        "Print the program's version and exit");
-  std::vector<std::string> kinds, bauds, scenarios;
+  std::vector<std::string> kinds, bauds, scenarios, appliedTexts, gainTexts;
+  bool benchInput = false;
   std::vector<int> addresses, versions;
   bool echo = false;
   app.add_option("--kind", kinds,
@@ -82,6 +121,23 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember(
           {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "any"}));
   CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
+  CLI::Option* apply =
+      app.add_option("--apply", appliedTexts,
+                     "A value applied to a channel as the main window names it (Ua=230, I=5, "
+                     "F=50): the instrument reads it times its gain; a calibration at a reference "
+                     "makes it read the reference for what is applied")
+          ->type_name("CH=VALUE")
+          ->allow_extra_args(false)
+          ->check(ChannelValueCheck);
+  CLI::Option* gainError =
+      app.add_option("--gain-error", gainTexts,
+                     "The channel's gain error in percent (Ua=1.5 reads 1.5 % high)")
+          ->type_name("CH=PCT")
+          ->allow_extra_args(false)
+          ->check(ChannelValueCheck);
+  app.add_flag("--bench-input", benchInput,
+               "Read lines CH=VALUE from standard input while running: the value applied to "
+               "that channel of the first instrument measuring it changes");
   app.add_option("--scenario", scenarios, "Instruments, faults and timing from a scenario file")
       ->type_name("FILE")
       ->allow_extra_args(false);
@@ -96,7 +152,7 @@ int main(int argc, char** argv) {
   // The options in the order given: a value for a part of the instrument already set starts
   // the next instrument.
   std::vector<Group> groups(1);
-  std::size_t kindAt = 0, addressAt = 0, versionAt = 0, baudAt = 0;
+  std::size_t kindAt = 0, addressAt = 0, versionAt = 0, baudAt = 0, applyAt = 0, gainAt = 0;
   for (const CLI::Option* option : app.parse_order()) {
     Group* g = &groups.back();
     const auto next = [&](bool alreadySet) {
@@ -120,6 +176,10 @@ int main(int argc, char** argv) {
       g->baudIndex = BaudIndexOfText(bauds.at(baudAt++));
     } else if (option == drift) {
       g->drift = true;
+    } else if (option == apply) {
+      g->applied.push_back(*k5861::sim::ParseChannelValue(appliedTexts.at(applyAt++)));
+    } else if (option == gainError) {
+      g->gainErrors.push_back(*k5861::sim::ParseChannelValue(gainTexts.at(gainAt++)));
     }
   }
 
@@ -141,6 +201,14 @@ int main(int argc, char** argv) {
                          static_cast<std::uint8_t>(g.version.value_or(1)));
     if (g.baudIndex) inst.baudIndex = *g.baudIndex;
     inst.drift = g.drift;
+    for (const auto& [channel, value] : g.applied)
+      if (!inst.SetApplied(channel, value))
+        return Fail("--apply " + channel + ": kind " + std::string(1, inst.kind) +
+                    " measures no such channel");
+    for (const auto& [channel, percent] : g.gainErrors)
+      if (!inst.SetGainError(channel, percent))
+        return Fail("--gain-error " + channel + ": kind " + std::string(1, inst.kind) +
+                    " measures no such channel");
     sim.AddInstrument(inst);
   }
 
@@ -158,8 +226,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int exitCode = 0;
+  std::string benchPending;
   for (;;) {
-    const timespec slice{0, 200'000'000};
+    if (benchInput) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, 0) > 0) benchInput = TakeBenchInput(sim, benchPending);
+    }
+    const timespec slice{0, benchInput ? 50'000'000 : 200'000'000};
     const int sig = sigtimedwait(&stopSignals, nullptr, &slice);
     if (sig == SIGINT || sig == SIGTERM) break;
     if (!sim.Running()) {
