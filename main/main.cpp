@@ -10,8 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "link/channel_value.h"
 #include "main/form_main.h"
-#include "sim/instrument.h"
 #include "ui/design_style.h"
 #include "ui/language.h"
 #include "ui/ui_services.h"
@@ -110,13 +110,13 @@ class Options {
          {std::pair{&simulateApply_, &options.simulateBench.applied},
           std::pair{&simulateGainError_, &options.simulateBench.gainErrors}}) {
       for (const QString& text : parser_.values(*option)) {
-        const auto parsed = k5861::sim::ParseChannelValue(text.toStdString());
+        const auto parsed = k5861::ParseChannelValue(text.toStdString());
         if (!parsed || !options.simulateKind) {
           error = QStringLiteral("--%1 takes CH=NUMBER with --simulate, e.g. U=230")
                       .arg(option->names().first());
           return false;
         }
-        target->push_back(*parsed);
+        target->push_back({parsed->channel, parsed->value});
       }
     }
     options.openMonitor = parser_.isSet(monitor_);

@@ -1,7 +1,6 @@
 #include "sim/instrument.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 #include "link/baud.h"
@@ -261,17 +260,6 @@ bool Instrument::SetGainError(std::string_view channel, double percent) {
   if (!key) return false;
   bench[*key].gain = 1.0 + percent / 100.0;
   return true;
-}
-
-std::optional<std::pair<std::string, double>> ParseChannelValue(std::string_view text) {
-  const std::size_t equals = text.find('=');
-  if (equals == 0 || equals == std::string_view::npos || equals + 1 == text.size())
-    return std::nullopt;
-  const std::string number(text.substr(equals + 1));
-  char* end = nullptr;
-  const double value = std::strtod(number.c_str(), &end);
-  if (end != number.c_str() + number.size() || !std::isfinite(value)) return std::nullopt;
-  return std::pair{std::string(text.substr(0, equals)), value};
 }
 
 void Instrument::SetUserText(const std::string& utf8) {

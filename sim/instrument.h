@@ -81,10 +81,6 @@ struct Instrument {
 // Builds a reply: start 0x10, address, command, status, mantissa, exponent, checksum, end 0x16.
 ReplyBytes MakeReply(std::uint8_t address, std::uint8_t command, std::uint16_t status,
                      std::uint8_t b5, std::uint8_t b6, std::uint8_t b7);
-// Reads "CH=NUMBER" ("Ua=230", "F=-0.5"): the channel's name and the number. Nothing when the
-// text is not of that form.
-std::optional<std::pair<std::string, double>> ParseChannelValue(std::string_view text);
-
 // A reply carrying a real value (encoded as the codec does).
 ReplyBytes MakeValueReply(std::uint8_t address, std::uint8_t command, std::uint16_t status,
                           double value);

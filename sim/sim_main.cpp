@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "link/baud.h"
+#include "link/channel_value.h"
 #include "sim/line_simulator.h"
 #include "sim/scenario.h"
 #include "version/version.h"
@@ -34,8 +35,8 @@ struct Group {
   std::optional<int> version;
   std::optional<int> baudIndex;
   bool drift = false;
-  std::vector<std::pair<std::string, double>> applied;     // --apply CH=VALUE
-  std::vector<std::pair<std::string, double>> gainErrors;  // --gain-error CH=PCT
+  std::vector<k5861::ChannelValue> applied;     // --apply CH=VALUE
+  std::vector<k5861::ChannelValue> gainErrors;  // --gain-error CH=PCT
   bool Empty() const {
     return !kind && !address && !version && !baudIndex && !drift && applied.empty() &&
            gainErrors.empty();
@@ -44,9 +45,8 @@ struct Group {
 
 // Checks "CH=NUMBER" for CLI11 (the channel is checked against the kind later).
 std::string ChannelValueCheck(const std::string& text) {
-  return k5861::sim::ParseChannelValue(text)
-             ? std::string()
-             : "expected CH=NUMBER (e.g. Ua=230), got '" + text + "'";
+  return k5861::ParseChannelValue(text) ? std::string()
+                                        : "expected CH=NUMBER (e.g. Ua=230), got '" + text + "'";
 }
 
 // Puts the lines "CH=VALUE" of standard input on the bench while the line runs: each on the
@@ -60,12 +60,12 @@ bool TakeBenchInput(LineSimulator& sim, std::string& pending) {
     std::string line = pending.substr(0, end);
     pending.erase(0, end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto parsed = k5861::sim::ParseChannelValue(line);
+    const auto parsed = k5861::ParseChannelValue(line);
     bool taken = false;
     if (parsed) {
       sim.WithInstruments([&](std::vector<Instrument>& instruments) {
         for (auto& inst : instruments)
-          if (!taken) taken = inst.SetApplied(parsed->first, parsed->second);
+          if (!taken) taken = inst.SetApplied(parsed->channel, parsed->value);
       });
     }
     if (!taken) std::fprintf(stderr, "k5861-sim: no instrument measures '%s'\n", line.c_str());
@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
     } else if (option == drift) {
       g->drift = true;
     } else if (option == apply) {
-      g->applied.push_back(*k5861::sim::ParseChannelValue(appliedTexts.at(applyAt++)));
+      g->applied.push_back(*k5861::ParseChannelValue(appliedTexts.at(applyAt++)));
     } else if (option == gainError) {
-      g->gainErrors.push_back(*k5861::sim::ParseChannelValue(gainTexts.at(gainAt++)));
+      g->gainErrors.push_back(*k5861::ParseChannelValue(gainTexts.at(gainAt++)));
     }
   }
 

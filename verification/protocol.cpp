@@ -153,6 +153,19 @@ std::vector<std::string> ReadingLogCells(const std::optional<Measurement>& m) {
           m->Passed() ? "true" : "false"};
 }
 
+// Writes `text` to `path`, opened with `mode` (appending or replacing). False with the reason.
+bool WriteFile(const std::filesystem::path& path, std::string_view text, std::ios::openmode mode,
+               std::string* error) {
+  std::ofstream out(path, std::ios::binary | mode);
+  errno = 0;
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+  if (!out) {
+    if (error != nullptr) *error = FileErrorReason(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string RecordJson(const Record& record) {
@@ -354,26 +367,12 @@ bool AppendToLog(const std::string& path, const Record& record, std::string* err
   const bool fresh =
       !std::filesystem::exists(fsPath, ec) ||
       (std::filesystem::is_regular_file(fsPath, ec) && std::filesystem::file_size(fsPath, ec) == 0);
-  std::ofstream out(fsPath, std::ios::binary | std::ios::app);
-  const std::string text = (fresh ? LogHeaderLine() : std::string()) + LogRows(record);
-  errno = 0;
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
-  if (!out) {
-    if (error != nullptr) *error = FileErrorReason(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
+  return WriteFile(fsPath, (fresh ? LogHeaderLine() : std::string()) + LogRows(record),
+                   std::ios::app, error);
 }
 
 bool WriteTextFile(const std::string& path, std::string_view text, std::string* error) {
-  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
-  errno = 0;
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
-  if (!out) {
-    if (error != nullptr) *error = FileErrorReason(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
+  return WriteFile(PathFromUtf8(path), text, std::ios::trunc, error);
 }
 
 }  // namespace k5861::verification

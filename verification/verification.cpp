@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 
+#include "link/channel_value.h"
 #include "link/frame.h"
 #include "service/identify.h"
 #include "service/user_text.h"
@@ -165,15 +165,9 @@ bool CalibrateFailed(Link& link, Record& record, OperatorPrompt& prompt) {
 }  // namespace
 
 std::optional<Point> ParsePoint(std::string_view text) {
-  const std::size_t equals = text.find('=');
-  if (equals == 0 || equals == std::string_view::npos || equals + 1 == text.size())
-    return std::nullopt;
-  const std::string number(text.substr(equals + 1));
-  char* end = nullptr;
-  const double value = std::strtod(number.c_str(), &end);
-  if (end != number.c_str() + number.size() || !std::isfinite(value) || value == 0.0)
-    return std::nullopt;
-  return Point{std::string(text.substr(0, equals)), value};
+  const std::optional<ChannelValue> parsed = ParseChannelValue(text);
+  if (!parsed || parsed->value == 0.0) return std::nullopt;
+  return Point{parsed->channel, parsed->value};
 }
 
 Figures Summarise(std::span<const double> values, double reference, double tolerancePercent) {

@@ -133,26 +133,5 @@ TEST(BenchChannelTest, CalibrationWithNothingAppliedLeavesTheGain) {
   EXPECT_EQ(Read(inst, "F"), OnTheWire(50.0 * 1.01));
 }
 
-TEST(ParseChannelValueTest, TakesChannelEqualsNumber) {
-  struct Case {
-    const char* text;
-    std::optional<std::pair<std::string, double>> expected;
-  };
-  const Case cases[] = {
-      {"Ua=230", std::pair<std::string, double>{"Ua", 230.0}},
-      {"F=-0.5", std::pair<std::string, double>{"F", -0.5}},
-      {"I=1e1", std::pair<std::string, double>{"I", 10.0}},
-      {"Ua=", std::nullopt},
-      {"=5", std::nullopt},
-      {"Ua", std::nullopt},
-      {"Ua=5V", std::nullopt},
-      {"Ua=nan", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseChannelValue(c.text), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace k5861::sim
