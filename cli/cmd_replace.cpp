@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/instrument_text.h"
 #include "cli/language.h"
+#include "cli/option_checks.h"
 #include "cli/plant_steps.h"
 #include "cli/service_steps.h"
 #include "link/baud.h"
@@ -23,14 +24,14 @@ class ReplaceCommand : public Command {
         ->required();
     app.add_option("--address", address_, "The entry the new instrument takes over")
         ->type_name("A")
-        ->check(CLI::Range(0, 255))
+        ->check(InRange(0, 255))
         ->required();
     from_ = app.add_option("--from", fromAddress_, "Where the new instrument answers now")
                 ->type_name("ADDR")
-                ->check(CLI::Range(0, 255));
+                ->check(InRange(0, 255));
     fromBaud_ = app.add_option("--from-baud", fromRate_, "The rate it answers at now")
                     ->type_name("B")
-                    ->check(CLI::IsMember(std::vector<int>(kBaudRates.begin(), kBaudRates.end())));
+                    ->check(OneOf(kBaudRates));
     app.footer(
         "Without --from the new instrument is looked for by the quick survey at every rate (at "
         "--from-baud only, when given): the one instrument that answers where the file has none. "

@@ -9,12 +9,12 @@ namespace k5861::cli {
 // One meaning each, in every subcommand (the README's table and the program's help list them).
 enum ExitCode : int {
   kExitDone = 0,
-  kExitNoAnswer = 1,      // the instrument (or, for scan, every address) did not answer, or
-                          // its reply was bad
-  kExitUsage = 2,         // bad usage, or a value or change refused before sending; nothing sent
-  kExitMismatch = 3,      // what was read back differs from what was written
-  kExitPortFailed = 4,    // the port could not be opened, or was lost during the work
-  kExitUnknownKind = 5,   // the instrument names a kind this program does not know
+  kExitNoAnswer = 1,     // the instrument (or, for scan, every address) did not answer, or
+                         // its reply was bad
+  kExitUsage = 2,        // bad usage, or a value or change refused before sending; nothing sent
+  kExitMismatch = 3,     // what was read back differs from what was written; verify: a failed point
+  kExitPortFailed = 4,   // the port could not be opened, or was lost during the work
+  kExitUnknownKind = 5,  // the instrument names a kind this program does not know
   kExitOutputFailed = 6,  // stdout or the output file could not be written (a closed pipe: 0)
 };
 
@@ -23,7 +23,7 @@ inline constexpr const char* kExitCodeTable[][2] = {
     {"0", "done"},
     {"1", "the instrument did not answer, or its reply was bad (scan: nothing answered)"},
     {"2", "bad usage, or a value or change refused before sending (nothing sent)"},
-    {"3", "a value read back differs from the one written"},
+    {"3", "a value read back differs from the one written (verify: a point does not pass)"},
     {"4", "the port could not be opened, or was lost during the work"},
     {"5", "the instrument is of a kind this program does not know"},
     {"6", "stdout or the output file could not be written (a closed pipe ends quietly with 0)"},

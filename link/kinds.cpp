@@ -167,6 +167,19 @@ std::optional<ReadingMeaning> MeaningOf(std::uint8_t letter, Field field) {
   return std::nullopt;
 }
 
+std::string_view ChannelName(const PollItem& item) {
+  std::string_view name = item.prefix;
+  constexpr std::string_view kEquals = " = ";
+  if (name.ends_with(kEquals)) name.remove_suffix(kEquals.size());
+  return name;
+}
+
+const PollItem* FindChannel(std::uint8_t letter, std::string_view name) {
+  for (const PollItem& item : MeasurementItems(letter))
+    if (ChannelName(item) == name) return &item;
+  return nullptr;
+}
+
 bool KindReadsField(std::uint8_t letter, Field field) {
   const KindInfo* kind = FindKind(letter);
   return kind != nullptr && (Reads(kind->measurements, field) || Reads(kind->ratios, field) ||

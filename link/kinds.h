@@ -116,6 +116,12 @@ struct ReadingMeaning {
 // None for a field the kind does not read, or an unknown kind.
 std::optional<ReadingMeaning> MeaningOf(std::uint8_t letter, Field field);
 
+// The name of a measured channel: the reading's prefix without " = " ("Ia", "U", "P").
+std::string_view ChannelName(const PollItem& item);
+// The measurement item of the channel `name` ("Ua", "F"; exact case) of the kind, or nullptr
+// when the kind measures no such channel.
+const PollItem* FindChannel(std::uint8_t letter, std::string_view name);
+
 // True when `field` is read by one of the kind's poll groups (the user text and the status are
 // read from every kind and are not asked for here).
 bool KindReadsField(std::uint8_t letter, Field field);

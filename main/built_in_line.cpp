@@ -11,10 +11,10 @@
 
 namespace k5861 {
 
-std::unique_ptr<sim::LineSimulator> StartBuiltInLine(char kind) {
+std::unique_ptr<sim::LineSimulator> StartBuiltInLine(char kind, const sim::DemoBench& bench) {
   auto line = std::make_unique<sim::LineSimulator>();
   std::string reason;
-  if (sim::StartDemoLine(*line, kind, &reason)) return line;
+  if (sim::StartDemoLine(*line, kind, bench, &reason)) return line;
   const QString text =
       MainText(QT_TRANSLATE_NOOP("k5861::TFormMain", "Имитатор линии не запущен: ")) +
       (reason.empty() ? MainText(QT_TRANSLATE_NOOP("k5861::TFormMain", "причина неизвестна"))

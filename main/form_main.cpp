@@ -68,7 +68,8 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   ConnectHandlers();
   SetLinkHooks();
 
-  if (options.simulateKind) simulator_ = StartBuiltInLine(*options.simulateKind);
+  if (options.simulateKind)
+    simulator_ = StartBuiltInLine(*options.simulateKind, options.simulateBench);
 
   // The trend gathers from the start, so that it has the cycles before it is first shown.
   sideWindows_ = std::make_unique<SideWindows>(

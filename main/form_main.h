@@ -26,6 +26,7 @@
 #include "main/side_windows.h"
 #include "main/status_panel.h"
 #include "readings/cycle_record.h"
+#include "sim/start_line.h"
 #include "traffic/counters.h"
 #include "ui/dialog_host.h"
 #include "ui/poll_ticks.h"
@@ -47,6 +48,7 @@ class TFormTrend;
 struct MainOptions {
   QStringList extraPorts;            // --port PATH: added to the port list, in order
   std::optional<char> simulateKind;  // --simulate[=KIND]: built-in simulator, instrument at 0
+  sim::DemoBench simulateBench;      // --simulate-apply, --simulate-gain-error
   bool listSystemPorts = true;       // tests switch the machine's own ports off
   // The machine's ports, asked at start and each time the port list opens; tests stand in here.
   std::function<std::vector<std::string>()> systemPorts = ListSerialPorts;

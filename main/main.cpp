@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
+#include "link/channel_value.h"
 #include "main/form_main.h"
 #include "ui/design_style.h"
 #include "ui/dialog_exec.h"
@@ -32,6 +34,15 @@ class Options {
                                  "Q; a wattmeter P for --simulate alone) at address 0, 2400 "
                                  "baud, and select its port."),
                   QStringLiteral("KIND")),
+        simulateApply_(QStringList{QStringLiteral("simulate-apply")},
+                       QStringLiteral("With --simulate: apply VALUE to the channel CH as the "
+                                      "window names it (U=230, Ia=5); it reads VALUE times its "
+                                      "gain (may be repeated)."),
+                       QStringLiteral("CH=VALUE")),
+        simulateGainError_(QStringList{QStringLiteral("simulate-gain-error")},
+                           QStringLiteral("With --simulate: the channel CH reads PCT % high (a "
+                                          "calibration mends it; may be repeated)."),
+                           QStringLiteral("CH=PCT")),
         monitor_(QStringList{QStringLiteral("monitor")},
                  QStringLiteral("Open the traffic monitor (also F12 in the window).")),
         log_(QStringList{QStringLiteral("log")},
@@ -51,6 +62,8 @@ class Options {
         QStringLiteral("Service program for the panel instruments of one serial line."));
     parser_.addOption(port_);
     parser_.addOption(simulate_);
+    parser_.addOption(simulateApply_);
+    parser_.addOption(simulateGainError_);
     parser_.addOption(monitor_);
     parser_.addOption(log_);
     parser_.addOption(trend_);
@@ -94,6 +107,19 @@ class Options {
       }
       options.simulateKind = static_cast<char>(kind[0].unicode());
     }
+    for (const auto& [option, target] :
+         {std::pair{&simulateApply_, &options.simulateBench.applied},
+          std::pair{&simulateGainError_, &options.simulateBench.gainErrors}}) {
+      for (const QString& text : parser_.values(*option)) {
+        const auto parsed = k5861::ParseChannelValue(text.toStdString());
+        if (!parsed || !options.simulateKind) {
+          error = QStringLiteral("--%1 takes CH=NUMBER with --simulate, e.g. U=230")
+                      .arg(option->names().first());
+          return false;
+        }
+        target->push_back({parsed->channel, parsed->value});
+      }
+    }
     options.openMonitor = parser_.isSet(monitor_);
     if (parser_.isSet(log_)) {
       options.logPath = parser_.value(log_);
@@ -122,6 +148,8 @@ class Options {
   QCommandLineOption version_;
   QCommandLineOption port_;
   QCommandLineOption simulate_;
+  QCommandLineOption simulateApply_;
+  QCommandLineOption simulateGainError_;
   QCommandLineOption monitor_;
   QCommandLineOption log_;
   QCommandLineOption trend_;

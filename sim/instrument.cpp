@@ -58,7 +58,51 @@ void SumPhases(std::map<ReadingKey, double>& readings, char quantity) {
   total->second = sum;
 }
 
-// Logs a calibration command and moves the reading it calibrates to the reference value.
+// An ammeter or voltmeter of version 0: its calibration at the upper mark takes effect with the
+// activation command.
+bool TwoStepKind(const Instrument& inst) {
+  return (inst.kind == 'I' || inst.kind == 'U') && inst.version == 0;
+}
+
+// A calibration of a channel on the bench: the gain that makes it read the reference for what
+// is applied (nothing moves while nothing is applied). Version 0 of the ammeter and voltmeter
+// keeps the upper mark pending until its activation; its lower mark sets a zero the bench does
+// not model.
+void CalibrateBench(const Instrument& inst, BenchChannel& channel, std::uint8_t command,
+                    std::optional<double> reference) {
+  const bool activation =
+      command == kCmdActivateCalibrationU || command == kCmdActivateCalibrationI;
+  if (TwoStepKind(inst)) {
+    if (activation) {
+      if (channel.pendingGain) channel.gain = *channel.pendingGain;
+      channel.pendingGain.reset();
+      return;
+    }
+    const bool upper = command == kCmdCalibrateUaHigh || command == kCmdCalibrateIaHigh;
+    if (upper && reference && channel.applied != 0.0)
+      channel.pendingGain = *reference / channel.applied;
+    return;
+  }
+  if (activation || !reference || channel.applied == 0.0) return;
+  channel.gain = *reference / channel.applied;
+}
+
+// The reading a calibration command addresses for this instrument, or nothing.
+std::optional<ReadingKey> CalibratedKey(const Instrument& inst, const CalibrationTarget& target) {
+  const char quantity = target.quantity;
+  const auto phase = static_cast<int>(target.channel) - static_cast<int>(CalibrationChannel::First);
+  if (IsThreePhase(inst.kind)) {
+    if (target.channel == CalibrationChannel::Frequency) return std::nullopt;
+    return ReadingKey{quantity, static_cast<char>('a' + phase)};
+  }
+  if (inst.kind == quantity && (target.channel == CalibrationChannel::First ||
+                                target.channel == CalibrationChannel::Frequency))
+    return ReadingKey{quantity, 0};
+  return std::nullopt;
+}
+
+// Logs a calibration command and moves the reading it calibrates to the reference value (a
+// channel on the bench: its gain, CalibrateBench).
 void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& request) {
   const CalibrationTarget target = FindCommand(command)->calibration;
   const bool activation = target.stage == CalibrationStage::Activation;
@@ -66,25 +110,21 @@ void Calibrate(Instrument& inst, std::uint8_t command, const RequestBytes& reque
   record.command = command;
   if (!activation) record.value = RequestValue(request);
   inst.calibrations.push_back(record);
-  if (activation) return;
 
-  const char quantity = target.quantity;
-  const auto phase = static_cast<int>(target.channel) - static_cast<int>(CalibrationChannel::First);
-  std::optional<ReadingKey> key;
-  if (IsThreePhase(inst.kind)) {
-    if (target.channel != CalibrationChannel::Frequency)
-      key = ReadingKey{quantity, static_cast<char>('a' + phase)};
-  } else if (inst.kind == quantity && (target.channel == CalibrationChannel::First ||
-                                       target.channel == CalibrationChannel::Frequency)) {
-    key = ReadingKey{quantity, 0};
-  }
+  const std::optional<ReadingKey> key = CalibratedKey(inst, target);
   if (!key) return;
+  if (const auto bench = inst.bench.find(*key); bench != inst.bench.end()) {
+    CalibrateBench(inst, bench->second, command, record.value);
+    return;
+  }
+  if (activation) return;
   const auto it = inst.readings.find(*key);
   if (it == inst.readings.end()) return;
 
   const double old = it->second;
   it->second = *record.value;
   // A corrected voltage or current of a phase changes that phase's powers in proportion.
+  const char quantity = key->first;
   if (IsThreePhase(inst.kind) && (quantity == 'U' || quantity == 'I') && old != 0.0) {
     const double factor = *record.value / old;
     for (char power : {'P', 'Q'}) {
@@ -189,6 +229,28 @@ Instrument Instrument::Make(char kind, std::uint8_t address, std::uint8_t versio
   return inst;
 }
 
+std::optional<ReadingKey> Instrument::ChannelKey(std::string_view name) const {
+  const PollItem* item = FindChannel(static_cast<std::uint8_t>(kind), name);
+  if (item == nullptr) return std::nullopt;
+  const CommandInfo* info = FindCommand(item->command);
+  if (info == nullptr) return std::nullopt;
+  return ReadingKey{info->quantity, static_cast<char>(item->phase)};
+}
+
+bool Instrument::SetApplied(std::string_view channel, double applied) {
+  const auto key = ChannelKey(channel);
+  if (!key) return false;
+  bench[*key].applied = applied;
+  return true;
+}
+
+bool Instrument::SetGainError(std::string_view channel, double percent) {
+  const auto key = ChannelKey(channel);
+  if (!key) return false;
+  bench[*key].gain = 1.0 + percent / 100.0;
+  return true;
+}
+
 void Instrument::SetUserText(const std::string& utf8) {
   const std::string oem = Utf8ToCp866(utf8);
   userText.fill(' ');
@@ -246,6 +308,8 @@ std::optional<ReplyBytes> Instrument::Handle(const RequestBytes& request, double
   if (const auto quantity = QuantityOf(command, CommandGroup::LiveReading)) {
     const auto key = KeyFor(kind, *quantity, d0);
     if (!key) return std::nullopt;
+    if (const auto b = bench.find(*key); b != bench.end())
+      return MakeValueReply(address, command, status, b->second.applied * b->second.gain);
     const auto it = readings.find(*key);
     if (it == readings.end()) return std::nullopt;
     const double value = drift ? Drifted(it->second, *key, elapsedSeconds) : it->second;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,16 @@ using ReadingKey = std::pair<char, char>;
 struct CalibrationRecord {
   std::uint8_t command = 0;
   std::optional<double> value;  // none for the activation commands 0xA3, 0xA6
+};
+
+// A measured channel on the bench: what is applied to its input, and the instrument's own gain
+// (1 when it measures true). It reads applied x gain. A calibration at reference v while
+// `applied` is on the input sets the gain to v / applied, so that it then reads v; an ammeter or
+// voltmeter of version 0 keeps the upper mark's gain pending until the activation command.
+struct BenchChannel {
+  double applied = 0.0;
+  double gain = 1.0;
+  std::optional<double> pendingGain;  // set by the upper mark of version 0, taken by activation
 };
 
 struct Instrument {
@@ -39,10 +50,24 @@ struct Instrument {
   std::map<int, std::size_t> adcNext;
   std::vector<CalibrationRecord> calibrations;  // every calibration command received, in order
   bool drift = false;  // live readings wander a little over time (for the demonstration)
+  // Channels on the bench: their live reading is applied x gain (no drift), and a calibration
+  // moves their gain (BenchChannel). The other readings keep `readings`.
+  std::map<ReadingKey, BenchChannel> bench;
 
   // A plausible instrument of `kind` at `address`: readings for every quantity it has, ratios,
   // setpoints, a user text, a stored cut and ADC samples (a sine per channel).
   static Instrument Make(char kind, std::uint8_t address = 0, std::uint8_t version = 1);
+
+  // The reading of the channel `name` as the main window names it ("Ia", "U", "P"), or nothing
+  // when this kind measures no such channel.
+  std::optional<ReadingKey> ChannelKey(std::string_view name) const;
+  // Puts the channel on the bench (if it is not yet) with `applied` on its input; its gain stays.
+  // False for a channel the kind does not measure.
+  bool SetApplied(std::string_view channel, double applied);
+  // The channel's gain error in percent of the true value (+1.5: reads 1.5 % high); puts it on
+  // the bench with nothing applied if it is not yet. False for a channel the kind does not
+  // measure.
+  bool SetGainError(std::string_view channel, double percent);
 
   void SetUserText(const std::string& utf8);  // converted to code page 866, padded with spaces
   std::string UserTextUtf8() const;

@@ -2,7 +2,9 @@
 //
 // Prints the device to open (one line on stdout) and answers on it until SIGINT or SIGTERM.
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "link/baud.h"
+#include "link/channel_value.h"
 #include "sim/factory.h"
 #include "sim/line_simulator.h"
 #include "sim/scenario.h"
@@ -33,9 +36,40 @@ struct Group {
   std::optional<int> version;
   std::optional<int> baudIndex;
   bool drift = false;
+#include "link/channel_value.h"
   bool fresh = false;  // --new: as it leaves the factory
   bool Empty() const { return !kind && !address && !version && !baudIndex && !drift && !fresh; }
 };
+
+// Checks "CH=NUMBER" for CLI11 (the channel is checked against the kind later).
+std::string ChannelValueCheck(const std::string& text) {
+  return k5861::ParseChannelValue(text) ? std::string()
+                                        : "expected CH=NUMBER (e.g. Ua=230), got '" + text + "'";
+}
+
+// Puts the lines "CH=VALUE" of standard input on the bench while the line runs: each on the
+// first instrument that measures the channel. False once the input has ended.
+bool TakeBenchInput(LineSimulator& sim, std::string& pending) {
+  char buffer[256];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) return n < 0 && errno == EINTR;
+  pending.append(buffer, static_cast<std::size_t>(n));
+  for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto parsed = k5861::ParseChannelValue(line);
+    bool taken = false;
+    if (parsed) {
+      sim.WithInstruments([&](std::vector<Instrument>& instruments) {
+        for (auto& inst : instruments)
+          if (!taken) taken = inst.SetApplied(parsed->channel, parsed->value);
+      });
+    }
+    if (!taken) std::fprintf(stderr, "k5861-sim: no instrument measures '%s'\n", line.c_str());
+  }
+  return true;
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "k5861-sim: %s\n", message.c_str());
@@ -68,7 +102,8 @@ int main(int argc, char** argv) {
       "k5861-sim"};
   app.set_version_flag("--version", std::string("k5861-sim ") + K5861_VERSION,
                        "Print the program's version and exit");
-  std::vector<std::string> kinds, bauds, scenarios;
+  std::vector<std::string> kinds, bauds, scenarios, appliedTexts, gainTexts;
+  bool benchInput = false;
   std::vector<int> addresses, versions;
   bool echo = false;
   app.add_option("--kind", kinds,
@@ -91,6 +126,7 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->check(CLI::IsMember(RateWords()));
   CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
+#include "link/channel_value.h"
   CLI::Option* fresh = app.add_flag("--new")->description(
       "A new instrument as it leaves the factory: address 0, 2400 baud, ratios 1, setpoints "
       "0, the text blank (--address and --baud still move it)");
@@ -108,7 +144,7 @@ int main(int argc, char** argv) {
   // The options in the order given: a value for a part of the instrument already set starts
   // the next instrument.
   std::vector<Group> groups(1);
-  std::size_t kindAt = 0, addressAt = 0, versionAt = 0, baudAt = 0;
+  std::size_t kindAt = 0, addressAt = 0, versionAt = 0, baudAt = 0, applyAt = 0, gainAt = 0;
   for (const CLI::Option* option : app.parse_order()) {
     Group* g = &groups.back();
     const auto next = [&](bool alreadySet) {
@@ -132,6 +168,7 @@ int main(int argc, char** argv) {
       g->baudIndex = BaudIndexOfText(bauds.at(baudAt++));
     } else if (option == drift) {
       g->drift = true;
+#include "link/channel_value.h"
     } else if (option == fresh) {
       g->fresh = true;
     }
@@ -159,6 +196,14 @@ int main(int argc, char** argv) {
     if (g.fresh && g.address) inst.address = static_cast<std::uint8_t>(*g.address);
     if (g.baudIndex) inst.baudIndex = *g.baudIndex;
     inst.drift = g.drift;
+    for (const auto& [channel, value] : g.applied)
+      if (!inst.SetApplied(channel, value))
+        return Fail("--apply " + channel + ": kind " + std::string(1, inst.kind) +
+                    " measures no such channel");
+    for (const auto& [channel, percent] : g.gainErrors)
+      if (!inst.SetGainError(channel, percent))
+        return Fail("--gain-error " + channel + ": kind " + std::string(1, inst.kind) +
+                    " measures no such channel");
     sim.AddInstrument(inst);
   }
 
@@ -176,8 +221,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int exitCode = 0;
+  std::string benchPending;
   for (;;) {
-    const timespec slice{0, 200'000'000};
+    if (benchInput) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, 0) > 0) benchInput = TakeBenchInput(sim, benchPending);
+    }
+    const timespec slice{0, benchInput ? 50'000'000 : 200'000'000};
     const int sig = sigtimedwait(&stopSignals, nullptr, &slice);
     if (sig == SIGINT || sig == SIGTERM) break;
     if (!sim.Running()) {

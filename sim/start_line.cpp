@@ -11,9 +11,18 @@ bool StartLine(LineSimulator& line, std::vector<Instrument> instruments,
   return line.Start(error);
 }
 
-bool StartDemoLine(LineSimulator& line, char kind, std::string* error) {
+bool StartDemoLine(LineSimulator& line, char kind, const DemoBench& bench, std::string* error) {
   Instrument instrument = Instrument::Make(kind, 0);
   instrument.drift = true;
+  const auto refuse = [&](const std::string& channel) {
+    if (error != nullptr)
+      *error = "kind " + std::string(1, kind) + " measures no channel " + channel;
+    return false;
+  };
+  for (const auto& [channel, value] : bench.applied)
+    if (!instrument.SetApplied(channel, value)) return refuse(channel);
+  for (const auto& [channel, percent] : bench.gainErrors)
+    if (!instrument.SetGainError(channel, percent)) return refuse(channel);
   return StartLine(line, {instrument}, std::nullopt, error);
 }
 

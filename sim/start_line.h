@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/instrument.h"
@@ -17,8 +18,17 @@ namespace k5861::sim {
 bool StartLine(LineSimulator& line, std::vector<Instrument> instruments,
                std::optional<int> baudIndex = std::nullopt, std::string* error = nullptr);
 
+// What --simulate puts on the bench: values applied to channels and their gain errors in percent,
+// each as (channel, number), the channel named as the main window names it.
+struct DemoBench {
+  std::vector<std::pair<std::string, double>> applied;
+  std::vector<std::pair<std::string, double>> gainErrors;
+};
+
 // The line of --simulate: one instrument of `kind` at address 0, at its default rate, its
-// readings drifting as a live one's do.
-bool StartDemoLine(LineSimulator& line, char kind, std::string* error = nullptr);
+// readings drifting as a live one's do (those on the bench do not). False, with the channel named
+// in `error`, when the kind measures no channel of the bench; then nothing starts.
+bool StartDemoLine(LineSimulator& line, char kind, const DemoBench& bench = {},
+                   std::string* error = nullptr);
 
 }  // namespace k5861::sim

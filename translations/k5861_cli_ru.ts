@@ -887,5 +887,45 @@
         <source>a character other than ASCII outside quotes and comments, or a quote where no text begins</source>
         <translation>символ не из ASCII вне кавычек и комментариев или кавычка там, где текст не начинается</translation>
     </message>
+    <message>
+        <source>as found</source>
+        <translation>до калибровки</translation>
+    </message>
+    <message>
+        <source>calibration</source>
+        <translation>калибровка</translation>
+    </message>
+    <message>
+        <source>as left</source>
+        <translation>после калибровки</translation>
+    </message>
+    <message>
+        <source>apply %1 to %2, then Enter</source>
+        <translation>подайте %1 на %2 и нажмите Enter</translation>
+    </message>
+    <message>
+        <source>Attention! The instrument will be recalibrated. Go on? [y/N]</source>
+        <translation>Внимание! Прибор будет перекалиброван. Продолжить? [д/Н]</translation>
+    </message>
+    <message>
+        <source>'%1' is no test point: give CH=VALUE, a value other than 0</source>
+        <translation>«%1» — не точка поверки: укажите КАНАЛ=ЗНАЧЕНИЕ, значение не 0</translation>
+    </message>
+    <message>
+        <source>the %1 measures no channel %2 (its channels: %3)</source>
+        <translation>%1 не измеряет канал %2 (его каналы: %3)</translation>
+    </message>
+    <message>
+        <source>%1 = %2 was not measured</source>
+        <translation>%1 = %2 не измерено</translation>
+    </message>
+    <message>
+        <source>address %1 stopped answering; the points after it were not measured</source>
+        <translation>адрес %1 перестал отвечать; следующие точки не измерены</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>не удалось записать %1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -203,6 +203,166 @@
         <source>время ожидания истекло</source>
         <translation>timed out</translation>
     </message>
+    <message>
+        <source>выполнена</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>не предусмотрена</source>
+        <translation>not provided</translation>
+    </message>
+    <message>
+        <source>по другой точке канала</source>
+        <translation>at another point of the channel</translation>
+    </message>
+    <message>
+        <source>отменена</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>не выполнена</source>
+        <translation>not done</translation>
+    </message>
+    <message>
+        <source>не измерено</source>
+        <translation>not measured</translation>
+    </message>
+    <message>
+        <source>не измерено: ответов %1 из %2</source>
+        <translation>not measured: %1 of %2 answered</translation>
+    </message>
+    <message>
+        <source>годен</source>
+        <translation>pass</translation>
+    </message>
+    <message>
+        <source>не годен</source>
+        <translation>fail</translation>
+    </message>
+    <message>
+        <source>Прибор годен</source>
+        <translation>The instrument passes</translation>
+    </message>
+    <message>
+        <source>Поверка не завершена: прибор перестал отвечать</source>
+        <translation>Verification not finished: the instrument stopped answering</translation>
+    </message>
+    <message>
+        <source>Поверка прервана</source>
+        <translation>Verification interrupted</translation>
+    </message>
+    <message>
+        <source>Прибор не годен</source>
+        <translation>The instrument fails</translation>
+    </message>
+    <message>
+        <source>Протокол поверки</source>
+        <translation>Verification protocol</translation>
+    </message>
+    <message>
+        <source>ru</source>
+        <translation>en</translation>
+    </message>
+    <message>
+        <source>Прибор</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Заводской номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Версия</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Скорость, бод</source>
+        <translation>Rate, baud</translation>
+    </message>
+    <message>
+        <source>Текст прибора</source>
+        <translation>Instrument text</translation>
+    </message>
+    <message>
+        <source>Эталон</source>
+        <translation>Reference standard</translation>
+    </message>
+    <message>
+        <source>Поверитель</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Дата и время (UTC)</source>
+        <translation>Date and time (UTC)</translation>
+    </message>
+    <message>
+        <source>Отсчётов в точке</source>
+        <translation>Samples per point</translation>
+    </message>
+    <message>
+        <source>Допуск, %</source>
+        <translation>Tolerance, %</translation>
+    </message>
+    <message>
+        <source>Среднее</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>Мин.</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>Макс.</source>
+        <translation>Max.</translation>
+    </message>
+    <message>
+        <source>СКО</source>
+        <translation>Std. dev.</translation>
+    </message>
+    <message>
+        <source>Погрешность, %</source>
+        <translation>Error, %</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Канал</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Эталонное значение</source>
+        <translation>Reference value</translation>
+    </message>
+    <message>
+        <source>До калибровки</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>Калибровка</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>После калибровки</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>Заключение:</source>
+        <translation>Verdict:</translation>
+    </message>
+    <message>
+        <source>Подпись</source>
+        <translation>Signature</translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation>Date</translation>
+    </message>
 </context>
 <context>
     <name>k5861::MonitorWords</name>

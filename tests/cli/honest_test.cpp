@@ -264,6 +264,7 @@ TEST_F(CliTest, OneExitCodePerCaseInEverySubcommand) {
       {{"cuts", "read"}, 5},
       {{"adc", "--channel", "1", "--count", "1"}, 5},
       {{"calibrate", "--value", "5", "--ia", "--yes"}, 5},
+      {{"verify", "--point", "U=5", "--yes"}, 5},
   };
   instant.AddInstrument(At19200('X', 0));
   for (const Case& c : unknownKind) {
