@@ -11,9 +11,9 @@
 
 #include "main/form_main.h"
 #include "ui/design_style.h"
+#include "ui/dialog_exec.h"
 #include "ui/language.h"
 #include "ui/message_box.h"
-#include "ui/dialog_exec.h"
 #include "version/version.h"
 
 namespace {

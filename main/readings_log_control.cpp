@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "monitor/form_monitor.h"
-#include "ui/message_box.h"
 #include "ui/dialog_exec.h"
+#include "ui/message_box.h"
 
 namespace k5861 {
 // The log's texts are the main window's, in its translation context.
