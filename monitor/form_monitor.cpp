@@ -20,10 +20,10 @@
 
 #include "link/commands.h"
 #include "link/file_error.h"
-#include "ui/message_box.h"
 #include "ui/dialog_exec.h"
-#include "ui/scaling.h"
 #include "ui/language.h"
+#include "ui/message_box.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {
