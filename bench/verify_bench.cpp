@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "link/baud.h"
 #include "link/exchange.h"
+#include "link/frame.h"
 #include "sim/line_simulator.h"
 #include "verification/verification.h"
 
@@ -60,8 +62,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double lineMs =
-      kSamples * (8 + 10) * std::chrono::duration<double, std::milli>(sim::CharTime(kBaud)).count();
+  const double lineMs = std::chrono::duration<double, std::milli>(
+                            CharacterTime(kBaud, kSamples * (kRequestSize + kReplySize)))
+                            .count();
   std::vector<double> ms;
   int measured = 0;
   NoPrompt prompt;
