@@ -368,7 +368,7 @@ TEST_F(CliTest, OptionsAreRefusedInPlainWords) {
 // its own list parser answers, not the common option's range check.
 TEST_F(CliTest, AnAddressListBeforeTheSubcommandGoesToIt) {
   std::vector<std::string> lists;
-  for (const CommandInfo& info : RegisteredCommands())
+  for (const SubcommandInfo& info : RegisteredCommands())
     if (info.name == "export" || info.name == "modbus") lists.push_back(info.name);
   if (lists.empty()) GTEST_SKIP() << "no subcommand of lines in this build";
   for (const std::string& sub : lists) {
