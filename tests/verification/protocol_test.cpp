@@ -152,9 +152,11 @@ TEST(VerificationLogTest, AppendsOneRowAPointAndTheHeaderOnce) {
   std::string error;
   ASSERT_TRUE(AppendToLog(path.string(), Sample(), &error)) << error;
   ASSERT_TRUE(AppendToLog(path.string(), Sample(), &error)) << error;
-  std::ifstream in(path);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  {
+    std::ifstream in(path);  // closed before the file is removed (Windows refuses an open one)
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
   std::filesystem::remove(path);
 
   ASSERT_EQ(lines.size(), 1u + 2u * 4u);
