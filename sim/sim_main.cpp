@@ -36,9 +36,13 @@ struct Group {
   std::optional<int> version;
   std::optional<int> baudIndex;
   bool drift = false;
-#include "link/channel_value.h"
+  std::vector<k5861::ChannelValue> applied;     // --apply CH=VALUE
+  std::vector<k5861::ChannelValue> gainErrors;  // --gain-error CH=PCT
   bool fresh = false;  // --new: as it leaves the factory
-  bool Empty() const { return !kind && !address && !version && !baudIndex && !drift && !fresh; }
+  bool Empty() const {
+    return !kind && !address && !version && !baudIndex && !drift && !fresh && applied.empty() &&
+           gainErrors.empty();
+  }
 };
 
 // Checks "CH=NUMBER" for CLI11 (the channel is checked against the kind later).
@@ -126,7 +130,23 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->check(CLI::IsMember(RateWords()));
   CLI::Option* drift = app.add_flag("--drift")->description("Live readings wander slowly");
-#include "link/channel_value.h"
+  CLI::Option* apply =
+      app.add_option("--apply", appliedTexts,
+                     "A value applied to a channel as the main window names it (Ua=230, I=5, "
+                     "F=50): the instrument reads it times its gain; a calibration at a reference "
+                     "makes it read the reference for what is applied")
+          ->type_name("CH=VALUE")
+          ->allow_extra_args(false)
+          ->check(ChannelValueCheck);
+  CLI::Option* gainError =
+      app.add_option("--gain-error", gainTexts,
+                     "The channel's gain error in percent (Ua=1.5 reads 1.5 % high)")
+          ->type_name("CH=PCT")
+          ->allow_extra_args(false)
+          ->check(ChannelValueCheck);
+  app.add_flag("--bench-input", benchInput,
+               "Read lines CH=VALUE from standard input while running: the value applied to "
+               "that channel of the first instrument measuring it changes");
   CLI::Option* fresh = app.add_flag("--new")->description(
       "A new instrument as it leaves the factory: address 0, 2400 baud, ratios 1, setpoints "
       "0, the text blank (--address and --baud still move it)");
@@ -168,7 +188,10 @@ int main(int argc, char** argv) {
       g->baudIndex = BaudIndexOfText(bauds.at(baudAt++));
     } else if (option == drift) {
       g->drift = true;
-#include "link/channel_value.h"
+    } else if (option == apply) {
+      g->applied.push_back(*k5861::ParseChannelValue(appliedTexts.at(applyAt++)));
+    } else if (option == gainError) {
+      g->gainErrors.push_back(*k5861::ParseChannelValue(gainTexts.at(gainAt++)));
     } else if (option == fresh) {
       g->fresh = true;
     }
