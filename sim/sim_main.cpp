@@ -38,7 +38,7 @@ struct Group {
   bool drift = false;
   std::vector<k5861::ChannelValue> applied;     // --apply CH=VALUE
   std::vector<k5861::ChannelValue> gainErrors;  // --gain-error CH=PCT
-  bool fresh = false;  // --new: as it leaves the factory
+  bool fresh = false;                           // --new: as it leaves the factory
   bool Empty() const {
     return !kind && !address && !version && !baudIndex && !drift && !fresh && applied.empty() &&
            gainErrors.empty();
