@@ -742,6 +742,7 @@ void LineEngine::Reload(std::vector<LineConfig> lines) {
     states_ = std::move(states);
     pausing_ = false;
   }
+  if (options_.changed) options_.changed();
   if (running) StartWorkers(std::move(carried));
 }
 
@@ -765,8 +766,11 @@ bool LineEngine::Stopping() const {
 }
 
 void LineEngine::Update(std::size_t index, const std::function<void(LineState&)>& change) {
-  std::lock_guard lock(mutex_);
-  change(states_[index]);
+  {
+    std::lock_guard lock(mutex_);
+    change(states_[index]);
+  }
+  if (options_.changed) options_.changed();
 }
 
 }  // namespace k5861::lines

@@ -68,6 +68,10 @@ struct EngineOptions {
   // Told of every request and reply of every line, from the lines' threads (--trace).
   // The line is named as in LineState::name.
   std::function<void(const std::string& line, const TrafficEvent&)> trace;
+  // Told, from the lines' threads and after the engine's lock is let go, that a line's state has
+  // changed (a port, an identity, a reading, a finished cycle, the traffic): an output that
+  // pushes (MQTT) takes a Snapshot() then. Must be quick; it may be called very often.
+  std::function<void()> changed;
 };
 
 class LineEngine {
