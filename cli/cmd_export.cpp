@@ -6,23 +6,12 @@
 // anything is sent; from then on nothing on a line ends the program (a missing or lost port is
 // waited for, a silent instrument is shown down): only Ctrl+C or SIGTERM do, with exit 0. SIGHUP
 // reads the file again. The log on stderr is the services' one (lines/line_events.h).
-#include <chrono>
-#include <ostream>
-
 #include "cli/command.h"
-#include "cli/exit_codes.h"
-#include "cli/language.h"
 #include "cli/line_options.h"
-#include "export/http_server.h"
-#include "export/metrics.h"
-#include "lines/line_engine.h"
-#include "lines/lines_config.h"
-#include "version/version.h"
+#include "cli/service_run.h"
 
 namespace k5861::cli {
 namespace {
-
-constexpr const char* kDefaultListen = "127.0.0.1:9105";
 
 class ExportCommand : public Command {
  public:
@@ -35,47 +24,20 @@ class ExportCommand : public Command {
   }
 
   int Run(Session& session) override {
-    std::string listenText = kDefaultListen;
     ChosenLines chosen = LinesFromOptions(session, lines_);
-    if (chosen.listen) {
-      std::string error;
-      if (!exporter::ParseListenAddress(*chosen.listen, &error))
-        throw CliError(kExitUsage, lines_.config + ": listen: " + error);
-      listenText = *chosen.listen;
+    ServiceOutputs outputs;
+    if (!listen_.empty()) {
+      outputs.prometheus = PrometheusService{ListenAddressOf(listen_, "--listen")};
+    } else if (chosen.prometheus && chosen.prometheus->listen) {
+      outputs.prometheus = PrometheusService{
+          ListenAddressOf(*chosen.prometheus->listen, lines_.config + ": prometheus.listen")};
+    } else if (chosen.listen) {
+      outputs.prometheus =
+          PrometheusService{ListenAddressOf(*chosen.listen, lines_.config + ": listen")};
+    } else {
+      outputs.prometheus = PrometheusService{ListenAddressOf(kPrometheusListen, "--listen")};
     }
-    std::vector<lines::LineConfig> configs = std::move(chosen.lines);
-    if (!listen_.empty()) listenText = listen_;
-    std::string error;
-    const auto address = exporter::ParseListenAddress(listenText, &error);
-    if (!address) throw CliError(kExitUsage, "--listen: " + error);
-
-    // Bound before the first request goes out: a taken port or a bad address sends nothing.
-    lines::LineLog log(session.Err(), "k5861-cli: ");
-    lines::LineEngine engine(std::move(configs), ServiceEngineOptions(session, log));
-    exporter::MetricsServer server;
-    if (!server.Start(
-            *address,
-            [&engine] {
-              return exporter::MetricsText(engine.Snapshot(), lines::SteadyClock::now(),
-                                           exporter::ReadProcessStats(), K5861_VERSION);
-            },
-            &error))
-      throw CliError(kExitUsage, error);
-    if (!session.Quiet()) {
-      const bool v6 = address->host.find(':') != std::string::npos;
-      const std::string url = "http://" + std::string(v6 ? "[" : "") + address->host +
-                              (v6 ? "]" : "") + ":" + std::to_string(server.Port()) + "/metrics";
-      session.Err() << "k5861-cli: "
-                    << (exporter::IsLoopback(address->host)
-                            ? Say("serving %1", {url})
-                            : Say("serving %1 (open to other machines)", {url}))
-                    << std::endl;
-    }
-    engine.Start();
-    ServeLines(session, lines_, engine, log, {});
-    server.Stop();
-    engine.Stop();
-    return kExitDone;
+    return RunService(session, lines_, std::move(chosen.lines), outputs);
   }
 
  private:

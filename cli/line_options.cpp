@@ -113,6 +113,9 @@ ChosenLines LinesFromOptions(const Session& session, const LineOptions& options)
     }
     chosen.lines = std::move(loaded->lines);
     chosen.listen = std::move(loaded->listen);
+    chosen.prometheus = std::move(loaded->prometheus);
+    chosen.modbus = std::move(loaded->modbus);
+    chosen.mqtt = std::move(loaded->mqtt);
     return chosen;
   }
   if (session.Options().port.empty())

@@ -43,6 +43,10 @@ struct LineOptions {
 struct ChosenLines {
   std::vector<lines::LineConfig> lines;
   std::optional<std::string> listen;  // the file's listen, unchecked
+  // The file's outputs (serve), unchecked; none without a file.
+  std::optional<lines::PrometheusOutputConfig> prometheus;
+  std::optional<lines::ModbusOutputConfig> modbus;
+  std::optional<lines::MqttOutputConfig> mqtt;
 };
 
 // Adds --fast, --address LIST, --config FILE and the cycle options, bound to `options`;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,8 +13,10 @@
 
 #include "link/baud.h"
 #include "link/cp866.h"
+#include "link/file_error.h"
 #include "link/frame.h"
 #include "link/kinds.h"
+#include "link/number_text.h"
 #include "link/texts.h"
 #include "readings/csv.h"
 
@@ -43,6 +46,119 @@ struct ConfigError {
 class Reader {
  public:
   explicit Reader(std::string path) : path_(std::move(path)) {}
+
+  // A file named by the configuration: as given when absolute, else in the configuration's
+  // folder (so the service finds it whatever its working folder).
+  std::string FilePath(const toml::node& node, const std::string& key) const {
+    const std::string text = String(node, key);
+    if (text.empty()) Fail(node.source(), key, SayText("the file name is empty"));
+    const std::filesystem::path given = PathFromUtf8(text);
+    if (given.is_absolute()) return text;
+    return Utf8FromPath((PathFromUtf8(path_).parent_path() / given).lexically_normal());
+  }
+
+  // [prometheus], [modbus], [mqtt]: a table each, once.
+  const toml::table& OutputTable(const toml::node& node, const std::string& key) const {
+    const auto* table = node.as_table();
+    if (table == nullptr) Fail(node.source(), key, SayText("a table is expected: [%1]", {key}));
+    return *table;
+  }
+
+  PrometheusOutputConfig Prometheus(const toml::table& table) const {
+    PrometheusOutputConfig output;
+    for (auto&& [name, node] : table) {
+      const std::string key = "prometheus." + std::string(name.str());
+      if (name == "listen")
+        output.listen = String(node, key);
+      else if (name == "web_config")
+        output.webConfig = FilePath(node, key);
+      else
+        Fail(name.source(), key, SayText("unknown key ([prometheus] takes listen and web_config)"));
+    }
+    return output;
+  }
+
+  ModbusOutputConfig Modbus(const toml::table& table) const {
+    ModbusOutputConfig output;
+    for (auto&& [name, node] : table) {
+      const std::string key = "modbus." + std::string(name.str());
+      if (name == "listen") {
+        output.listen = String(node, key);
+      } else if (name == "allow") {
+        const auto* list = node.as_array();
+        if (list == nullptr)
+          Fail(node.source(), key, SayText("a list of networks is expected (\"10.1.0.0/16\")"));
+        for (const toml::node& item : *list) output.allow.push_back(String(item, key));
+      } else if (name == "max_connections") {
+        output.maxConnections = static_cast<int>(Integer(node, key, 1, 1000));
+      } else if (name == "idle_timeout") {
+        output.idleTimeout = Seconds(node, key, 0.001, 86400);
+      } else {
+        Fail(name.source(), key,
+             SayText("unknown key ([modbus] takes listen, allow, max_connections and "
+                     "idle_timeout)"));
+      }
+    }
+    return output;
+  }
+
+  MqttOutputConfig Mqtt(const toml::table& table) const {
+    MqttOutputConfig output;
+    bool hasBroker = false;
+    for (auto&& [name, node] : table) {
+      const std::string key = "mqtt." + std::string(name.str());
+      if (name == "broker") {
+        output.broker = String(node, key);
+        hasBroker = true;
+      } else if (name == "topic_prefix") {
+        output.topicPrefix = String(node, key);
+      } else if (name == "discovery_prefix") {
+        output.discoveryPrefix = String(node, key);
+      } else if (name == "client_id") {
+        output.clientId = String(node, key);
+      } else if (name == "username") {
+        output.username = String(node, key);
+      } else if (name == "password_file") {
+        output.passwordFile = FilePath(node, key);
+      } else if (name == "ca_file") {
+        output.caFile = FilePath(node, key);
+      } else if (name == "cert_file") {
+        output.certFile = FilePath(node, key);
+      } else if (name == "key_file") {
+        output.keyFile = FilePath(node, key);
+      } else if (name == "keepalive") {
+        output.keepalive = static_cast<int>(Integer(node, key, 5, 3600));
+      } else if (name == "password") {
+        Fail(name.source(), key,
+             SayText("a password does not stand in this file: put it in a file of its own, "
+                     "readable by the service only, and name it with password_file"));
+      } else {
+        Fail(name.source(), key,
+             SayText("unknown key ([mqtt] takes broker, topic_prefix, discovery_prefix, "
+                     "client_id, username, password_file, ca_file, cert_file, key_file and "
+                     "keepalive)"));
+      }
+    }
+    if (!hasBroker)
+      Fail(table.source(), "mqtt.broker",
+           SayText("the broker is missing (mqtt://HOST:PORT or mqtts://HOST:PORT)"));
+    return output;
+  }
+
+  double Seconds(const toml::node& node, const std::string& key, double low, double high) const {
+    double seconds = 0;
+    if (const auto* whole = node.as_integer())
+      seconds = static_cast<double>(whole->get());
+    else if (const auto* real = node.as_floating_point())
+      seconds = real->get();
+    else
+      Fail(node.source(), key, SayText("a number of seconds is expected"));
+    if (!(seconds >= low && seconds <= high))
+      Fail(node.source(), key,
+           SayText("%1 is outside %2..%3",
+                   {NumberText(seconds), NumberText(low), NumberText(high)}));
+    return seconds;
+  }
 
   [[noreturn]] void Fail(const toml::source_region& where, const std::string& key,
                          const std::string& reason) const {
@@ -368,6 +484,12 @@ class Reader {
       const std::string key(name.str());
       if (name == "listen") {
         config.listen = String(node, key);
+      } else if (name == "prometheus") {
+        config.prometheus = Prometheus(OutputTable(node, key));
+      } else if (name == "modbus") {
+        config.modbus = Modbus(OutputTable(node, key));
+      } else if (name == "mqtt") {
+        config.mqtt = Mqtt(OutputTable(node, key));
       } else if (name == "line") {
         const auto* lines = node.as_array();
         if (lines == nullptr || !lines->is_array_of_tables())
@@ -377,9 +499,13 @@ class Reader {
               Line(*lines->get(i)->as_table(), "line[" + std::to_string(i + 1) + "]"));
       } else {
         Fail(name.source(), key,
-             SayText("unknown key (the file takes listen and [[line]] tables)"));
+             SayText("unknown key (the file takes listen, [prometheus], [modbus], [mqtt] and "
+                     "[[line]] tables)"));
       }
     }
+    if (config.listen && config.prometheus && config.prometheus->listen)
+      Fail(root["listen"].node()->source(), "listen",
+           SayText("given twice: here and in [prometheus]; keep the one in [prometheus]"));
     if (config.lines.empty())
       throw ConfigError{path_ + ": " +
                         SayText("no line: add a [[line]] table with its port and addresses")};

@@ -5,6 +5,24 @@
 //
 //   listen = "127.0.0.1:9105"        # optional: where the exporter serves /metrics
 //
+//   [prometheus]                     # the outputs of `serve` (each table present is served;
+//   listen = "127.0.0.1:9105"        # export and modbus take their listen from theirs)
+//   web_config = "web.yml"           # TLS and basic auth, the exporters' web configuration
+//   [modbus]
+//   listen = "127.0.0.1:1502"
+//   allow = ["10.1.0.0/16", "127.0.0.1"]
+//   max_connections = 32
+//   idle_timeout = 60
+//   [mqtt]
+//   broker = "mqtts://broker.plant:8883"
+//   topic_prefix = "k5861"
+//   discovery_prefix = "homeassistant"
+//   client_id = "k5861-hall"
+//   username = "k5861"
+//   password_file = "mqtt.pass"      # the password, never in this file
+//   ca_file = "ca.pem"               # and cert_file, key_file for a client certificate
+//   keepalive = 30
+//
 //   [[line]]
 //   name = "hall-1"                  # optional; the port when left out
 //   port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
@@ -95,9 +113,38 @@ struct LineConfig {
   const std::string& DisplayName() const { return name.empty() ? port : name; }
 };
 
+// The outputs a file enables for `serve` (each table present is one output served), and the
+// listening addresses `export` and `modbus` take from it. The paths are as given, made absolute
+// against the file's folder when relative.
+struct PrometheusOutputConfig {       // [prometheus]
+  std::optional<std::string> listen;  // HOST:PORT, unchecked; default 127.0.0.1:9105
+  std::string webConfig;              // web_config: TLS and basic auth; empty: none
+};
+struct ModbusOutputConfig {           // [modbus]
+  std::optional<std::string> listen;  // HOST:PORT, unchecked; default 127.0.0.1:1502
+  std::vector<std::string> allow;     // networks in CIDR form, unchecked; empty: everyone
+  std::optional<int> maxConnections;  // max_connections
+  std::optional<double> idleTimeout;  // idle_timeout, seconds
+};
+struct MqttOutputConfig {                  // [mqtt]
+  std::string broker;                      // mqtt://HOST[:PORT] or mqtts://HOST[:PORT], unchecked
+  std::optional<std::string> topicPrefix;  // topic_prefix
+  std::optional<std::string> discoveryPrefix;  // discovery_prefix; "" turns discovery off
+  std::string clientId;                        // client_id
+  std::string username;
+  std::string passwordFile;  // password_file: the password never stands in this file
+  std::string caFile;        // ca_file, cert_file, key_file: mqtts
+  std::string certFile;
+  std::string keyFile;
+  std::optional<int> keepalive;  // seconds
+};
+
 struct LinesConfig {
   std::optional<std::string> listen;  // the exporter's HOST:PORT
   std::vector<LineConfig> lines;
+  std::optional<PrometheusOutputConfig> prometheus;
+  std::optional<ModbusOutputConfig> modbus;
+  std::optional<MqttOutputConfig> mqtt;
 };
 
 // The addresses of "--address 3,40,200" or "all".

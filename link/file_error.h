@@ -16,5 +16,7 @@ std::string FileErrorReason(int code);
 
 // The file `utf8` names (UTF-8 on every system: on Windows it becomes the wide name).
 std::filesystem::path PathFromUtf8(std::string_view utf8);
+// The name of `path` in UTF-8 (its reverse).
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace k5861

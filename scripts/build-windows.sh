@@ -70,9 +70,11 @@ cp "$bin/styles/qwindowsvistastyle.dll" "$stage/styles/"
 mkdir -p "$stage/licenses"
 cp "$libraries"/share/licenses/*.txt "$stage/licenses/"
 sed "s/@VERSION@/$version/" "$root/packaging/windows/README.txt" | sed 's/$/\r/' > "$stage/README.txt"
-# The scheduled task that runs the exporter at start-up; schtasks reads its XML as UTF-16.
-sed 's/$/\r/' "$root/packaging/windows/k5861-export-task.xml" | iconv -f UTF-8 -t UTF-16 \
-  > "$stage/k5861-export-task.xml"
+# The scheduled tasks that run the plant service (or the exporter alone) at start-up; schtasks
+# reads their XML as UTF-16.
+for task in k5861-serve-task k5861-export-task; do
+  sed 's/$/\r/' "$root/packaging/windows/$task.xml" | iconv -f UTF-8 -t UTF-16 > "$stage/$task.xml"
+done
 
 mkdir -p "$root/dist"
 zip_file=$root/dist/k5861-windows-$version.zip

@@ -330,20 +330,21 @@ if [ -f "$setup" ]; then
   wineserver -w || true
   for f in k5861.exe k5861-cli.exe Qt6Widgets.dll libmodbus-5.dll platforms/qwindows.dll \
            styles/qwindowsvistastyle.dll libstdc++-6.dll licenses/cpp-httplib.txt \
-           licenses/libmodbus.txt k5861-export-task.xml uninstall.exe; do
+           licenses/libmodbus.txt k5861-serve-task.xml k5861-export-task.xml uninstall.exe; do
     [ -f "$program_files/$f" ] || fail "the installer left out $f"
   done
   [ -f "$start_menu" ] || fail "no Start-menu entry"
-  # The exporter's start-up task names the installed k5861-cli.exe and registers as it is.
-  task_xml=$program_files/k5861-export-task.xml
-  if [ -f "$task_xml" ]; then
+  # The start-up tasks name the installed k5861-cli.exe and register as they are.
+  for task in serve export; do
+    task_xml=$program_files/k5861-$task-task.xml
+    [ -f "$task_xml" ] || continue
     iconv -f UTF-16 -t UTF-8 "$task_xml" | tr -d '\r' |
       grep -qF '<Command>"C:\Program Files\k5861\k5861-cli.exe"</Command>' ||
-      fail "the start-up task does not name the installed k5861-cli.exe"
-    timeout 120 wine schtasks /Create /XML 'C:\Program Files\k5861\k5861-export-task.xml' \
-      /TN "k5861 export" || fail "schtasks does not take the start-up task"
-    timeout 120 wine schtasks /Delete /TN "k5861 export" /F || fail "schtasks /Delete"
-  fi
+      fail "the $task start-up task does not name the installed k5861-cli.exe"
+    timeout 120 wine schtasks /Create /XML "C:\\Program Files\\k5861\\k5861-$task-task.xml" \
+      /TN "k5861 $task" || fail "schtasks does not take the $task start-up task"
+    timeout 120 wine schtasks /Delete /TN "k5861 $task" /F || fail "schtasks /Delete ($task)"
+  done
   [ "$failed" -ne 0 ] || (cd "$program_files" && timeout 60 wine ./k5861.exe --version) ||
     fail "the installed program does not start"
   timeout 120 wine "$program_files/uninstall.exe" /S || fail "the uninstaller"

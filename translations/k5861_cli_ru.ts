@@ -4,6 +4,58 @@
 <context>
     <name>Cli</name>
     <message>
+        <source>serve takes its lines and outputs from a file: --config FILE</source>
+        <translation>serve берёт линии и выходы из файла: --config ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>%1: listen: serve takes the Prometheus address from [prometheus]: write it there as listen</source>
+        <translation>%1: listen: serve берёт адрес для Prometheus из [prometheus]: запишите его там как listen</translation>
+    </message>
+    <message>
+        <source>%1 enables no output: add a [prometheus], [modbus] or [mqtt] table</source>
+        <translation>%1 не включает ни одного выхода: добавьте таблицу [prometheus], [modbus] или [mqtt]</translation>
+    </message>
+    <message>
+        <source>the file name is empty</source>
+        <translation>имя файла пустое</translation>
+    </message>
+    <message>
+        <source>a table is expected: [%1]</source>
+        <translation>ожидается таблица: [%1]</translation>
+    </message>
+    <message>
+        <source>unknown key ([prometheus] takes listen and web_config)</source>
+        <translation>неизвестный ключ (в [prometheus] бывают listen и web_config)</translation>
+    </message>
+    <message>
+        <source>a list of networks is expected ("10.1.0.0/16")</source>
+        <translation>ожидается список сетей ("10.1.0.0/16")</translation>
+    </message>
+    <message>
+        <source>unknown key ([modbus] takes listen, allow, max_connections and idle_timeout)</source>
+        <translation>неизвестный ключ (в [modbus] бывают listen, allow, max_connections и idle_timeout)</translation>
+    </message>
+    <message>
+        <source>a password does not stand in this file: put it in a file of its own, readable by the service only, and name it with password_file</source>
+        <translation>пароль в этом файле не пишут: положите его в отдельный файл, доступный для чтения только службе, и укажите его в password_file</translation>
+    </message>
+    <message>
+        <source>unknown key ([mqtt] takes broker, topic_prefix, discovery_prefix, client_id, username, password_file, ca_file, cert_file, key_file and keepalive)</source>
+        <translation>неизвестный ключ (в [mqtt] бывают broker, topic_prefix, discovery_prefix, client_id, username, password_file, ca_file, cert_file, key_file и keepalive)</translation>
+    </message>
+    <message>
+        <source>the broker is missing (mqtt://HOST:PORT or mqtts://HOST:PORT)</source>
+        <translation>не указан брокер (mqtt://ХОСТ:ПОРТ или mqtts://ХОСТ:ПОРТ)</translation>
+    </message>
+    <message>
+        <source>unknown key (the file takes listen, [prometheus], [modbus], [mqtt] and [[line]] tables)</source>
+        <translation>неизвестный ключ (в файле бывают listen, таблицы [prometheus], [modbus], [mqtt] и [[line]])</translation>
+    </message>
+    <message>
+        <source>given twice: here and in [prometheus]; keep the one in [prometheus]</source>
+        <translation>задан дважды: здесь и в [prometheus]; оставьте тот, что в [prometheus]</translation>
+    </message>
+    <message>
         <source>a subcommand is required (k5861-cli --help lists them)</source>
         <translation>нужна подкоманда (k5861-cli --help перечисляет подкоманды)</translation>
     </message>
@@ -248,11 +300,11 @@
         <translation>«%1» не называет ни одного адреса (0..255, список вроде 3,40,200 или all)</translation>
     </message>
     <message>
-        <source>an address is a whole number, or a table such as { address = 40, name = &quot;boiler&quot; }</source>
-        <translation>адрес — целое число или таблица вида { address = 40, name = &quot;boiler&quot; }</translation>
+        <source>an address is a whole number, or a table such as { address = 40, name = "boiler" }</source>
+        <translation>адрес — целое число или таблица вида { address = 40, name = "boiler" }</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is already the name of an instrument of %2</source>
+        <source>"%1" is already the name of an instrument of %2</source>
         <translation>«%1» уже носит прибор из %2</translation>
     </message>
     <message>
@@ -338,10 +390,6 @@
     <message>
         <source>lines are tables: [[line]]</source>
         <translation>линии задаются таблицами: [[line]]</translation>
-    </message>
-    <message>
-        <source>unknown key (the file takes listen and [[line]] tables)</source>
-        <translation>неизвестный ключ (в файле бывают listen и таблицы [[line]])</translation>
     </message>
     <message>
         <source>no line: add a [[line]] table with its port and addresses</source>
@@ -620,7 +668,7 @@
         <translation>приборы задаются таблицами: [[line.instrument]]</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is none of the kinds I, U, F, P, Q</source>
+        <source>"%1" is none of the kinds I, U, F, P, Q</source>
         <translation>«%1» — не один из видов I, U, F, P, Q</translation>
     </message>
     <message>
@@ -628,7 +676,7 @@
         <translation>неизвестный ключ (у прибора бывают address, from, baud, kind, model, firmware, text, name и его уставки: Kt, Kn, Imin, Imax, Umin, Umax, Fmin, Fmax, Pmax)</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not the model of kind %2 (%3)</source>
+        <source>"%1" is not the model of kind %2 (%3)</source>
         <translation>«%1» — не модель вида %2 (%3)</translation>
     </message>
     <message>
@@ -664,8 +712,8 @@
         <translation>символов: %1, прибор хранит не больше %2</translation>
     </message>
     <message>
-        <source>a line with addresses = &quot;all&quot; takes no [[line.instrument]] tables</source>
-        <translation>у линии с addresses = &quot;all&quot; не бывает таблиц [[line.instrument]]</translation>
+        <source>a line with addresses = "all" takes no [[line.instrument]] tables</source>
+        <translation>у линии с addresses = "all" не бывает таблиц [[line.instrument]]</translation>
     </message>
     <message>
         <source>address %1 at %2 baud</source>
@@ -752,7 +800,7 @@
         <translation>читается %1</translation>
     </message>
     <message>
-        <source>reads &quot;%1&quot;</source>
+        <source>reads "%1"</source>
         <translation>читается «%1»</translation>
     </message>
     <message>
@@ -880,8 +928,8 @@
         <translation>в %1 линий: %2, у каждой свой порт: уберите --port</translation>
     </message>
     <message>
-        <source>%1: line %2 says addresses = &quot;all&quot;: a line file names its instruments</source>
-        <translation>%1: у линии %2 addresses = &quot;all&quot;: файл линии называет свои приборы</translation>
+        <source>%1: line %2 says addresses = "all": a line file names its instruments</source>
+        <translation>%1: у линии %2 addresses = "all": файл линии называет свои приборы</translation>
     </message>
     <message>
         <source>a character other than ASCII outside quotes and comments, or a quote where no text begins</source>

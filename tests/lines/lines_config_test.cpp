@@ -107,6 +107,50 @@ scan_to = 20
   EXPECT_EQ(second.cycle.textEvery, std::chrono::minutes(10));
 }
 
+TEST(LinesConfigFile, TheOutputsTablesAreReadWithTheirFilesBesideTheConfiguration) {
+  const std::string text =
+      "[prometheus]\nlisten = \"127.0.0.1:9200\"\nweb_config = \"web.yml\"\n"
+      "[modbus]\nlisten = \"[::1]:1502\"\nallow = [\"10.1.0.0/16\", \"127.0.0.1\"]\n"
+      "max_connections = 7\nidle_timeout = 2.5\n"
+      "[mqtt]\nbroker = \"mqtts://b:8883\"\ntopic_prefix = \"plant\"\ndiscovery_prefix = \"\"\n"
+      "client_id = \"c\"\nusername = \"u\"\npassword_file = \"secret/mqtt.pass\"\n"
+      "ca_file = \"/etc/ssl/ca.pem\"\ncert_file = \"c.pem\"\nkey_file = \"../k.pem\"\n"
+      "keepalive = 20\n"
+      "[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1]\n";
+  std::string error;
+  const auto config = ParseLinesConfig(text, "/etc/k5861/plant.toml", &error);
+  ASSERT_TRUE(config) << error;
+  ASSERT_TRUE(config->prometheus && config->modbus && config->mqtt);
+  EXPECT_FALSE(config->listen);
+  EXPECT_EQ(config->prometheus->listen, "127.0.0.1:9200");
+  EXPECT_EQ(config->prometheus->webConfig, "/etc/k5861/web.yml");
+  EXPECT_EQ(config->modbus->listen, "[::1]:1502");
+  EXPECT_EQ(config->modbus->allow, (std::vector<std::string>{"10.1.0.0/16", "127.0.0.1"}));
+  EXPECT_EQ(config->modbus->maxConnections, 7);
+  EXPECT_EQ(config->modbus->idleTimeout, 2.5);
+  const MqttOutputConfig& mqtt = *config->mqtt;
+  EXPECT_EQ(mqtt.broker, "mqtts://b:8883");
+  EXPECT_EQ(mqtt.topicPrefix, "plant");
+  EXPECT_EQ(mqtt.discoveryPrefix, "");  // given empty: no discovery, unlike left out
+  EXPECT_EQ(mqtt.clientId, "c");
+  EXPECT_EQ(mqtt.username, "u");
+  EXPECT_EQ(mqtt.passwordFile, "/etc/k5861/secret/mqtt.pass");
+  EXPECT_EQ(mqtt.caFile, "/etc/ssl/ca.pem");
+  EXPECT_EQ(mqtt.certFile, "/etc/k5861/c.pem");
+  EXPECT_EQ(mqtt.keyFile, "/etc/k.pem");
+  EXPECT_EQ(mqtt.keepalive, 20);
+
+  // A file without them enables none; the tables may be empty (the defaults).
+  const auto bare =
+      ParseLinesConfig("[modbus]\n[[line]]\nport = \"p\"\naddresses = [1]\n", "plant.toml", &error);
+  ASSERT_TRUE(bare) << error;
+  EXPECT_FALSE(bare->prometheus);
+  EXPECT_FALSE(bare->mqtt);
+  ASSERT_TRUE(bare->modbus);
+  EXPECT_FALSE(bare->modbus->listen);
+  EXPECT_TRUE(bare->modbus->allow.empty());
+}
+
 TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
   const std::string good = "[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [1]\n";
   struct Case {
@@ -170,6 +214,22 @@ TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
       {"[[line]]\nport = \"/dev/ttyUSB0\"\naddresses = [{ address = 1, name = \"a\" }]\n"
        "[[line]]\nport = \"/dev/ttyUSB1\"\naddresses = [{ address = 1, name = \"a\" }]\n",
        "6: line[2].addresses.name: \"a\" is already the name of an instrument of line[1]"},
+      // The outputs' tables.
+      {"prometheus = 3\n" + good, "1: prometheus: a table is expected"},
+      {"[prometheus]\nlistn = \"x\"\n" + good, "2: prometheus.listn: unknown key"},
+      {"listen = \"127.0.0.1:1\"\n[prometheus]\nlisten = \"127.0.0.1:2\"\n" + good,
+       "1: listen: given twice"},
+      {"[prometheus]\nweb_config = \"\"\n" + good, "2: prometheus.web_config: the file name"},
+      {"[modbus]\nallow = \"10.0.0.0/8\"\n" + good, "2: modbus.allow: a list of networks"},
+      {"[modbus]\nallow = [10]\n" + good, "2: modbus.allow: a text in quotes"},
+      {"[modbus]\nmax_connections = 0\n" + good, "2: modbus.max_connections: 0 is outside"},
+      {"[modbus]\nidle_timeout = 0\n" + good, "2: modbus.idle_timeout: 0 is outside 0.001..86400"},
+      {"[mqtt]\ntopic_prefix = \"k\"\n" + good, "1: mqtt.broker: the broker is missing"},
+      // A secret does not stand in a file that is shown, copied and kept under version control.
+      {"[mqtt]\nbroker = \"mqtt://h\"\npassword = \"s\"\n" + good,
+       "3: mqtt.password: a password does not stand in this file"},
+      {"[mqtt]\nbroker = \"mqtt://h\"\nkeepalive = 1\n" + good,
+       "3: mqtt.keepalive: 1 is outside 5..3600"},
       {"line = 3\n", "1: line: lines are tables"},
       {"", "no line"},
       // The parser's own words in parentheses: an unclosed text.
@@ -252,6 +312,11 @@ TEST(LinesConfigFile, TheSampleThePackageShipsIsReadWhole) {
   EXPECT_EQ(instruments[1].address, 40);
   EXPECT_EQ(instruments[1].name, "feeder 2");
   EXPECT_TRUE(config->lines[1].allAddresses);
+  // Its outputs: Prometheus and Modbus served, MQTT shown commented out.
+  ASSERT_TRUE(config->prometheus && config->modbus);
+  EXPECT_EQ(config->prometheus->listen, "0.0.0.0:9105");
+  EXPECT_EQ(config->modbus->allow.size(), 3u);
+  EXPECT_FALSE(config->mqtt);
 }
 #endif
 

@@ -307,7 +307,7 @@ TEST_F(LostLineTest, VanishedAdapterIsReportedAndTheExchangeGoesOnWhenItIsBack) 
 
   AsIdentified(*form, 0);
   PlugBackIn();
-  ASSERT_TRUE(WaitUntil([&] { return Running(); }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return Running(); }));
   EXPECT_EQ(form->Kind(), 'U') << "identified afresh";
   EXPECT_TRUE(form->Label1->text().startsWith(ui::Text(FindKind('U')->statusText)))
       << form->Label1->text().toStdString();

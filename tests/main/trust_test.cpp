@@ -142,7 +142,7 @@ TEST_F(TrustTest, SettingsWriteReportsWhatTheInstrumentHoldsThenTheStatusReturns
   // The designed text returns when the report's time is over (the shorter time restarts it).
   EXPECT_NE(form->Label1->text(), designed);
   form->SetWriteReportMs(1);
-  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == designed; }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return form->Label1->text() == designed; }));
 }
 
 TEST_F(TrustTest, ImplausibleSettingsAskFirstAndNoSendsNothing) {

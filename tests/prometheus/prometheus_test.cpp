@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,6 +60,18 @@ sim::Instrument Known(char kind, std::uint8_t address, double value) {
   return instrument;
 }
 
+// What `command` prints on stdout and stderr.
+std::string ReadCommand(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
 struct Sample {
   std::map<std::string, std::string> labels;
   double value = 0;
@@ -83,19 +96,30 @@ class PrometheusTest : public ::testing::Test {
   }
   void TearDown() override { exporter_.reset(); }
 
-  // Starts the exporter on the `target`th port Prometheus scrapes, with `lines` ([[line]] tables).
-  void Export(int target, const std::string& lines) {
+  // Starts the exporter on the `target`th port Prometheus scrapes, with `lines` ([[line]] tables);
+  // with `serve`, the plant service serving Modbus TCP as well (on `modbusPort_`).
+  void Export(int target, const std::string& lines, bool serve = false) {
     ASSERT_EQ(server_.targets.size(), static_cast<std::size_t>(PrometheusServer::kTargets));
     const int port = server_.targets.at(target);
     instance_ = "127.0.0.1:" + std::to_string(port);
     dir_ = std::make_unique<TempDir>();
     const fs::path config = dir_->path / "plant.toml";
-    std::ofstream(config) << "listen = \"" << instance_ << "\"\n" << lines;
+    if (serve)
+      std::ofstream(config) << "[prometheus]\nlisten = \"" << instance_ << "\"\n"
+                            << "[modbus]\nlisten = \"127.0.0.1:0\"\n"
+                            << lines;
+    else
+      std::ofstream(config) << "listen = \"" << instance_ << "\"\n" << lines;
     exporter_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{K5861_CLI_PATH, "export", "--config", config.string()},
+        std::vector<std::string>{K5861_CLI_PATH, serve ? "serve" : "export", "--config",
+                                 config.string()},
         "prometheus-export");
     ASSERT_EQ(exporter_->WaitForNumber(R"(serving http://127\.0\.0\.1:(\d+)/metrics)"), port)
         << exporter_->Said();
+    if (serve) {
+      modbusPort_ = exporter_->WaitForNumber(R"(serving Modbus TCP on 127\.0\.0\.1:(\d+))");
+      ASSERT_GT(modbusPort_, 0) << exporter_->Said();
+    }
   }
 
   // An instant query; the samples of this test's target (and those that name no target), none
@@ -182,6 +206,7 @@ class PrometheusTest : public ::testing::Test {
   std::string instance_;
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<ChildProcess> exporter_;
+  int modbusPort_ = 0;
   std::map<std::string, std::string> rules_;
   std::set<std::string> gave_;
 };
@@ -215,8 +240,11 @@ TEST_F(PrometheusTest, ReadingsDashboardAndAnExporterThatEnds) {
       StartSimLine(lineA, {Known('P', 1, 1.5), Known('U', 2, 230.5), Known('F', 3, 50.25)}, 8));
   sim::LineSimulator lineB;
   ASSERT_TRUE(StartSimLine(lineB, {Known('I', 5, 4.75)}, 7));
-  Export(0, Line("a", lineA.DevicePath(), 19200, true, "1, 2, 3") +
-                Line("b", lineB.DevicePath(), 9600, false, "5"));
+  // The plant service: the same poll read by Prometheus and by Debian's mbpoll over Modbus TCP.
+  Export(0,
+         Line("a", lineA.DevicePath(), 19200, true, "1, 2, 3") +
+             Line("b", lineB.DevicePath(), 9600, false, "5"),
+         true);
 
   // Every instrument up, its readings the simulator's.
   const auto up = WaitFor("k5861_instrument_up == 1", [](const auto& s) { return s.size() == 4; });
@@ -240,6 +268,14 @@ TEST_F(PrometheusTest, ReadingsDashboardAndAnExporterThatEnds) {
   EXPECT_EQ(
       Query("k5861_instrument_info{line=\"a\",address=\"2\",kind=\"U\",firmware=\"2\"}").size(),
       1u);
+  for (const auto& [unit, value] : {std::pair{2, 230.5}, std::pair{5, 4.75}}) {
+    const std::string read = ReadCommand("mbpoll -m tcp -a " + std::to_string(unit) +
+                                         " -t 3:float -B -0 -r 0 -c 1 -1 -p " +
+                                         std::to_string(modbusPort_) + " 127.0.0.1");
+    const auto at = read.find("[0]:");
+    ASSERT_NE(at, std::string::npos) << read;
+    EXPECT_DOUBLE_EQ(std::stod(read.substr(at + 4)), value) << read;
+  }
 
   // The dashboard's expressions, with Grafana's variables as "this target and every line".
   std::map<std::string, std::string> panels;

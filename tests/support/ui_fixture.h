@@ -74,8 +74,10 @@ class UiFixture : public ::testing::Test {
   // interval and the link's fixed waits slept (a port open now is left as it is).
   void PacedLine();
 
-  // Pumps events until `done` holds; false when `timeout` passed first.
-  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+  // Pumps events until `done` holds; false when `timeout` passed first. The default is far
+  // beyond what any wait here takes on an idle machine: a loaded one (a parallel build) must not
+  // turn a slow pass into a failure.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
 
   // Runs `step` (what a timer would call) again and again, with the events in between, until
   // `done` holds; false when it still does not after `maxSteps`.
