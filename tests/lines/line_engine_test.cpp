@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "cli/poller.h"
@@ -240,6 +242,39 @@ TEST(LineEngine, AMissingPortIsWaitedForAndALostOneReopened) {
   EXPECT_GT(snapshot[0].traffic.requests, requests);
   // A lost port counts, whether the hang-up met a write or a read.
   EXPECT_GE(snapshot[0].traffic.portLost, 1u);
+}
+
+// An output that pushes (MQTT) is told of the changes and takes a snapshot right then (told
+// outside the engine's lock, or that snapshot would deadlock): it sees the cycles as they come,
+// and a reload is told too.
+TEST(LineEngine, AChangeIsToldWithTheChangeAlreadyInTheSnapshot) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(test::StartSimLine(line, {Known('U', 4, 230.5)}, kFastIndex));
+  EngineOptions options;
+  std::mutex mutex;
+  std::vector<std::uint64_t> cyclesSeen;  // at each telling
+  std::vector<std::size_t> linesSeen;
+  LineEngine* watched = nullptr;
+  options.changed = [&] {
+    const auto snapshot = watched->Snapshot();
+    std::lock_guard lock(mutex);
+    linesSeen.push_back(snapshot.size());
+    cyclesSeen.push_back(snapshot.empty() || snapshot[0].instruments.empty()
+                             ? 0
+                             : snapshot[0].instruments[0].cycles);
+  };
+  LineEngine engine({Line(line.DevicePath(), {4})}, options);
+  watched = &engine;
+  engine.Start();
+  WaitFor(engine, [](const auto& s) { return s[0].instruments[0].cycles >= 2; });
+  engine.Reload({Line(line.DevicePath(), {4}), Line("/nonexistent/k5861-port", {1})});
+  engine.Stop();
+  std::lock_guard lock(mutex);
+  // The tellings saw the first and the second cycle done.
+  EXPECT_NE(std::find(cyclesSeen.begin(), cyclesSeen.end(), 1u), cyclesSeen.end());
+  EXPECT_NE(std::find(cyclesSeen.begin(), cyclesSeen.end(), 2u), cyclesSeen.end());
+  // The reload's new line was told.
+  EXPECT_NE(std::find(linesSeen.begin(), linesSeen.end(), 2u), linesSeen.end());
 }
 
 TEST(LineEngine, AllIsWhatAScanFindsAndLaterArrivalsAreFound) {
