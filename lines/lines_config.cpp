@@ -127,7 +127,7 @@ class Reader {
       } else if (name == "key_file") {
         output.keyFile = FilePath(node, key);
       } else if (name == "keepalive") {
-        output.keepalive = static_cast<int>(Integer(node, key, 5, 3600));
+        output.keepalive = static_cast<int>(Integer(node, key, 5, 65535));
       } else if (name == "password") {
         Fail(name.source(), key,
              SayText("a password does not stand in this file: put it in a file of its own, "

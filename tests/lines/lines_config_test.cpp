@@ -229,7 +229,7 @@ TEST(LinesConfigFile, ErrorsNameTheFileTheLineAndTheKey) {
       {"[mqtt]\nbroker = \"mqtt://h\"\npassword = \"s\"\n" + good,
        "3: mqtt.password: a password does not stand in this file"},
       {"[mqtt]\nbroker = \"mqtt://h\"\nkeepalive = 1\n" + good,
-       "3: mqtt.keepalive: 1 is outside 5..3600"},
+       "3: mqtt.keepalive: 1 is outside 5..65535"},
       {"line = 3\n", "1: line: lines are tables"},
       {"", "no line"},
       // The parser's own words in parentheses: an unclosed text.
