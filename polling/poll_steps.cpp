@@ -136,4 +136,9 @@ std::string StatusText(const ReplyBytes& reply) {
   return text;
 }
 
+std::size_t DesignedCycleRequests(std::uint8_t letter) {
+  return MeasurementItems(letter).size() + RatioItems(letter).size() +
+         SetpointItems(letter).size() + static_cast<std::size_t>(kUserTextLength);
+}
+
 }  // namespace k5861

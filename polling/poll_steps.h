@@ -90,6 +90,10 @@ bool PollCutReadings(PollContext& ctx);
 // Calls the step of ctx.state.PollStage (any other stage value calls nothing).
 void RunPollStage(PollContext& ctx);
 
+// The requests of one designed cycle of kind `letter`: its measurements, ratios and setpoints,
+// then the user text character by character.
+std::size_t DesignedCycleRequests(std::uint8_t letter);
+
 // The status register as four upper-case hexadecimal digits of reply bytes 3 (low) and 4.
 std::string StatusText(const ReplyBytes& reply);
 

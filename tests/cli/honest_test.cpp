@@ -18,6 +18,7 @@
 #include "cli/language.h"
 #include "cli_fixture.h"
 #include "link/baud.h"
+#include "polling/poll_steps.h"
 #include "readings/csv.h"
 #include "sim/instrument.h"
 #include "support/sim_line.h"
@@ -509,13 +510,14 @@ TEST_F(CliTest, PollIntervalPutsTheRowsThatFarApart) {
   ASSERT_EQ(r.code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
-  // The cycles' first requests, from the line's own log: 35 requests a cycle after the
+  // The cycles' first requests, from the line's own log: a designed cycle after the
   // identification.
   const auto requests = instant.Requests();
-  ASSERT_EQ(requests.size(), 1u + 3 * 35);
-  for (std::size_t cycle = 1; cycle < 3; ++cycle) {
-    const auto gap = requests[1 + cycle * 35].firstByte - requests[1 + (cycle - 1) * 35].firstByte;
-    EXPECT_GE(gap, std::chrono::milliseconds(95)) << cycle;
+  const std::size_t cycle = DesignedCycleRequests('F');
+  ASSERT_EQ(requests.size(), 1 + 3 * cycle);
+  for (std::size_t n = 1; n < 3; ++n) {
+    const auto gap = requests[1 + n * cycle].firstByte - requests[1 + (n - 1) * cycle].firstByte;
+    EXPECT_GE(gap, std::chrono::milliseconds(95)) << n;
   }
 }
 

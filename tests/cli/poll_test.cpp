@@ -8,6 +8,7 @@
 #include "cli_fixture.h"
 #include "link/baud.h"
 #include "link/commands.h"
+#include "polling/poll_steps.h"
 #include "support/sim_line.h"
 
 namespace k5861::cli::test {
@@ -126,9 +127,10 @@ TEST_F(CliTest, FastPollSendsTheWindowsRequestsInTheWindowsOrder) {
   fast.push_back("--fast");
   ASSERT_EQ(RunInstant(fast).code, 0);
   EXPECT_EQ(InstantWire(), pacedWire);
-  ASSERT_EQ(pacedWire.size(), 50u);
+  // The identification, then one designed cycle.
+  ASSERT_EQ(pacedWire.size(), 1 + DesignedCycleRequests('P'));
   // The user text reads position by position, its d0 the position: the cycle ends on 31.
-  EXPECT_EQ(pacedWire[49], "02 9E 1F 00 00");
+  EXPECT_EQ(pacedWire.back(), "02 9E 1F 00 00");
 
   const auto interval = std::chrono::milliseconds(PollIntervalMs(19200));
   for (std::size_t i = 2; i < pacedLog.size(); ++i)

@@ -62,7 +62,9 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud, Ov
   RecordingView view;
   view.address = kAddress;
   PollContext ctx{link, state, 'P', view};
-  for (int tick = 0; tick < 98 + 1; ++tick) {
+  // Two ticks an exchange through a whole cycle, and the next cycle's first request.
+  const std::size_t cycle = DesignedCycleRequests('P');
+  for (std::size_t tick = 0; tick < 2 * cycle + 1; ++tick) {
     RunPollStage(ctx);
     if (!real) continue;  // answered at once
     // In place of the tick: the next half-exchange comes a tick later, and not before the reply
@@ -73,7 +75,7 @@ void CheckWattmeterCycle(const std::vector<sim::FaultRule>& faults, int baud, Ov
     std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs(baud)));
   }
   // The last request is logged once the simulator has taken all of it in.
-  ASSERT_TRUE(line.WaitForRequests(50, std::chrono::seconds(5)))
+  ASSERT_TRUE(line.WaitForRequests(cycle + 1, std::chrono::seconds(5)))
       << "the cycle did not reach the wire";
   link.ClosePort();
 
