@@ -927,5 +927,89 @@
         <source>cannot write %1: %2</source>
         <translation>не удалось записать %1: %2</translation>
     </message>
+    <message>
+        <source>this build of the program cannot check bcrypt hashes</source>
+        <translation>эта сборка программы не умеет проверять хеши bcrypt</translation>
+    </message>
+    <message>
+        <source>not a bcrypt hash (it begins $2a$, $2b$ or $2y$)</source>
+        <translation>не хеш bcrypt (он начинается с $2a$, $2b$ или $2y$)</translation>
+    </message>
+    <message>
+        <source>not a bcrypt hash (60 characters: $2b$, the cost, $, salt and digest)</source>
+        <translation>не хеш bcrypt (60 знаков: $2b$, стоимость, $, соль и свёртка)</translation>
+    </message>
+    <message>
+        <source>bcrypt cost %1 is outside %2..%3</source>
+        <translation>стоимость bcrypt %1 вне диапазона %2..%3</translation>
+    </message>
+    <message>
+        <source>not a bcrypt hash (a character outside its alphabet at %1)</source>
+        <translation>не хеш bcrypt (знак вне его алфавита в позиции %1)</translation>
+    </message>
+    <message>
+        <source>a mapping of keys is expected at the top</source>
+        <translation>на верхнем уровне ожидается набор ключей</translation>
+    </message>
+    <message>
+        <source>not supported by this program</source>
+        <translation>эта программа этого не поддерживает</translation>
+    </message>
+    <message>
+        <source>unknown key (the file takes tls_server_config and basic_auth_users)</source>
+        <translation>неизвестный ключ (файл принимает tls_server_config и basic_auth_users)</translation>
+    </message>
+    <message>
+        <source>a key is a text</source>
+        <translation>ключ должен быть текстом</translation>
+    </message>
+    <message>
+        <source>given twice</source>
+        <translation>задан дважды</translation>
+    </message>
+    <message>
+        <source>a text is expected</source>
+        <translation>ожидается текст</translation>
+    </message>
+    <message>
+        <source>a mapping of keys is expected</source>
+        <translation>ожидается набор ключей</translation>
+    </message>
+    <message>
+        <source>%1 is none of NoClientCert, RequestClientCert, RequireAnyClientCert, VerifyClientCertIfGiven, RequireAndVerifyClientCert</source>
+        <translation>%1 не из NoClientCert, RequestClientCert, RequireAnyClientCert, VerifyClientCertIfGiven, RequireAndVerifyClientCert</translation>
+    </message>
+    <message>
+        <source>unknown key (TLS takes cert_file, key_file, client_ca_file, client_auth_type)</source>
+        <translation>неизвестный ключ (TLS принимает cert_file, key_file, client_ca_file, client_auth_type)</translation>
+    </message>
+    <message>
+        <source>TLS needs a certificate</source>
+        <translation>для TLS нужен сертификат</translation>
+    </message>
+    <message>
+        <source>TLS needs a key</source>
+        <translation>для TLS нужен ключ</translation>
+    </message>
+    <message>
+        <source>%1 checks client certificates against client_ca_file, which is missing</source>
+        <translation>%1 проверяет сертификаты клиентов по client_ca_file, а его нет</translation>
+    </message>
+    <message>
+        <source>client_ca_file is given but NoClientCert asks for no client certificate</source>
+        <translation>задан client_ca_file, но NoClientCert не запрашивает сертификат клиента</translation>
+    </message>
+    <message>
+        <source>a mapping of users to bcrypt hashes is expected</source>
+        <translation>ожидается набор пользователей с хешами bcrypt</translation>
+    </message>
+    <message>
+        <source>a user name is not empty and holds no colon</source>
+        <translation>имя пользователя не пустое и без двоеточия</translation>
+    </message>
+    <message>
+        <source>this build of the program cannot read YAML files</source>
+        <translation>эта сборка программы не умеет читать файлы YAML</translation>
+    </message>
 </context>
 </TS>
