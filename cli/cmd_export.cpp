@@ -15,6 +15,7 @@
 #include "cli/line_options.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
+#include "export/web_config.h"
 #include "lines/line_engine.h"
 #include "lines/lines_config.h"
 #include "version/version.h"
@@ -31,6 +32,10 @@ class ExportCommand : public Command {
                    "HOST:PORT to serve /metrics on (default 127.0.0.1:9105, or the file's listen; "
                    "another host than the loopback only when given)")
         ->type_name("HOST:PORT");
+    app.add_option("--web-config", webConfig_,
+                   "YAML file of TLS (tls_server_config) and users (basic_auth_users, bcrypt "
+                   "hashes) for every page, in the format Prometheus exporters share")
+        ->type_name("FILE");
     AddLineOptions(app, lines_, "port, baud, addresses");
   }
 
@@ -49,10 +54,19 @@ class ExportCommand : public Command {
     const auto address = exporter::ParseListenAddress(listenText, &error);
     if (!address) throw CliError(kExitUsage, "--listen: " + error);
 
-    // Bound before the first request goes out: a taken port or a bad address sends nothing.
+    // Read, and the server bound, before the first request goes out: a bad web configuration,
+    // a taken port or a bad address sends nothing.
+    exporter::WebConfig web;
+    if (!webConfig_.empty()) {
+      auto loaded = exporter::LoadWebConfig(webConfig_, &error);
+      if (!loaded) throw CliError(kExitUsage, "--web-config: " + error);
+      web = std::move(*loaded);
+    }
+    const bool tls = web.tls.has_value();
     lines::LineLog log(session.Err(), "k5861-cli: ");
     lines::LineEngine engine(std::move(configs), ServiceEngineOptions(session, log));
     exporter::MetricsServer server;
+    server.SetWebConfig(std::move(web));
     if (!server.Start(
             *address,
             [&engine] {
@@ -63,8 +77,9 @@ class ExportCommand : public Command {
       throw CliError(kExitUsage, error);
     if (!session.Quiet()) {
       const bool v6 = address->host.find(':') != std::string::npos;
-      const std::string url = "http://" + std::string(v6 ? "[" : "") + address->host +
-                              (v6 ? "]" : "") + ":" + std::to_string(server.Port()) + "/metrics";
+      const std::string url = (tls ? "https://" : "http://") + std::string(v6 ? "[" : "") +
+                              address->host + (v6 ? "]" : "") + ":" +
+                              std::to_string(server.Port()) + "/metrics";
       session.Err() << "k5861-cli: "
                     << (exporter::IsLoopback(address->host)
                             ? Say("serving %1", {url})
@@ -80,6 +95,7 @@ class ExportCommand : public Command {
 
  private:
   std::string listen_;
+  std::string webConfig_;
   LineOptions lines_;
 };
 

@@ -1011,5 +1011,25 @@
         <source>this build of the program cannot read YAML files</source>
         <translation>эта сборка программы не умеет читать файлы YAML</translation>
     </message>
+    <message>
+        <source>%1 is no certificate this program can use (%2)</source>
+        <translation>%1 не сертификат, пригодный для программы (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is no key this program can use (%2)</source>
+        <translation>%1 не ключ, пригодный для программы (%2)</translation>
+    </message>
+    <message>
+        <source>the key %1 is not the certificate's (%2)</source>
+        <translation>ключ %1 не от этого сертификата (%2)</translation>
+    </message>
+    <message>
+        <source>TLS cannot start (%1)</source>
+        <translation>TLS не запускается (%1)</translation>
+    </message>
+    <message>
+        <source>this build of the program has no TLS</source>
+        <translation>в этой сборке программы нет TLS</translation>
+    </message>
 </context>
 </TS>

@@ -266,6 +266,14 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
     std::ofstream out(config);
     out << "[[line]]\nport = \"" << line.DevicePath() << "\"\naddresses = [1]\nbaud = 1234\n";
   }
+  // Web configurations: one with a key it does not know, one whose certificate is no certificate.
+  const auto web =
+      std::filesystem::temp_directory_path() / ("k5861-cli-export-web-" + std::to_string(getpid()));
+  std::filesystem::create_directories(web);
+  std::ofstream(web / "unknown.yml") << "tls_server_config:\n  certfile: x\n";
+  std::ofstream(web / "not-a-cert.pem") << "not a certificate\n";
+  std::ofstream(web / "bad-cert.yml")
+      << "tls_server_config:\n  cert_file: not-a-cert.pem\n  key_file: not-a-cert.pem\n";
   struct Case {
     std::vector<std::string> args;
     bool onLine;
@@ -288,6 +296,16 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
        config.string() + ":4: line[1].baud: 1234 is none of the nine rates"},
       {{"export", "--config", config.string()}, true, "--config names the lines"},
       {{"export"}, false, "no port given"},
+      {{"export", "--listen", "127.0.0.1:0", "--web-config", (web / "unknown.yml").string()},
+       true,
+       "--web-config: " + (web / "unknown.yml").string() +
+           ":2: tls_server_config.certfile: unknown key"},
+      {{"export", "--listen", "127.0.0.1:0", "--web-config", (web / "none.yml").string()},
+       true,
+       "--web-config: " + (web / "none.yml").string() + ": "},
+      {{"export", "--listen", "127.0.0.1:0", "--web-config", (web / "bad-cert.yml").string()},
+       true,
+       (web / "not-a-cert.pem").string() + " is no certificate this program can use ("},
   };
   for (const Case& c : cases) {
     const CliResult result = c.onLine ? RunOnLine(c.args) : Run(c.args);
@@ -297,6 +315,7 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
     EXPECT_TRUE(Wire().empty()) << c.message;
   }
   std::filesystem::remove(config);
+  std::filesystem::remove_all(web);
 }
 
 }  // namespace
