@@ -15,6 +15,7 @@
 #include "cli/line_options.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
+#include "export/status_page.h"
 #include "export/web_config.h"
 #include "lines/line_engine.h"
 #include "lines/lines_config.h"
@@ -67,6 +68,9 @@ class ExportCommand : public Command {
     lines::LineEngine engine(std::move(configs), ServiceEngineOptions(session, log));
     exporter::MetricsServer server;
     server.SetWebConfig(std::move(web));
+    server.SetStatusPage([&engine] {
+      return exporter::StatusPage(engine.Snapshot(), lines::SteadyClock::now(), K5861_VERSION);
+    });
     if (!server.Start(
             *address,
             [&engine] {

@@ -1031,5 +1031,101 @@
         <source>this build of the program has no TLS</source>
         <translation>в этой сборке программы нет TLS</translation>
     </message>
+    <message>
+        <source>open</source>
+        <translation>открыт</translation>
+    </message>
+    <message>
+        <source>not opened yet</source>
+        <translation>ещё не открывался</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>закрыт</translation>
+    </message>
+    <message>
+        <source>closed (%1)</source>
+        <translation>закрыт (%1)</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>отвечает</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>не отвечает</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>порт</translation>
+    </message>
+    <message>
+        <source>state</source>
+        <translation>состояние</translation>
+    </message>
+    <message>
+        <source>rate</source>
+        <translation>скорость</translation>
+    </message>
+    <message>
+        <source>%1 baud</source>
+        <translation>%1 бод</translation>
+    </message>
+    <message>
+        <source>requests</source>
+        <translation>запросов</translation>
+    </message>
+    <message>
+        <source>good replies</source>
+        <translation>хороших ответов</translation>
+    </message>
+    <message>
+        <source>time-outs</source>
+        <translation>ответов не пришло</translation>
+    </message>
+    <message>
+        <source>bad checksums</source>
+        <translation>ошибок контрольной суммы</translation>
+    </message>
+    <message>
+        <source>short replies</source>
+        <translation>коротких ответов</translation>
+    </message>
+    <message>
+        <source>strays</source>
+        <translation>чужих ответов</translation>
+    </message>
+    <message>
+        <source>replies lost</source>
+        <translation>ответов потеряно</translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation>адрес</translation>
+    </message>
+    <message>
+        <source>kind</source>
+        <translation>тип</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>модель</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>имя</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>текст</translation>
+    </message>
+    <message>
+        <source>last good reply, s ago</source>
+        <translation>последний хороший ответ, с назад</translation>
+    </message>
+    <message>
+        <source>readings</source>
+        <translation>показания</translation>
+    </message>
 </context>
 </TS>

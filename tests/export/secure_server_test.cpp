@@ -153,6 +153,26 @@ TEST_F(SecureServer, ARequestWithoutAUsersPasswordIsRefusedWithAChallenge) {
   }
 }
 
+TEST_F(SecureServer, TheStatusPageIsServedAtTheRootBehindTheSameUsers) {
+  if (!PasswordCheckAvailable()) GTEST_SKIP() << "built without a bcrypt implementation";
+  MetricsServer server;
+  server.SetWebConfig(WebConfig{std::nullopt, {{"alice", kHash}}});
+  server.SetStatusPage([] { return std::string("<p>status &amp; more</p>\n"); });
+  ListenAddress address;
+  address.port = 0;
+  std::string error;
+  ASSERT_TRUE(server.Start(
+      address, [] { return std::string("k5861_test 1\n"); }, &error))
+      << error;
+  const CurlAnswer refused = Curl(false, server.Port(), "", "/");
+  EXPECT_EQ(refused.text.rfind("HTTP/1.1 401", 0), 0u) << refused.text;
+  EXPECT_EQ(refused.text.find("status"), std::string::npos);
+  const CurlAnswer page = Curl(false, server.Port(), "-u alice:hunter2", "/");
+  EXPECT_EQ(page.text.rfind("HTTP/1.1 200", 0), 0u) << page.text;
+  EXPECT_NE(page.text.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+  EXPECT_NE(page.text.find("\r\n\r\n<p>status &amp; more</p>\n"), std::string::npos);
+}
+
 TEST_F(SecureServer, TlsIsServedWithACertificateTheClientChecks) {
   const auto& files = Certificates::Get();
   SecureServed served(WebConfig{ServerTls(), {}});
