@@ -1127,5 +1127,25 @@
         <source>readings</source>
         <translation>показания</translation>
     </message>
+    <message>
+        <source>'%1' is no network (%2)</source>
+        <translation>'%1' не сеть (%2)</translation>
+    </message>
+    <message>
+        <source>an IPv4 or IPv6 address is expected before the /</source>
+        <translation>перед / ожидается адрес IPv4 или IPv6</translation>
+    </message>
+    <message>
+        <source>the prefix after the / is a number of bits</source>
+        <translation>после / стоит число битов префикса</translation>
+    </message>
+    <message>
+        <source>a prefix of %1 bits at most</source>
+        <translation>префикс не длиннее %1 битов</translation>
+    </message>
+    <message>
+        <source>bits are set past the prefix</source>
+        <translation>за префиксом есть ненулевые биты</translation>
+    </message>
 </context>
 </TS>
