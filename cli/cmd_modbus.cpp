@@ -73,6 +73,10 @@ class ModbusCommand : public Command {
                    "Clients served at once (1.." + std::to_string(modbus::kMaxConnectionsLimit) +
                        ", default 32); one more is closed at once")
         ->type_name("N");
+    app.add_option("--allow", allow_,
+                   "Serve only clients in this network (CIDR: 10.1.0.0/16, fd00::/8; an address "
+                   "alone is itself); repeat it for more; others are closed at once and logged")
+        ->type_name("NETWORK");
     app.add_option("--idle-timeout", idleSeconds_,
                    "Seconds a client may send no request before it is disconnected (default 60)")
         ->type_name("S");
@@ -95,10 +99,18 @@ class ModbusCommand : public Command {
     options.listen = *address;
     options.maxConnections = maxConnections_;
     options.idleTimeout = std::chrono::milliseconds(static_cast<long long>(idleSeconds_ * 1000));
+    std::vector<modbus::IpNetwork> networks;
+    for (const std::string& text : allow_) {
+      const auto network = modbus::ParseIpNetwork(text, &error);
+      if (!network) throw CliError(kExitUsage, "--allow: " + error);
+      networks.push_back(*network);
+    }
+    options.allow = modbus::AllowList(std::move(networks));
 
     // Bound before the first request goes out: a taken port or a bad address sends nothing.
     lines::LineLog log(session.Err(), "k5861-cli: ");
     lines::LineEngine engine(std::move(configs), ServiceEngineOptions(session, log));
+    options.events = log.Sink();
     modbus::ModbusServer server;
     if (!server.Start(
             options, [&engine] { return engine.Snapshot(); }, &error))
@@ -123,6 +135,7 @@ class ModbusCommand : public Command {
  private:
   std::string listen_ = kDefaultListen;
   LineOptions lines_;
+  std::vector<std::string> allow_;
   int maxConnections_ = 32;
   double idleSeconds_ = 60;
 };

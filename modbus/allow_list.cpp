@@ -1,6 +1,7 @@
 #include "modbus/allow_list.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "link/texts.h"
 
@@ -138,6 +139,40 @@ IpAddress Unmapped(const IpAddress& address) {
   IpAddress v4;
   std::copy(address.bytes.begin() + 12, address.bytes.end(), v4.bytes.begin());
   return v4;
+}
+
+std::string IpText(const IpAddress& address) {
+  if (!address.v6) {
+    return std::to_string(address.bytes[0]) + "." + std::to_string(address.bytes[1]) + "." +
+           std::to_string(address.bytes[2]) + "." + std::to_string(address.bytes[3]);
+  }
+  std::array<int, 8> groups{};
+  for (int i = 0; i < 8; ++i) groups[i] = address.bytes[2 * i] << 8 | address.bytes[2 * i + 1];
+  // The longest run of two or more zero groups, the first of equal ones.
+  int bestStart = -1;
+  int bestLength = 1;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && groups[j] == 0) ++j;
+    if (j - i > bestLength) {
+      bestStart = i;
+      bestLength = j - i;
+    }
+    i = j == i ? i + 1 : j;
+  }
+  std::string text;
+  char group[8];
+  for (int i = 0; i < 8; ++i) {
+    if (i == bestStart) {
+      text += "::";
+      i += bestLength - 1;
+      continue;
+    }
+    if (!text.empty() && text.back() != ':') text += ":";
+    std::snprintf(group, sizeof group, "%x", groups[i]);
+    text += group;
+  }
+  return text;
 }
 
 std::optional<IpNetwork> ParseIpNetwork(std::string_view text, std::string* error) {

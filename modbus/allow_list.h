@@ -29,6 +29,10 @@ std::optional<IpAddress> ParseIpAddress(std::string_view text);
 // The IPv4 address an IPv4-mapped IPv6 one stands for; the address itself otherwise.
 IpAddress Unmapped(const IpAddress& address);
 
+// The address as text: dotted IPv4, or IPv6 in its shortest form (lower case, the longest run of
+// zero groups as "::").
+std::string IpText(const IpAddress& address);
+
 struct IpNetwork {
   IpAddress base;  // its bits past the prefix are zero
   int prefix = 0;  // 0..32 or 0..128

@@ -1129,7 +1129,7 @@
     </message>
     <message>
         <source>'%1' is no network (%2)</source>
-        <translation>'%1' не сеть (%2)</translation>
+        <translation>«%1» — не сеть (%2)</translation>
     </message>
     <message>
         <source>an IPv4 or IPv6 address is expected before the /</source>
@@ -1146,6 +1146,14 @@
     <message>
         <source>bits are set past the prefix</source>
         <translation>за префиксом есть ненулевые биты</translation>
+    </message>
+    <message>
+        <source>Modbus client %1 refused %2 times: not in the allow list</source>
+        <translation>клиент Modbus %1 отклонён %2 раз: его нет в списке разрешённых</translation>
+    </message>
+    <message>
+        <source>Modbus client %1 refused: not in the allow list</source>
+        <translation>клиент Modbus %1 отклонён: его нет в списке разрешённых</translation>
     </message>
 </context>
 </TS>
