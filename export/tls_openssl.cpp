@@ -27,16 +27,17 @@ std::string OpenSslReason() {
 // A BIO that reads and writes through an httplib::Stream: the connection's deadline and stop
 // hold for every byte OpenSSL moves.
 int StreamWrite(BIO* bio, const char* data, int size) {
+  BIO_clear_retry_flags(bio);  // the stream waits itself: never "try again"
   auto* stream = static_cast<httplib::Stream*>(BIO_get_data(bio));
   const ssize_t sent = stream->write(data, static_cast<size_t>(size));
   return sent > 0 ? static_cast<int>(sent) : -1;
 }
 
 int StreamRead(BIO* bio, char* data, int size) {
+  BIO_clear_retry_flags(bio);
   auto* stream = static_cast<httplib::Stream*>(BIO_get_data(bio));
   const ssize_t got = stream->read(data, static_cast<size_t>(size));
-  if (got == 0) BIO_set_flags(bio, BIO_FLAGS_READ);  // the end of the connection
-  return got > 0 ? static_cast<int>(got) : (got == 0 ? 0 : -1);
+  return got > 0 ? static_cast<int>(got) : (got == 0 ? 0 : -1);  // 0: the client closed
 }
 
 long StreamControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
