@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   mosquitto_lib_init();
-  const fs::path dir = fs::temp_directory_path() / ("k5861-serve-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("k5861-serve-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const int mqttPort = FreePort(), httpPort = FreePort(), modbusPort = FreePort();
   Broker broker(dir, mqttPort);

@@ -20,6 +20,11 @@ class ExportCommand : public Command {
                    "HOST:PORT to serve /metrics on (default 127.0.0.1:9105, or the file's listen; "
                    "another host than the loopback only when given)")
         ->type_name("HOST:PORT");
+    app.add_option("--web-config", webConfig_,
+                   "YAML file of TLS (tls_server_config) and users (basic_auth_users, bcrypt "
+                   "hashes) for every page, in the format Prometheus exporters share (default: "
+                   "the file's [prometheus] web_config)")
+        ->type_name("FILE");
     AddLineOptions(app, lines_, "port, baud, addresses");
   }
 
@@ -37,11 +42,17 @@ class ExportCommand : public Command {
     } else {
       outputs.prometheus = PrometheusService{ListenAddressOf(kPrometheusListen, "--listen")};
     }
+    if (!webConfig_.empty())
+      outputs.prometheus->web = WebConfigOf(webConfig_, "--web-config");
+    else if (chosen.prometheus)
+      outputs.prometheus->web =
+          WebConfigOf(chosen.prometheus->webConfig, lines_.config + ": prometheus.web_config");
     return RunService(session, lines_, std::move(chosen.lines), outputs);
   }
 
  private:
   std::string listen_;
+  std::string webConfig_;
   LineOptions lines_;
 };
 

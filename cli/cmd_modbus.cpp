@@ -33,6 +33,11 @@ class ModbusCommand : public Command {
                    "Clients served at once (1.." + std::to_string(modbus::kMaxConnectionsLimit) +
                        ", default 32); one more is closed at once")
         ->type_name("N");
+    app.add_option("--allow", allow_,
+                   "Serve only clients in this network (CIDR: 10.1.0.0/16, fd00::/8; an address "
+                   "alone is itself); repeat it for more; others are closed at once and logged "
+                   "(default: the file's [modbus] allow, else every client)")
+        ->type_name("NETWORK");
     app.add_option("--idle-timeout", idleSeconds_,
                    "Seconds a client may send no request before it is disconnected (default 60)")
         ->type_name("S");
@@ -59,12 +64,15 @@ class ModbusCommand : public Command {
       throw CliError(kExitUsage, Say("--idle-timeout: 0.001..86400 seconds"));
     options.maxConnections = connections;
     options.idleTimeout = std::chrono::milliseconds(std::llround(idle * 1000));
+    options.allow = allow_.empty() ? AllowListOf(file.allow, lines_.config + ": modbus.allow")
+                                   : AllowListOf(allow_, "--allow");
     return RunService(session, lines_, std::move(chosen.lines), outputs);
   }
 
  private:
   std::string listen_;
   LineOptions lines_;
+  std::vector<std::string> allow_;
   std::optional<int> maxConnections_;
   std::optional<double> idleSeconds_;
 };

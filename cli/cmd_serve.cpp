@@ -38,14 +38,17 @@ class ServeCommand : public Command {
                          {file}));
     ServiceOutputs outputs;
     if (chosen.prometheus) {
-      outputs.prometheus = PrometheusService{ListenAddressOf(
-          chosen.prometheus->listen.value_or(kPrometheusListen), file + ": prometheus.listen")};
+      outputs.prometheus = PrometheusService{
+          ListenAddressOf(chosen.prometheus->listen.value_or(kPrometheusListen),
+                          file + ": prometheus.listen"),
+          WebConfigOf(chosen.prometheus->webConfig, file + ": prometheus.web_config")};
     }
     if (chosen.modbus) {
       outputs.modbus.emplace();
       modbus::ServerOptions& options = outputs.modbus->options;
       options.listen =
           ListenAddressOf(chosen.modbus->listen.value_or(kModbusListen), file + ": modbus.listen");
+      options.allow = AllowListOf(chosen.modbus->allow, file + ": modbus.allow");
       if (chosen.modbus->maxConnections) options.maxConnections = *chosen.modbus->maxConnections;
       if (chosen.modbus->idleTimeout)
         options.idleTimeout =

@@ -6,6 +6,7 @@
 #include "cli/language.h"
 #include "export/http_server.h"
 #include "export/metrics.h"
+#include "export/status_page.h"
 #include "lines/line_engine.h"
 #include "modbus/units.h"
 #include "version/version.h"
@@ -65,6 +66,25 @@ std::string UnitIdClash(const std::vector<lines::LineConfig>& configs) {
   return text;
 }
 
+exporter::WebConfig WebConfigOf(const std::string& path, const std::string& what) {
+  if (path.empty()) return {};
+  std::string error;
+  auto loaded = exporter::LoadWebConfig(path, &error);
+  if (!loaded) throw CliError(kExitUsage, what + ": " + error);
+  return std::move(*loaded);
+}
+
+modbus::AllowList AllowListOf(const std::vector<std::string>& texts, const std::string& what) {
+  std::vector<modbus::IpNetwork> networks;
+  for (const std::string& text : texts) {
+    std::string error;
+    const auto network = modbus::ParseIpNetwork(text, &error);
+    if (!network) throw CliError(kExitUsage, what + ": " + error);
+    networks.push_back(*network);
+  }
+  return modbus::AllowList(std::move(networks));
+}
+
 lines::ListenAddress ListenAddressOf(const std::string& text, const std::string& what) {
   std::string error;
   const auto address = lines::ParseListenAddress(text, &error);
@@ -86,6 +106,11 @@ int RunService(Session& session, const LineOptions& options, std::vector<lines::
 
   exporter::MetricsServer metrics;
   if (outputs.prometheus) {
+    const bool tls = outputs.prometheus->web.tls.has_value();
+    metrics.SetWebConfig(outputs.prometheus->web);
+    metrics.SetStatusPage([&engine] {
+      return exporter::StatusPage(engine.Snapshot(), lines::SteadyClock::now(), K5861_VERSION);
+    });
     if (!metrics.Start(
             outputs.prometheus->listen,
             [&engine] {
@@ -94,16 +119,18 @@ int RunService(Session& session, const LineOptions& options, std::vector<lines::
             },
             &error))
       throw CliError(kExitUsage, error);
-    const std::string url =
-        "http://" + HostPort(outputs.prometheus->listen, metrics.Port()) + "/metrics";
+    const std::string url = (tls ? "https://" : "http://") +
+                            HostPort(outputs.prometheus->listen, metrics.Port()) + "/metrics";
     SayServing(session, outputs.prometheus->listen, Say("serving %1", {url}),
                Say("serving %1 (open to other machines)", {url}));
   }
 
   modbus::ModbusServer gateway;
   if (outputs.modbus) {
+    modbus::ServerOptions options = outputs.modbus->options;
+    if (!session.Quiet()) options.events = log.Sink();
     if (!gateway.Start(
-            outputs.modbus->options, [&engine] { return engine.Snapshot(); }, &error))
+            options, [&engine] { return engine.Snapshot(); }, &error))
       throw CliError(kExitUsage, error);
     const std::string where = HostPort(outputs.modbus->options.listen, gateway.Port());
     SayServing(session, outputs.modbus->options.listen, Say("serving Modbus TCP on %1", {where}),

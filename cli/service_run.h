@@ -10,6 +10,7 @@
 
 #include "cli/line_options.h"
 #include "cli/session.h"
+#include "export/web_config.h"
 #include "lines/lines_config.h"
 #include "lines/listen_address.h"
 #include "modbus/server.h"
@@ -21,10 +22,11 @@ inline constexpr const char* kModbusListen = "127.0.0.1:1502";
 
 struct PrometheusService {
   lines::ListenAddress listen;
+  exporter::WebConfig web;  // TLS and users; none: plain HTTP for everyone
 };
 
 struct ModbusService {
-  modbus::ServerOptions options;
+  modbus::ServerOptions options;  // its events are the service's log
 };
 
 // What one service serves; at least one of them.
@@ -39,6 +41,14 @@ std::string UnitIdClash(const std::vector<lines::LineConfig>& lines);
 // A listening address of the file or the command line; throws CliError(kExitUsage) naming
 // `what` (the option or the file's key) when it does not parse.
 lines::ListenAddress ListenAddressOf(const std::string& text, const std::string& what);
+
+// The web configuration at `path` (empty: none); throws CliError(kExitUsage) naming `what` when
+// it cannot be used.
+exporter::WebConfig WebConfigOf(const std::string& path, const std::string& what);
+
+// The networks of `texts` (CIDR); throws CliError(kExitUsage) naming `what` for one that does
+// not parse.
+modbus::AllowList AllowListOf(const std::vector<std::string>& texts, const std::string& what);
 
 // Starts the outputs (each bound before anything is sent), then the engine over `lines`, and
 // serves until interrupted; exit code kExitDone. Throws CliError(kExitUsage) for an output

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "export/basic_auth.h"
 #include "export/connection.h"
+#include "export/tls.h"
 #include "lines/socket_error.h"
 #include "link/texts.h"
 
@@ -83,8 +85,9 @@ class BoundedQueue : public httplib::TaskQueue {
 // deadline; refused while every worker is taken.
 class BoundedServer : public httplib::Server {
  public:
-  BoundedServer(const ServerLimits& limits, const std::atomic<bool>& stopping)
-      : limits_(limits), stopping_(stopping) {}
+  BoundedServer(const ServerLimits& limits, const std::atomic<bool>& stopping,
+                std::shared_ptr<TlsContext> tls)
+      : limits_(limits), stopping_(stopping), tls_(std::move(tls)) {}
 
  private:
   bool process_and_close_socket(socket_t connection) override {
@@ -94,14 +97,18 @@ class BoundedServer : public httplib::Server {
     }
     DeadlineStream stream(connection, std::chrono::steady_clock::now() + limits_.deadline,
                           stopping_);
-    bool closed = false;
-    const bool served = process_request(stream, true, closed, [](httplib::Request&) {});
+    const auto serve = [this](httplib::Stream& plain) {
+      bool closed = false;
+      return process_request(plain, true, closed, [](httplib::Request&) {});
+    };
+    const bool served = tls_ ? ServeTls(*tls_, stream, serve) : serve(stream);
     CloseConnection(connection);
     return served;
   }
 
   ServerLimits limits_;
   const std::atomic<bool>& stopping_;
+  std::shared_ptr<TlsContext> tls_;
 };
 
 // A scrape's request is one line and a few headers.
@@ -115,15 +122,28 @@ struct MetricsServer::Impl {
   std::unique_ptr<BoundedServer> server;
   std::thread thread;
   int port = 0;
+  WebConfig web;
+  std::function<std::string()> statusPage;
 };
 
 MetricsServer::MetricsServer() : impl_(std::make_unique<Impl>()) {}
 
 MetricsServer::~MetricsServer() { Stop(); }
 
+void MetricsServer::SetWebConfig(WebConfig config) { impl_->web = std::move(config); }
+
+void MetricsServer::SetStatusPage(std::function<std::string()> page) {
+  impl_->statusPage = std::move(page);
+}
+
 bool MetricsServer::Start(const ListenAddress& address, std::function<std::string()> metrics,
                           std::string* error, ServerLimits limits) {
-  impl_->server = std::make_unique<BoundedServer>(limits, impl_->stopping);
+  std::shared_ptr<TlsContext> tls;
+  if (impl_->web.tls) {
+    tls = MakeTlsContext(*impl_->web.tls, error);
+    if (!tls) return false;
+  }
+  impl_->server = std::make_unique<BoundedServer>(limits, impl_->stopping, std::move(tls));
   auto& server = *impl_->server;
   const std::size_t workers = limits.connections;
   server.new_task_queue = [workers] { return new BoundedQueue(workers); };
@@ -132,10 +152,30 @@ bool MetricsServer::Start(const ListenAddress& address, std::function<std::strin
   server.Get("/metrics", [metrics](const httplib::Request&, httplib::Response& response) {
     response.set_content(metrics(), "text/plain; version=0.0.4; charset=utf-8");
   });
-  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("k5861-cli export: the readings are at /metrics\n",
-                         "text/plain; charset=utf-8");
-  });
+  if (!impl_->web.users.empty()) {
+    // Every page behind the users' passwords, the unknown ones too (a 404 would tell a stranger
+    // which pages there are).
+    server.set_pre_routing_handler(
+        [users = impl_->web.users](const httplib::Request& request, httplib::Response& response) {
+          if (BasicAuthAccepted(request.get_header_value("Authorization"), users))
+            return httplib::Server::HandlerResponse::Unhandled;
+          response.status = 401;
+          response.set_header("WWW-Authenticate", "Basic realm=\"k5861\", charset=\"UTF-8\"");
+          response.set_content("Unauthorized\n", "text/plain; charset=utf-8");
+          return httplib::Server::HandlerResponse::Handled;
+        });
+  }
+  if (impl_->statusPage) {
+    server.Get("/",
+               [page = impl_->statusPage](const httplib::Request&, httplib::Response& response) {
+                 response.set_content(page(), "text/html; charset=utf-8");
+               });
+  } else {
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("k5861-cli export: the readings are at /metrics\n",
+                           "text/plain; charset=utf-8");
+    });
+  }
   if (const std::string reason = HostError(address.host); !reason.empty()) {
     if (error) *error = SayText("cannot listen on %1 (%2)", {address.host, reason});
     return false;

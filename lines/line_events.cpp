@@ -33,6 +33,7 @@ bool IsWarning(LineEventKind kind) {
     case LineEventKind::KindChanged:
     case LineEventKind::StraysRefused:
     case LineEventKind::ConfigRejected:
+    case LineEventKind::ClientRefused:
       return true;
   }
   return true;
@@ -79,6 +80,10 @@ std::string SayLineEvent(const LineEvent& e) {
     case LineEventKind::ConfigRejected:
       return SayText("%1 read again is not valid, the lines stay as they were: %2",
                      {e.path, e.reason});
+    case LineEventKind::ClientRefused:
+      return e.count > 1 ? SayText("Modbus client %1 refused %2 times: not in the allow list",
+                                   {e.reason, std::to_string(e.count)})
+                         : SayText("Modbus client %1 refused: not in the allow list", {e.reason});
   }
   return {};
 }

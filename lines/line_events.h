@@ -26,6 +26,8 @@ enum class LineEventKind {
   StraysRefused,    // replies that were another instrument's: count, from
   ConfigReloaded,   // the file was read again and its lines taken: path
   ConfigRejected,   // the file read again is not valid: path, reason; the old lines kept
+  ClientRefused,    // a client outside the gateway's allow list: its address in reason, count
+                    // the refusals since its last line (at most a line a minute an address)
 };
 
 struct LineEvent {
@@ -44,7 +46,7 @@ struct LineEvent {
   std::uint8_t previousVersion = 0;
   std::string reason;       // a port's reason, a holder, a file's path and its errors
   std::string path;         // ConfigReloaded, ConfigRejected
-  std::uint64_t count = 0;  // StraysRefused
+  std::uint64_t count = 0;  // StraysRefused, ClientRefused
   std::optional<int> from;  // StraysRefused: the address the last stray named
 };
 

@@ -131,6 +131,8 @@ struct ModbusServer::Impl {
   RequestTally tally;
   std::atomic<std::uint64_t> accepted{0};
   std::atomic<std::uint64_t> refused{0};
+  std::atomic<std::uint64_t> notAllowed{0};
+  RefusalLog refusals;  // the accepting thread's own
   std::atomic<std::uint64_t> dropped{0};
 
   int ActiveLocked() const {
@@ -158,6 +160,25 @@ struct ModbusServer::Impl {
     connection->done = true;
   }
 
+  // False, the socket closed and the refusal counted and logged, for a client outside the list.
+  bool Allowed(int socket) {
+    if (options.allow.Empty()) return true;
+    const std::optional<IpAddress> peer = PeerAddress(socket);
+    if (peer && options.allow.Allows(*peer)) return true;
+    ++notAllowed;  // counted first: a client that sees the close sees the count too
+    CloseSocket(socket);
+    const std::string who = peer ? IpText(Unmapped(*peer)) : std::string("?");
+    const std::uint64_t count = refusals.Refused(who, RefusalLog::Clock::now());
+    if (count > 0 && options.events) {
+      lines::LineEvent event;
+      event.kind = lines::LineEventKind::ClientRefused;
+      event.reason = who;
+      event.count = count;
+      options.events(event);
+    }
+    return false;
+  }
+
   void AcceptLoop() {
     while (!stopping) {
       {
@@ -171,6 +192,7 @@ struct ModbusServer::Impl {
       const int socket = modbus_tcp_pi_accept(listener, &listening);
       modbus_set_socket(listener, -1);  // the connection's socket is not the listener's
       if (socket < 0) continue;
+      if (!Allowed(socket)) continue;
       std::lock_guard lock(mutex);
       if (ActiveLocked() >= options.maxConnections) {
         ++refused;  // counted first: a client that sees the close sees the count too
@@ -235,6 +257,7 @@ ServerCounts ModbusServer::Counts() const {
   ServerCounts counts;
   counts.accepted = impl_->accepted;
   counts.refused = impl_->refused;
+  counts.notAllowed = impl_->notAllowed;
   counts.dropped = impl_->dropped;
   counts.answered = impl_->tally.answered;
   counts.exceptions = impl_->tally.exceptions;

@@ -6,6 +6,10 @@
 // a client that sends no complete request for `idleTimeout`, whose request stops arriving for
 // `byteTimeout` between two bytes, that sends garbage or a request longer than Modbus allows,
 // or that reads no replies for `sendTimeout`, is disconnected.
+//
+// A client outside the allow list (when it has networks) is closed as soon as it is accepted,
+// before it can send a byte: counted, and told to `events` as ClientRefused at most once a
+// minute an address.
 #pragma once
 
 #include <atomic>
@@ -17,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "lines/line_events.h"
 #include "lines/line_state.h"
 #include "lines/listen_address.h"
+#include "modbus/allow_list.h"
 
 namespace k5861::modbus {
 
@@ -35,12 +41,16 @@ struct ServerOptions {
   std::chrono::milliseconds idleTimeout{60000};
   std::chrono::milliseconds byteTimeout{500};
   std::chrono::milliseconds sendTimeout{2000};
+  AllowList allow;  // empty: every client
+  // Where refused clients are told (from the accepting thread); none: they are only counted.
+  lines::LineEventSink events;
 };
 
 // What the server has done so far.
 struct ServerCounts {
   std::uint64_t accepted = 0;    // connections served
   std::uint64_t refused = 0;     // connections closed at once, the cap reached
+  std::uint64_t notAllowed = 0;  // connections closed at once, the client outside the allow list
   std::uint64_t dropped = 0;     // connections the server closed (idle, garbage, too long, stuck)
   std::uint64_t answered = 0;    // requests answered with registers
   std::uint64_t exceptions = 0;  // requests answered with an exception

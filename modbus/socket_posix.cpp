@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "modbus/socket_util.h"
 
@@ -37,6 +38,25 @@ int LocalPort(int socket) {
   if (address.ss_family == AF_INET6)
     return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
   return 0;
+}
+
+std::optional<IpAddress> PeerAddress(int socket) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::nullopt;
+  IpAddress peer;
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    std::memcpy(peer.bytes.data(), &v4.sin_addr, 4);
+    return peer;
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    peer.v6 = true;
+    std::memcpy(peer.bytes.data(), &v6.sin6_addr, 16);
+    return peer;
+  }
+  return std::nullopt;
 }
 
 void CloseSocket(int socket) { ::close(socket); }

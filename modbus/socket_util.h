@@ -3,6 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+
+#include "modbus/allow_list.h"
 
 namespace k5861::modbus {
 
@@ -13,6 +16,8 @@ int WaitReadable(int socket, std::chrono::milliseconds wait);
 void SetSendTimeout(int socket, std::chrono::milliseconds timeout);
 // The local port `socket` is bound to; 0 when it cannot be told.
 int LocalPort(int socket);
+// The address of the client at the other end of `socket`; nullopt when it cannot be told.
+std::optional<IpAddress> PeerAddress(int socket);
 // Closes a socket libmodbus does not own.
 void CloseSocket(int socket);
 

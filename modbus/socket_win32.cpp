@@ -1,6 +1,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstring>
+
 #include "modbus/socket_util.h"
 
 namespace k5861::modbus {
@@ -33,6 +35,26 @@ int LocalPort(int socket) {
   if (address.ss_family == AF_INET6)
     return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
   return 0;
+}
+
+std::optional<IpAddress> PeerAddress(int socket) {
+  sockaddr_storage address{};
+  int size = sizeof address;
+  if (::getpeername(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    return std::nullopt;
+  IpAddress peer;
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    std::memcpy(peer.bytes.data(), &v4.sin_addr, 4);
+    return peer;
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    peer.v6 = true;
+    std::memcpy(peer.bytes.data(), &v6.sin6_addr, 16);
+    return peer;
+  }
+  return std::nullopt;
 }
 
 void CloseSocket(int socket) { ::closesocket(static_cast<SOCKET>(socket)); }

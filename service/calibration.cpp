@@ -49,12 +49,17 @@ constexpr std::array<CalibrationRow, 15> kRows{{
     {"PQ", Version::Any, Box::OfChannel, kEither, kCmdCalibrateUc},
 }};
 
+// Walks the table by value: a pointer compared in a constant expression is refused when the
+// build instruments pointers (-fsanitize=undefined).
+constexpr bool IsCalibrationCommand(std::uint8_t code) {
+  for (const CommandInfo& info : kCommands)
+    if (info.code == code) return info.group == CommandGroup::Calibration;
+  return false;
+}
+
 constexpr bool EveryRowHasACommand() {
-  for (const CalibrationRow& row : kRows) {
-    const CommandInfo* info = FindCommand(row.command);
-    if (info == nullptr || info->group != CommandGroup::Calibration || row.kinds.empty())
-      return false;
-  }
+  for (const CalibrationRow& row : kRows)
+    if (!IsCalibrationCommand(row.command) || row.kinds.empty()) return false;
   return true;
 }
 static_assert(EveryRowHasACommand(),

@@ -975,5 +975,233 @@
         <source>cannot write %1: %2</source>
         <translation>не удалось записать %1: %2</translation>
     </message>
+    <message>
+        <source>this build of the program cannot check bcrypt hashes</source>
+        <translation>эта сборка программы не умеет проверять хеши bcrypt</translation>
+    </message>
+    <message>
+        <source>not a bcrypt hash (it begins $2a$, $2b$ or $2y$)</source>
+        <translation>не хеш bcrypt (он начинается с $2a$, $2b$ или $2y$)</translation>
+    </message>
+    <message>
+        <source>not a bcrypt hash (60 characters: $2b$, the cost, $, salt and digest)</source>
+        <translation>не хеш bcrypt (60 знаков: $2b$, стоимость, $, соль и свёртка)</translation>
+    </message>
+    <message>
+        <source>bcrypt cost %1 is outside %2..%3</source>
+        <translation>стоимость bcrypt %1 вне диапазона %2..%3</translation>
+    </message>
+    <message>
+        <source>not a bcrypt hash (a character outside its alphabet at %1)</source>
+        <translation>не хеш bcrypt (знак вне его алфавита в позиции %1)</translation>
+    </message>
+    <message>
+        <source>a mapping of keys is expected at the top</source>
+        <translation>на верхнем уровне ожидается набор ключей</translation>
+    </message>
+    <message>
+        <source>not supported by this program</source>
+        <translation>эта программа этого не поддерживает</translation>
+    </message>
+    <message>
+        <source>unknown key (the file takes tls_server_config and basic_auth_users)</source>
+        <translation>неизвестный ключ (файл принимает tls_server_config и basic_auth_users)</translation>
+    </message>
+    <message>
+        <source>a key is a text</source>
+        <translation>ключ должен быть текстом</translation>
+    </message>
+    <message>
+        <source>given twice</source>
+        <translation>задан дважды</translation>
+    </message>
+    <message>
+        <source>a text is expected</source>
+        <translation>ожидается текст</translation>
+    </message>
+    <message>
+        <source>a mapping of keys is expected</source>
+        <translation>ожидается набор ключей</translation>
+    </message>
+    <message>
+        <source>%1 is none of NoClientCert, RequestClientCert, RequireAnyClientCert, VerifyClientCertIfGiven, RequireAndVerifyClientCert</source>
+        <translation>%1 не из NoClientCert, RequestClientCert, RequireAnyClientCert, VerifyClientCertIfGiven, RequireAndVerifyClientCert</translation>
+    </message>
+    <message>
+        <source>unknown key (TLS takes cert_file, key_file, client_ca_file, client_auth_type)</source>
+        <translation>неизвестный ключ (TLS принимает cert_file, key_file, client_ca_file, client_auth_type)</translation>
+    </message>
+    <message>
+        <source>TLS needs a certificate</source>
+        <translation>для TLS нужен сертификат</translation>
+    </message>
+    <message>
+        <source>TLS needs a key</source>
+        <translation>для TLS нужен ключ</translation>
+    </message>
+    <message>
+        <source>%1 checks client certificates against client_ca_file, which is missing</source>
+        <translation>%1 проверяет сертификаты клиентов по client_ca_file, а его нет</translation>
+    </message>
+    <message>
+        <source>client_ca_file is given but NoClientCert asks for no client certificate</source>
+        <translation>задан client_ca_file, но NoClientCert не запрашивает сертификат клиента</translation>
+    </message>
+    <message>
+        <source>a mapping of users to bcrypt hashes is expected</source>
+        <translation>ожидается набор пользователей с хешами bcrypt</translation>
+    </message>
+    <message>
+        <source>a user name is not empty and holds no colon</source>
+        <translation>имя пользователя не пустое и без двоеточия</translation>
+    </message>
+    <message>
+        <source>this build of the program cannot read YAML files</source>
+        <translation>эта сборка программы не умеет читать файлы YAML</translation>
+    </message>
+    <message>
+        <source>%1 is no certificate this program can use (%2)</source>
+        <translation>%1 не сертификат, пригодный для программы (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is no key this program can use (%2)</source>
+        <translation>%1 не ключ, пригодный для программы (%2)</translation>
+    </message>
+    <message>
+        <source>the key %1 is not the certificate's (%2)</source>
+        <translation>ключ %1 не от этого сертификата (%2)</translation>
+    </message>
+    <message>
+        <source>TLS cannot start (%1)</source>
+        <translation>TLS не запускается (%1)</translation>
+    </message>
+    <message>
+        <source>this build of the program has no TLS</source>
+        <translation>в этой сборке программы нет TLS</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>открыт</translation>
+    </message>
+    <message>
+        <source>not opened yet</source>
+        <translation>ещё не открывался</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>закрыт</translation>
+    </message>
+    <message>
+        <source>closed (%1)</source>
+        <translation>закрыт (%1)</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>отвечает</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>не отвечает</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>порт</translation>
+    </message>
+    <message>
+        <source>state</source>
+        <translation>состояние</translation>
+    </message>
+    <message>
+        <source>rate</source>
+        <translation>скорость</translation>
+    </message>
+    <message>
+        <source>%1 baud</source>
+        <translation>%1 бод</translation>
+    </message>
+    <message>
+        <source>requests</source>
+        <translation>запросов</translation>
+    </message>
+    <message>
+        <source>good replies</source>
+        <translation>хороших ответов</translation>
+    </message>
+    <message>
+        <source>time-outs</source>
+        <translation>ответов не пришло</translation>
+    </message>
+    <message>
+        <source>bad checksums</source>
+        <translation>ошибок контрольной суммы</translation>
+    </message>
+    <message>
+        <source>short replies</source>
+        <translation>коротких ответов</translation>
+    </message>
+    <message>
+        <source>strays</source>
+        <translation>чужих ответов</translation>
+    </message>
+    <message>
+        <source>replies lost</source>
+        <translation>ответов потеряно</translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation>адрес</translation>
+    </message>
+    <message>
+        <source>kind</source>
+        <translation>тип</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>модель</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>имя</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>текст</translation>
+    </message>
+    <message>
+        <source>last good reply, s ago</source>
+        <translation>последний хороший ответ, с назад</translation>
+    </message>
+    <message>
+        <source>readings</source>
+        <translation>показания</translation>
+    </message>
+    <message>
+        <source>'%1' is no network (%2)</source>
+        <translation>«%1» — не сеть (%2)</translation>
+    </message>
+    <message>
+        <source>an IPv4 or IPv6 address is expected before the /</source>
+        <translation>перед / ожидается адрес IPv4 или IPv6</translation>
+    </message>
+    <message>
+        <source>the prefix after the / is a number of bits</source>
+        <translation>после / стоит число битов префикса</translation>
+    </message>
+    <message>
+        <source>a prefix of %1 bits at most</source>
+        <translation>префикс не длиннее %1 битов</translation>
+    </message>
+    <message>
+        <source>bits are set past the prefix</source>
+        <translation>за префиксом есть ненулевые биты</translation>
+    </message>
+    <message>
+        <source>Modbus client %1 refused %2 times: not in the allow list</source>
+        <translation>клиент Modbus %1 отклонён %2 раз: его нет в списке разрешённых</translation>
+    </message>
+    <message>
+        <source>Modbus client %1 refused: not in the allow list</source>
+        <translation>клиент Modbus %1 отклонён: его нет в списке разрешённых</translation>
+    </message>
 </context>
 </TS>

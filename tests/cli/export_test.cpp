@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,6 +176,62 @@ TEST(ExportTest, ServesFromTheStartWithASilentAddressAndAMissingPort) {
       << exporter.Said();
 }
 
+// The exporter behind a web configuration with a user: /metrics and the status page at / refused
+// without the password, served with it; the page shows the instrument with the value /metrics has.
+TEST(ExportTest, TheStatusPageAndTheMetricsAreBehindTheUsersPassword) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(k5861::test::StartSimLine(line, {sim::Instrument::Make('U', 2, 1)}, 8));
+  const auto web = std::filesystem::temp_directory_path() /
+                   ("k5861-cli-export-web-" + std::to_string(getpid()) + ".yml");
+  // "hunter2" at bcrypt's least cost.
+  std::ofstream(web) << "basic_auth_users:\n"
+                        "  alice: $2b$04$abcdefghijklmnopqrstuuV3duMsC0HpUex6N9qapiuOHHWkwRXVm\n";
+  k5861::test::ChildProcess exporter(
+      {K5861_CLI_PATH, "export", "--listen", "127.0.0.1:0", "--fast", "--baud", "19200",
+       "--address", "2", "--port", line.DevicePath(), "--web-config", web.string()},
+      "cli-export-web");
+  const int port = exporter.WaitForNumber(kServing);
+  std::filesystem::remove(web);
+  ASSERT_NE(port, 0) << exporter.Said();
+
+  httplib::Client stranger("127.0.0.1", port);
+  for (const char* page : {"/metrics", "/"}) {
+    const auto refused = stranger.Get(page);
+    ASSERT_TRUE(refused) << page;
+    EXPECT_EQ(refused->status, 401) << page;
+    EXPECT_EQ(refused->get_header_value("WWW-Authenticate").rfind("Basic ", 0), 0u);
+  }
+
+  httplib::Client alice("127.0.0.1", port);
+  alice.set_basic_auth("alice", "hunter2");
+  const std::string voltage = "k5861_voltage_volts{line=\"" + line.DevicePath() + "\",port=\"" +
+                              line.DevicePath() + "\",address=\"2\",kind=\"U\"}";
+  double volts = 0;
+  bool read = false;
+  for (int i = 0; i < 1000 && !read; ++i) {
+    if (const auto response = alice.Get("/metrics"); response && response->status == 200) {
+      const Exposition metrics = Parse(response->body);
+      if (const auto found = metrics.samples.find(voltage); found != metrics.samples.end()) {
+        volts = found->second;
+        read = true;
+      }
+    }
+    if (!read) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(read) << exporter.Said();
+  const auto page = alice.Get("/");
+  EXPECT_EQ(exporter.Stop(), 0) << exporter.Said();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  char value[48];
+  std::snprintf(value, sizeof value, "U = %.3f V", volts);
+  for (const std::string expected :
+       {std::string("<td>") + line.DevicePath() + "</td>", std::string("<td>MV5861/TV5861</td>"),
+        std::string("<td>up</td>"), std::string(value), std::string("<a href=\"/metrics\">")})
+    EXPECT_NE(page->body.find(expected), std::string::npos) << expected << "\n" << page->body;
+}
+
 // What the exporter tells its log (the serving line, a port that cannot be opened, an instrument
 // that answers and one that never did) in the locale's language: Russian under a Russian locale,
 // English as before under an English one. One exporter per locale, each on a line of its own,
@@ -266,6 +323,14 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
     std::ofstream out(config);
     out << "[[line]]\nport = \"" << line.DevicePath() << "\"\naddresses = [1]\nbaud = 1234\n";
   }
+  // Web configurations: one with a key it does not know, one whose certificate is no certificate.
+  const auto web =
+      std::filesystem::temp_directory_path() / ("k5861-cli-export-web-" + std::to_string(getpid()));
+  std::filesystem::create_directories(web);
+  std::ofstream(web / "unknown.yml") << "tls_server_config:\n  certfile: x\n";
+  std::ofstream(web / "not-a-cert.pem") << "not a certificate\n";
+  std::ofstream(web / "bad-cert.yml")
+      << "tls_server_config:\n  cert_file: not-a-cert.pem\n  key_file: not-a-cert.pem\n";
   struct Case {
     std::vector<std::string> args;
     bool onLine;
@@ -288,6 +353,16 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
        config.string() + ":4: line[1].baud: 1234 is none of the nine rates"},
       {{"export", "--config", config.string()}, true, "--config names the lines"},
       {{"export"}, false, "no port given"},
+      {{"export", "--listen", "127.0.0.1:0", "--web-config", (web / "unknown.yml").string()},
+       true,
+       "--web-config: " + (web / "unknown.yml").string() +
+           ":2: tls_server_config.certfile: unknown key"},
+      {{"export", "--listen", "127.0.0.1:0", "--web-config", (web / "none.yml").string()},
+       true,
+       "--web-config: " + (web / "none.yml").string() + ": "},
+      {{"export", "--listen", "127.0.0.1:0", "--web-config", (web / "bad-cert.yml").string()},
+       true,
+       (web / "not-a-cert.pem").string() + " is no certificate this program can use ("},
   };
   for (const Case& c : cases) {
     const CliResult result = c.onLine ? RunOnLine(c.args) : Run(c.args);
@@ -297,6 +372,7 @@ TEST_F(ExportStartTest, NothingIsSentWhenTheOptionsOrTheListenAddressAreBad) {
     EXPECT_TRUE(Wire().empty()) << c.message;
   }
   std::filesystem::remove(config);
+  std::filesystem::remove_all(web);
 }
 
 }  // namespace

@@ -320,6 +320,13 @@ TEST_F(LanguageTest, OptionAndConfigurationErrorsFollowTheLocale) {
        "k5861-cli: --idle-timeout: 0.001..86400 seconds",
        "k5861-cli: --idle-timeout: допустимо 0.001..86400 секунд",
        false},
+      {"--allow",
+       {"modbus", "--allow", "plant/24", "--port", port},
+       "",
+       "k5861-cli: --allow: 'plant/24' is no network (an IPv4 or IPv6 address is expected before "
+       "the /)",
+       "k5861-cli: --allow: «plant/24» — не сеть (перед / ожидается адрес IPv4 или IPv6)",
+       false},
       {"--bauds",
        {"scan", "--bauds", "300,7", "--port", port},
        "",

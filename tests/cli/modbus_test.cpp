@@ -314,6 +314,8 @@ TEST_F(CliTest, ModbusRefusesClashingUnitIdsAndBadOptionsBeforeSendingAnything) 
        "не удаётся открыть " + taken + " для подключений ("},
       {{"modbus", "--max-connections", "0", "--port", line.DevicePath()}, "--max-connections"},
       {{"modbus", "--idle-timeout", "0", "--port", line.DevicePath()}, "--idle-timeout"},
+      {{"modbus", "--allow", "127.0.0.1", "--allow", "10.1.2.3/16", "--port", line.DevicePath()},
+       "--allow: '10.1.2.3/16' is no network (bits are set past the prefix)"},
       {{"modbus", "--address", "3,3", "--port", line.DevicePath()}, "--address"},
       {{"modbus"}, "no port given"},
   };

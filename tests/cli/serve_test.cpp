@@ -119,6 +119,8 @@ TEST_F(ServeStartTest, AFileWhoseOutputsCannotBeServedIsRefusedBeforeAnythingIsS
        ": prometheus.listen: '127.0.0.1:x' is no HOST:PORT"},
       {"[modbus]\nlisten = \"nowhere\"\n" + lineTable,
        ": modbus.listen: 'nowhere' is no HOST:PORT"},
+      {"[modbus]\nallow = [\"10.0.0.0/33\"]\n" + lineTable, ": modbus.allow: "},
+      {"[prometheus]\nweb_config = \"no-such-web.yml\"\n" + lineTable, ": prometheus.web_config: "},
       // The two lines' unit ids meet at 2 (1 + 1 and 2 + 0) only when Modbus is served.
       {"[modbus]\nlisten = \"127.0.0.1:0\"\n" + lineTable +
            "[[line]]\nport = \"/nonexistent/k5861\"\naddresses = [1]\nunit_offset = 1\n",

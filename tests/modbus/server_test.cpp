@@ -419,5 +419,74 @@ TEST(ParseListenAddress, Forms) {
   EXPECT_FALSE(IsLoopback("0.0.0.0"));
 }
 
+// The events the server told, kept for the test.
+class EventRecord {
+ public:
+  lines::LineEventSink Sink() {
+    return [this](const lines::LineEvent& event) {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+    };
+  }
+  std::vector<lines::LineEvent> Events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<lines::LineEvent> events_;
+};
+
+AllowList Allow(std::initializer_list<const char*> networks) {
+  std::vector<IpNetwork> parsed;
+  for (const char* text : networks) parsed.push_back(*ParseIpNetwork(text, nullptr));
+  return AllowList(std::move(parsed));
+}
+
+TEST_F(ModbusServerTest, AClientOutsideTheAllowListIsClosedAtOnceCountedAndLoggedOnce) {
+  EventRecord record;
+  ServerOptions options;
+  options.allow = Allow({"10.0.0.0/8", "fd00::/8"});
+  options.events = record.Sink();
+  StartServer(options);
+  for (int i = 0; i < 3; ++i) {
+    RawClient client(port_);
+    ASSERT_TRUE(client.Connected());  // the connection is taken, then closed unanswered
+    EXPECT_TRUE(client.ClosedByServer());
+  }
+  const Output output = RunCommand("mbpoll -m tcp -a 3 -t 3 -0 -r 100 -c 1 -1 -p " +
+                                   std::to_string(port_) + " 127.0.0.1");
+  EXPECT_NE(output.exit, 0) << output.text;
+  EXPECT_EQ(output.text.find("[100]:"), std::string::npos) << output.text;
+  const ServerCounts counts = server_.Counts();
+  EXPECT_GE(counts.notAllowed, 4u);
+  EXPECT_EQ(counts.accepted, 0u);
+  EXPECT_EQ(counts.answered, 0u);
+  // One line for the address within its minute, however many times it came.
+  const auto events = record.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, lines::LineEventKind::ClientRefused);
+  EXPECT_EQ(events[0].reason, "127.0.0.1");
+  EXPECT_EQ(events[0].count, 1u);
+  EXPECT_EQ(lines::SayLineEvent(events[0]),
+            "Modbus client 127.0.0.1 refused: not in the allow list");
+}
+
+TEST_F(ModbusServerTest, AClientInTheAllowListIsServed) {
+  EventRecord record;
+  ServerOptions options;
+  options.allow = Allow({"10.0.0.0/8", "127.0.0.1"});
+  options.events = record.Sink();
+  StartServer(options);
+  ExpectServed();
+  const Output output = RunCommand("mbpoll -m tcp -a 3 -t 3 -0 -r 104 -c 1 -1 -p " +
+                                   std::to_string(port_) + " 127.0.0.1");
+  ASSERT_EQ(output.exit, 0) << output.text;
+  EXPECT_NE(output.text.find("[104]: \t80"), std::string::npos) << output.text;  // 'P'
+  EXPECT_EQ(server_.Counts().notAllowed, 0u);
+  EXPECT_TRUE(record.Events().empty());
+}
+
 }  // namespace
 }  // namespace k5861::modbus

@@ -20,28 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
+
 namespace k5861::test {
 
 using ModbusClock = std::chrono::steady_clock;
-
-struct Output {
-  int exit = -1;
-  std::string text;
-};
-
-// Runs a shell command bounded by `timeout`, with its stdout and stderr.
-inline Output RunCommand(const std::string& command) {
-  Output output;
-  FILE* pipe = ::popen(("timeout 30 " + command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  std::array<char, 4096> buffer{};
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.text.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  output.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
 
 // What tests/modbus/pymodbus_client.py printed for one request (K5861_PYMODBUS_CLIENT names it).
 inline std::string Pymodbus(int port, int unit, const std::string& what, int address, int count) {
