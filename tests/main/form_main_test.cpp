@@ -20,6 +20,7 @@
 #include "link/commands.h"
 #include "link/kinds.h"
 #include "link/serial_error.h"
+#include "overview/form_overview.h"
 #include "plot/plot_widget.h"
 #include "support/ui_fixture.h"
 #include "trend/trend_window.h"
@@ -431,6 +432,27 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
   key.emplace(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
   QApplication::sendEvent(form->EditUa, &*key);
   EXPECT_TRUE(Stopped());
+}
+
+// After "Стоп" the focus may leave the edit for the window: the system builds the next press
+// where the last one lay and hands it to the window, a parent of the edit. That is a new press
+// (F9 opens the overview the first time), not the last one travelling on to the parents.
+TEST_F(MainWindowTest, AKeyToAParentAfterAKeyTheEditKeptIsANewPress) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(Running());
+  std::optional<QKeyEvent> key;
+  key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(form->EditUa, &*key);
+  ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  form->SpeedButtonStop->click();
+  ASSERT_TRUE(Stopped());
+  QCoreApplication::processEvents();  // the operator's next key comes after the loop has run
+  key.emplace(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &*key);
+  ASSERT_NE(form->Overview(), nullptr) << "the first F9 after the stop was lost";
+  EXPECT_TRUE(form->Overview()->isVisible());
 }
 
 TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
