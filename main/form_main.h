@@ -179,10 +179,8 @@ class TFormMain : public QMainWindow,
   void StopLookTicks() override { lookTimer_->stop(); }
   void PollingStarted() override;
   void StartFailed() override;
-  void ExchangeStopped() override { readings_->MarkAllStale(); }
-  void ConnectionLost(const std::string& port, const SerialError& error) override {
-    status_->ShowLost(port, error);
-  }
+  void ExchangeStopped() override;
+  void ConnectionLost(const std::string& port, const SerialError& error) override;
   void SelectPort(const std::string& path) override;
 
   void ConnectHandlers();

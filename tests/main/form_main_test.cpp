@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -497,6 +498,26 @@ TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
   options.openTrend = true;
   TFormMain shown(options);
   EXPECT_TRUE(shown.Trend()->isVisible());
+}
+
+// "Стоп", then "Старт": the trend has no line through the stop.
+TEST_F(MainWindowTest, TheTrendBreaksItsLinesAtAStop) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
+  std::vector<CycleRecord> records;
+  QObject::connect(form.get(), &TFormMain::cycleCompleted,
+                   [&records](const CycleRecord& record) { records.push_back(record); });
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(TickUntil([&] { return records.size() >= 1; }));
+  form->SpeedButtonStop->click();
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(TickUntil([&] { return records.size() >= 2; }));
+  form->SpeedButtonStop->click();
+  const std::vector<QPointF>& points = form->Trend()->Plot->Series(0).points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_FALSE(std::isnan(points[0].y()));
+  EXPECT_TRUE(std::isnan(points[1].y())) << "a line drawn through the stop";
+  EXPECT_FALSE(std::isnan(points[2].y()));
 }
 
 TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {
