@@ -220,6 +220,10 @@ void TFormMain::ReportWrite(const QString& text) {
   if (Monitor() != nullptr) Monitor()->Note(text);
 }
 
+void TFormMain::InstrumentChanged(const InstrumentChange& change) {
+  if (Overview() != nullptr) Overview()->InstrumentChanged(change);
+}
+
 // --- Poll ticks. ---
 
 void TFormMain::RunPollTicks() {

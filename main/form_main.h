@@ -154,6 +154,7 @@ class TFormMain : public QMainWindow,
   void StartPollTicks(std::function<void()> tick, const void* owner) override;
   void ReleasePollTicks(const void* owner) override;
   void ReportWrite(const QString& text) override;
+  void InstrumentChanged(const InstrumentChange& change) override;
 
  signals:
   // A cycle of the main poll completed (measurements, ratios, setpoints, user text): the
