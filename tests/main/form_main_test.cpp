@@ -56,7 +56,16 @@ void SetOnlyInstrument(sim::LineSimulator& line, char kind, std::uint8_t version
 // The start, the poll and the stop at the line's own pace: a start while running, a stop and
 // the next start, the poll tick, the lost adapter. The tests of what the window shows and
 // guards take the line time out (InstantLine).
-class MainWindowTest : public UiFixture {};
+class MainWindowTest : public UiFixture {
+ protected:
+  // A press the edit keeps for itself (End), built in `key`: the next press built there lies
+  // where this one lay, as the system builds them.
+  void PressKeptByTheEdit(std::optional<QKeyEvent>& key) {
+    key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(form->EditUa, &*key);
+    ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  }
+};
 
 TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
   struct Row {
@@ -426,9 +435,7 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
   std::optional<QKeyEvent> key;
-  key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-  QApplication::sendEvent(form->EditUa, &*key);
-  ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  ASSERT_NO_FATAL_FAILURE(PressKeptByTheEdit(key));
   ASSERT_TRUE(Running());
   key.emplace(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
   QApplication::sendEvent(form->EditUa, &*key);
@@ -444,9 +451,7 @@ TEST_F(MainWindowTest, AKeyToAParentAfterAKeyTheEditKeptIsANewPress) {
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
   std::optional<QKeyEvent> key;
-  key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-  QApplication::sendEvent(form->EditUa, &*key);
-  ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  ASSERT_NO_FATAL_FAILURE(PressKeptByTheEdit(key));
   form->SpeedButtonStop->click();
   ASSERT_TRUE(Stopped());
   QCoreApplication::processEvents();  // the operator's next key comes after the loop has run
