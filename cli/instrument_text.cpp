@@ -85,10 +85,7 @@ std::string UserTextCell(std::string text, bool raw) {
 }
 
 std::vector<Cell> RecordRow(const CycleRecord& record, bool rawText) {
-  std::vector<std::string> cells = RecordCells(record);
-  // time, address, kind, the readings, text, status, failed
-  std::string& text = cells[cells.size() - 3];
-  text = UserTextCell(std::move(text), rawText);
+  std::vector<std::string> cells = RecordCells(record, rawText ? TextCell::Raw : TextCell::Trimmed);
   std::vector<Cell> row;
   for (std::string& cell : cells) row.emplace_back(std::move(cell));
   return row;

@@ -211,13 +211,16 @@ bool TFormSettings::WriteChangedFields() {
     if (answer != ui::BoxAnswer::Yes) return false;
     link.OpenPort();
   }
+  const std::uint8_t fromAddress = host_.Address();
+  const int fromBaudIndex = host_.BaudIndex();
   service::WriteSettings(link, host_, kind, change);  // the values are known to travel
-  if (IsKnownKind(kind)) ReportWritten(change);
+  if (IsKnownKind(kind)) ReportWritten(change, fromAddress, fromBaudIndex);
   link.ClosePort();
   return true;
 }
 
-void TFormSettings::ReportWritten(const service::SettingsChange& change) {
+void TFormSettings::ReportWritten(const service::SettingsChange& change, std::uint8_t fromAddress,
+                                  int fromBaudIndex) {
   Link& link = host_.HostLink();
   QStringList parts;
   const std::uint8_t address = host_.Address();
@@ -228,6 +231,8 @@ void TFormSettings::ReportWritten(const service::SettingsChange& change) {
                       : tr("прибор не отвечает по адресу %1 на скорости %2"))
                  .arg(address)
                  .arg(host_.BaudRate());
+    if (answers)
+      host_.InstrumentChanged({fromAddress, fromBaudIndex, address, host_.BaudIndex(), {}});
     if (!answers) {
       host_.ReportWrite(tr("Установки записаны: %1").arg(parts.join(QStringLiteral("; "))));
       return;

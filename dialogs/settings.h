@@ -68,7 +68,8 @@ class TFormSettings : public ServiceDialog {
   bool WriteChangedFields();
   // Reads back what `change` wrote (the link open at the instrument's new address and rate) and
   // says it through the host.
-  void ReportWritten(const service::SettingsChange& change);
+  void ReportWritten(const service::SettingsChange& change, std::uint8_t fromAddress,
+                     int fromBaudIndex);
 };
 
 }  // namespace k5861

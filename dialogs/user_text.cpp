@@ -104,6 +104,9 @@ void TFormUserText::WriteUserText() {
     held = service::ReadUserText(link, host_.Address(), &missing);
   }
   link.ClosePort();
+  if (held && missing.empty())
+    host_.InstrumentChanged(
+        {host_.Address(), host_.BaudIndex(), host_.Address(), host_.BaudIndex(), *held});
   host_.ReportWrite(WriteReport(service::UserTextAsWritten(written), held, missing.size()));
 }
 

@@ -192,6 +192,16 @@ void TFormMain::StartFailed() {
   status_->ShowNotFound();
 }
 
+void TFormMain::ExchangeStopped() {
+  readings_->MarkAllStale();
+  Trend()->BreakLine();  // no reading meanwhile: no line through the stop
+}
+
+void TFormMain::ConnectionLost(const std::string& port, const SerialError& error) {
+  status_->ShowLost(port, error);
+  Trend()->BreakLine();
+}
+
 void TFormMain::SelectPort(const std::string& path) {
   ComboBoxNumCom->SelectPath(QString::fromStdString(path));
 }
@@ -208,6 +218,10 @@ bool TFormMain::PortBusy() const {
 void TFormMain::ReportWrite(const QString& text) {
   status_->ReportWrite(text);
   if (Monitor() != nullptr) Monitor()->Note(text);
+}
+
+void TFormMain::InstrumentChanged(const InstrumentChange& change) {
+  if (Overview() != nullptr) Overview()->InstrumentChanged(change);
 }
 
 // --- Poll ticks. ---

@@ -154,6 +154,7 @@ class TFormMain : public QMainWindow,
   void StartPollTicks(std::function<void()> tick, const void* owner) override;
   void ReleasePollTicks(const void* owner) override;
   void ReportWrite(const QString& text) override;
+  void InstrumentChanged(const InstrumentChange& change) override;
 
  signals:
   // A cycle of the main poll completed (measurements, ratios, setpoints, user text): the
@@ -179,10 +180,8 @@ class TFormMain : public QMainWindow,
   void StopLookTicks() override { lookTimer_->stop(); }
   void PollingStarted() override;
   void StartFailed() override;
-  void ExchangeStopped() override { readings_->MarkAllStale(); }
-  void ConnectionLost(const std::string& port, const SerialError& error) override {
-    status_->ShowLost(port, error);
-  }
+  void ExchangeStopped() override;
+  void ConnectionLost(const std::string& port, const SerialError& error) override;
   void SelectPort(const std::string& path) override;
 
   void ConnectHandlers();

@@ -24,9 +24,11 @@ class KeyPreview : public QObject {
  private:
   QWidget* window_;
   std::function<void(QKeyEvent*)> preview_;
-  // The key press seen last, and where (its propagation is not a new press).
+  // The key press seen last, and where (its propagation is not a new press), until the event
+  // loop runs again.
   const QEvent* lastEvent_ = nullptr;
   QPointer<QWidget> lastReceiver_;
+  bool forgetQueued_ = false;
 };
 
 }  // namespace k5861

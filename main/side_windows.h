@@ -43,8 +43,11 @@ class SideWindows {
   void MainShown();
 
  private:
-  // Beside the main window, inside the screen, never smaller than its controls need.
-  void PlaceBeside(QWidget* window);
+  // Beside the main window, inside the screen, never smaller than its controls need, and off
+  // the corners of the windows of `before` that are shown (a cascade).
+  void PlaceBeside(QWidget* window, const std::vector<const QWidget*>& before);
+  // The windows of their own (none for one not made yet).
+  std::vector<const QWidget*> Open() const;
   static void Raise(QWidget* window);
 
   QWidget* main_;

@@ -2,8 +2,11 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 #include "link/exchange.h"
 #include "link/kinds.h"
@@ -16,6 +19,21 @@ namespace k5861 {
 namespace {
 
 const char* const kNotFoundStatus = QT_TRANSLATE_NOOP("k5861::TFormMain", "Прибор не найден");
+
+// Calls `clicked` when the watched widget is clicked (the left button let go over it).
+class ClickFilter : public QObject {
+ public:
+  explicit ClickFilter(std::function<void()> clicked) : clicked_(std::move(clicked)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      clicked_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> clicked_;
+};
 
 }  // namespace
 
@@ -41,7 +59,12 @@ StatusPanel::StatusPanel(QFrame* panel) : designed_(MainText(kNotFoundStatus)) {
   reportTimer_->setSingleShot(true);
   reportTimer_->setInterval(kWriteReportMs);
   QObject::connect(reportTimer_, &QTimer::timeout, panel, [this]() { ShowStatus(designed_); });
+  clicks_ = std::make_unique<ClickFilter>([this]() { ShowLastReport(); });
+  label_->installEventFilter(clicks_.get());
 }
+
+// A filter that goes away takes itself off the label.
+StatusPanel::~StatusPanel() = default;
 
 void StatusPanel::ShowStatus(const QString& text) {
   designed_ = text;
@@ -62,14 +85,26 @@ void StatusPanel::ShowLost(const std::string& port, const SerialError& error) {
 void StatusPanel::ShowNotFound() { ShowStatus(MainText(kNotFoundStatus)); }
 
 void StatusPanel::ReportWrite(const QString& text) {
+  lastReport_ = text;
   ShowText(text);
-  label_->setToolTip(text);
   reportTimer_->start();
+}
+
+void StatusPanel::ShowLastReport() {
+  if (!lastReport_.isEmpty()) ReportWrite(lastReport_);
 }
 
 void StatusPanel::ShowText(const QString& text) {
   label_->setText(text);
   label_->adjustSize();
+  // A text that runs into the activity bar is shown over it, the bar hidden meanwhile.
+  const bool fits = label_->geometry().right() < activity_->geometry().left();
+  activity_->setVisible(fits);
+  if (!fits) label_->raise();
+  // The whole text, and the last report after it has given way to the own text.
+  QString tip = text;
+  if (!lastReport_.isEmpty() && lastReport_ != text) tip += QStringLiteral("\n") + lastReport_;
+  label_->setToolTip(tip);
 }
 
 int StatusPanel::ReportMs() const { return reportTimer_->interval(); }

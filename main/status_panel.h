@@ -1,14 +1,19 @@
 // The main window's status panel (Panel2): the status text (Label1) with the kind and version
 // of the polled instrument or why there is none, the activity bar (ProgressBar1), and for a
-// while after a write the report of what the write left in the instrument.
+// while after a write the report of what the write left in the instrument. A text too long for
+// the room left of the activity bar is shown over it (the bar hidden meanwhile), and whole in
+// the label's tool tip; the last report stays in the tool tip after it ends, and a click on the
+// label shows it again.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QFrame;
 class QLabel;
+class QObject;
 class QProgressBar;
 class QTimer;
 
@@ -28,6 +33,7 @@ class StatusPanel {
   // Fills `panel` (a framed panel of the window, which owns what is made here); the status text
   // starts as that of no instrument found.
   explicit StatusPanel(QFrame* panel);
+  ~StatusPanel();
   StatusPanel(const StatusPanel&) = delete;
   StatusPanel& operator=(const StatusPanel&) = delete;
 
@@ -46,6 +52,10 @@ class StatusPanel {
   QString DesignedStatus() const { return designed_; }
   // Shows `text` in place of the panel's own text for ReportMs, then the own text again.
   void ReportWrite(const QString& text);
+  // The last report (empty before the first), and it shown again for ReportMs (a click on the
+  // label does this).
+  QString LastReport() const { return lastReport_; }
+  void ShowLastReport();
   // How long a write's report stays, ms: kWriteReportMs; tests that do not look at this time
   // itself shorten it.
   int ReportMs() const;
@@ -60,6 +70,8 @@ class StatusPanel {
   QProgressBar* activity_ = nullptr;
   QTimer* reportTimer_ = nullptr;  // ends a write's report
   QString designed_;
+  QString lastReport_;
+  std::unique_ptr<QObject> clicks_;  // on the label: the last report again
 };
 
 }  // namespace k5861

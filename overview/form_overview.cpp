@@ -362,6 +362,26 @@ void TFormOverview::RefreshAges() {
   }
 }
 
+void TFormOverview::InstrumentChanged(const DialogHost::InstrumentChange& change) {
+  for (std::size_t row = 0; row < instruments_.size(); ++row) {
+    ListedInstrument& in = instruments_[row];
+    if (in.address != change.fromAddress || in.baudIndex != change.fromBaudIndex) continue;
+    const bool moved = change.toAddress != in.address || change.toBaudIndex != in.baudIndex;
+    in.address = change.toAddress;
+    in.baudIndex = change.toBaudIndex;
+    if (change.text) in.userText = *change.text;
+    if (moved) {
+      // What failed where it was is no failure of where it is.
+      in.poll.Reset();
+      in.failedItems = 0;
+      in.failingNow = 0;
+    }
+    in.lastGood = std::chrono::steady_clock::now();  // it has just answered
+    ShowRow(static_cast<int>(row));
+    return;
+  }
+}
+
 void TFormOverview::CellDoubleClicked(int row) {
   if (row < 0 || row >= static_cast<int>(instruments_.size()) || !host_.startAt) return;
   const ListedInstrument& in = instruments_[static_cast<std::size_t>(row)];

@@ -20,6 +20,7 @@
 #include "link/exchange.h"
 #include "polling/poll_steps.h"
 #include "service/identify.h"
+#include "ui/dialog_host.h"
 
 class QCheckBox;
 class QLabel;
@@ -90,6 +91,10 @@ class TFormOverview : public QWidget {
   void Step();
   // The age column and the colours, as they are now (a timer calls it every second).
   void RefreshAges();
+  // A write through the main window's dialogs changed an instrument: its row (the one at the
+  // change's old place) shows where it answers now and the text it holds, its failures of the
+  // old place forgotten.
+  void InstrumentChanged(const DialogHost::InstrumentChange& change);
 
   // The probe of the survey (tests, a quicker survey).
   void SetProbe(SurveyProbe probe) { probe_ = std::move(probe); }

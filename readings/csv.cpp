@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "link/user_text_frames.h"
+
 namespace k5861 {
 
 std::string TimeText(std::chrono::system_clock::time_point time) {
@@ -72,12 +74,13 @@ std::vector<std::string> RecordHeader(std::uint8_t letter) {
   return header;
 }
 
-std::vector<std::string> RecordCells(const CycleRecord& record) {
+std::vector<std::string> RecordCells(const CycleRecord& record, TextCell textCell) {
   std::vector<std::string> cells{TimeText(record.time), std::to_string(record.address),
                                  std::string(1, static_cast<char>(record.kind))};
   for (const Reading& reading : record.readings)
     cells.push_back(reading.value ? NumberText(*reading.value) : std::string());
-  cells.push_back(record.userText.value_or(std::string()));
+  const std::string text = record.userText.value_or(std::string());
+  cells.push_back(textCell == TextCell::Raw ? text : UserTextWithoutPadding(text));
   cells.push_back(record.status ? StatusCell(*record.status) : std::string());
   std::string failed;
   for (const std::string& name : FailedNames(record)) {

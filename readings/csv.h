@@ -36,10 +36,16 @@ std::string CsvLine(std::span<const std::string> fields);
 // like Latin letters and trap scripts and spreadsheets) spelled n and t: "Kн" → "Kn".
 std::string FileColumnName(std::string_view name);
 
+// How a record's user text goes into its cell: without the spaces that pad it to its 32
+// characters (every file and pipe of the program), or as the instrument keeps it (the command
+// line's --raw-text).
+enum class TextCell { Trimmed, Raw };
+
 // The column names of the records of kind `letter`, and the cells of `record`, in that order
 // (names as FileColumnName gives them, in the header and in "failed").
 std::vector<std::string> RecordHeader(std::uint8_t letter);
-std::vector<std::string> RecordCells(const CycleRecord& record);
+std::vector<std::string> RecordCells(const CycleRecord& record,
+                                     TextCell textCell = TextCell::Trimmed);
 
 // CsvLine of RecordHeader and of RecordCells.
 std::string CsvHeaderLine(std::uint8_t letter);

@@ -204,6 +204,14 @@ void TFormTrend::AddRecord(const CycleRecord& record) {
   if (!same) StartInstrument(record);
 
   const double x = SecondsOf(record.time);
+  if (broken_ && same && x > newest_) {
+    // The gap: a point of no value between the last record and this one.
+    const double between = newest_ + (x - newest_) / 2;
+    for (std::size_t i = 0; i < record.readings.size(); ++i)
+      Plot->AppendPoint(static_cast<int>(i),
+                        QPointF(between, std::numeric_limits<double>::quiet_NaN()));
+  }
+  broken_ = false;
   for (std::size_t i = 0; i < record.readings.size(); ++i) {
     const std::optional<double>& value = record.readings[i].value;
     Plot->AppendPoint(static_cast<int>(i),
@@ -218,6 +226,8 @@ void TFormTrend::AddRecord(const CycleRecord& record) {
     Plot->DropPointsBefore(oldest);
   ShowSpan();
 }
+
+void TFormTrend::BreakLine() { broken_ = !empty_; }
 
 void TFormTrend::ShowSpan() {
   const double span = std::chrono::duration<double>(Span()).count();

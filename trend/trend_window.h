@@ -40,6 +40,9 @@ class TFormTrend : public QWidget {
   // Adds the readings of one completed cycle: a point for each reading (a gap for a failed
   // one). A record of another instrument or kind starts the trend afresh.
   void AddRecord(const CycleRecord& record);
+  // The readings stopped coming (the poll was stopped or its line lost): no line is drawn from
+  // the last record to the next one, a gap in every series between them.
+  void BreakLine();
 
   // The spans offered, in the order of ComboBoxSpan.
   static constexpr std::chrono::minutes kSpans[] = {
@@ -71,7 +74,8 @@ class TFormTrend : public QWidget {
   std::optional<std::string> axisUnit_[2];
   long axisSince_[2] = {0, 0};
   long toggles_ = 0;
-  double newest_ = 0;  // seconds since the epoch of the newest record
+  double newest_ = 0;    // seconds since the epoch of the newest record
+  bool broken_ = false;  // BreakLine since the newest record
   bool empty_ = true;
 };
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/exchange.h"
@@ -55,6 +56,18 @@ class DialogHost : public service::LineSettings {
   // A write to the instrument has ended: `text` says what the instrument now holds (read back
   // where the protocol allows). The window shows it for a while; a host without a view drops it.
   virtual void ReportWrite(const QString& text) { (void)text; }
+  // What a write through a dialog changed, confirmed by the instrument: it answers at
+  // `toAddress` and `toBaudIndex` now (a move, else its place as before), and holds `text` when
+  // one was read back. The windows that list instruments update theirs; a host without them
+  // drops it.
+  struct InstrumentChange {
+    std::uint8_t fromAddress = 0;
+    int fromBaudIndex = 0;
+    std::uint8_t toAddress = 0;
+    int toBaudIndex = 0;
+    std::optional<std::string> text;
+  };
+  virtual void InstrumentChanged(const InstrumentChange& change) { (void)change; }
 
  protected:
   ~DialogHost() override = default;

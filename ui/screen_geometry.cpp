@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 namespace k5861::ui {
 
@@ -54,6 +55,24 @@ QRect BesideOf(const QRect& anchor, const QSize& size, const QRect& available,
   if (bestArea >= 0) return best;
   // No side has room even for its minimum: over the anchor as little as the screen allows.
   return FitInto(QRect(starts[0], size), available);
+}
+
+QRect Cascaded(const QRect& placed, const std::vector<QRect>& open, const QRect& available,
+               int step) {
+  // A window opened later lies over those before it: it must not cover where their title bars
+  // begin.
+  const auto covers = [&](const QRect& frame) {
+    for (const QRect& other : open)
+      if (frame.contains(other.topLeft() + QPoint(step / 2, step / 2))) return true;
+    return false;
+  };
+  QRect tried = placed;
+  for (std::size_t k = 0; k <= open.size(); ++k) {
+    const int shift = static_cast<int>(k) * step;
+    tried = FitInto(placed.translated(shift, shift), available);
+    if (!covers(tried)) return tried;
+  }
+  return tried;
 }
 
 QRect AvailableGeometry(const QWidget* widget) {

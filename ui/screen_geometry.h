@@ -19,6 +19,14 @@ QRect FitInto(const QRect& wanted, const QRect& available);
 // but never below `minimum`; only when no side holds even that does it overlap the anchor.
 QRect BesideOf(const QRect& anchor, const QSize& size, const QRect& available,
                const QSize& minimum = QSize(0, 0));
+// `placed` (where a window would go) moved down and right by `step` as often as it takes not to
+// cover where the title bars of `open` (the frames of the windows placed before, which it will
+// lie over) begin: their top-left corners, half a step in. Each try is kept inside `available`
+// (the part of the screen the window was placed in). Windows opened one after another beside the
+// same window lie as a cascade, each title bar showing, not one over another. At most one try
+// more than there are open windows; when none keeps off, the last try.
+QRect Cascaded(const QRect& placed, const std::vector<QRect>& open, const QRect& available,
+               int step);
 // The parts of `available` right of, left of, below and above `anchor`, in that order (empty
 // where the anchor reaches the edge).
 std::vector<QRect> FreeSides(const QRect& anchor, const QRect& available);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "link/commands.h"
 #include "link/kinds.h"
 #include "link/serial_error.h"
+#include "overview/form_overview.h"
 #include "plot/plot_widget.h"
 #include "support/ui_fixture.h"
 #include "trend/trend_window.h"
@@ -54,7 +56,16 @@ void SetOnlyInstrument(sim::LineSimulator& line, char kind, std::uint8_t version
 // The start, the poll and the stop at the line's own pace: a start while running, a stop and
 // the next start, the poll tick, the lost adapter. The tests of what the window shows and
 // guards take the line time out (InstantLine).
-class MainWindowTest : public UiFixture {};
+class MainWindowTest : public UiFixture {
+ protected:
+  // A press the edit keeps for itself (End), built in `key`: the next press built there lies
+  // where this one lay, as the system builds them.
+  void PressKeptByTheEdit(std::optional<QKeyEvent>& key) {
+    key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(form->EditUa, &*key);
+    ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  }
+};
 
 TEST_F(MainWindowTest, StartShowsKindVersionAndItsEdits) {
   struct Row {
@@ -424,13 +435,30 @@ TEST_F(MainWindowTest, AltFStopsOnlyForCaptureKinds) {
   form->SpeedButtonStart->click();
   ASSERT_TRUE(Running());
   std::optional<QKeyEvent> key;
-  key.emplace(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-  QApplication::sendEvent(form->EditUa, &*key);
-  ASSERT_TRUE(key->isAccepted()) << "the edit must keep this key for the case to mean anything";
+  ASSERT_NO_FATAL_FAILURE(PressKeptByTheEdit(key));
   ASSERT_TRUE(Running());
   key.emplace(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
   QApplication::sendEvent(form->EditUa, &*key);
   EXPECT_TRUE(Stopped());
+}
+
+// After "Стоп" the focus may leave the edit for the window: the system builds the next press
+// where the last one lay and hands it to the window, a parent of the edit. That is a new press
+// (F9 opens the overview the first time), not the last one travelling on to the parents.
+TEST_F(MainWindowTest, AKeyToAParentAfterAKeyTheEditKeptIsANewPress) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(Running());
+  std::optional<QKeyEvent> key;
+  ASSERT_NO_FATAL_FAILURE(PressKeptByTheEdit(key));
+  form->SpeedButtonStop->click();
+  ASSERT_TRUE(Stopped());
+  QCoreApplication::processEvents();  // the operator's next key comes after the loop has run
+  key.emplace(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &*key);
+  ASSERT_NE(form->Overview(), nullptr) << "the first F9 after the stop was lost";
+  EXPECT_TRUE(form->Overview()->isVisible());
 }
 
 TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
@@ -475,6 +503,26 @@ TEST_F(MainWindowTest, TheTrendHoldsThePollsCyclesAndF11ShowsIt) {
   options.openTrend = true;
   TFormMain shown(options);
   EXPECT_TRUE(shown.Trend()->isVisible());
+}
+
+// "Стоп", then "Старт": the trend has no line through the stop.
+TEST_F(MainWindowTest, TheTrendBreaksItsLinesAtAStop) {
+  StartLine({sim::Instrument::Make('U', 0)});
+  InstantLine();
+  std::vector<CycleRecord> records;
+  QObject::connect(form.get(), &TFormMain::cycleCompleted,
+                   [&records](const CycleRecord& record) { records.push_back(record); });
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(TickUntil([&] { return records.size() >= 1; }));
+  form->SpeedButtonStop->click();
+  form->SpeedButtonStart->click();
+  ASSERT_TRUE(TickUntil([&] { return records.size() >= 2; }));
+  form->SpeedButtonStop->click();
+  const std::vector<QPointF>& points = form->Trend()->Plot->Series(0).points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_FALSE(std::isnan(points[0].y()));
+  EXPECT_TRUE(std::isnan(points[1].y())) << "a line drawn through the stop";
+  EXPECT_FALSE(std::isnan(points[2].y()));
 }
 
 TEST_F(MainWindowTest, PollTickWithPortClosedLeavesTheTimerAlone) {

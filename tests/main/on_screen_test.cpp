@@ -12,6 +12,7 @@
 
 #include "main/form_main.h"
 #include "monitor/form_monitor.h"
+#include "overview/form_overview.h"
 #include "trend/trend_window.h"
 #include "ui/scaling.h"
 #include "ui/screen_geometry.h"
@@ -59,6 +60,59 @@ TEST(Placement, BesideTakesTheFirstSideWithRoom) {
   const QRect middle(150, 0, 1200, 1000);
   EXPECT_EQ(ui::BesideOf(middle, size, screen, QSize(200, 100)), QRect(1350, 0, 250, 300));
   EXPECT_EQ(ui::BesideOf(middle, size, screen, QSize(260, 100)).intersects(middle), true);
+}
+
+TEST(Placement, CascadedKeepsEachTitleBarInSight) {
+  const QRect screen(0, 0, 1600, 1000);
+  const QRect placed(600, 100, 400, 300);
+  const QRect corner(1170, 670, 400, 300);  // a step from the screen's corner
+  struct Row {
+    QRect placed;
+    std::vector<QRect> open;
+    QRect expected;
+  };
+  const std::vector<Row> rows{
+      {placed, {}, placed},                           // none there: as placed
+      {placed, {QRect(100, 600, 300, 200)}, placed},  // elsewhere: as placed
+      {placed, {QRect(500, 50, 300, 200)}, placed},   // overlapped, its corner not covered
+      {placed, {placed}, placed.translated(30, 30)},  // one there: a step down
+      {placed, {QRect(610, 90, 200, 100)}, placed.translated(30, 30)},  // near enough counts
+      {placed, {placed, placed.translated(30, 30)}, placed.translated(60, 60)},
+      // Against the corner the steps are cut back into the screen: none keeps off, the last.
+      {corner, {corner.translated(30, 30), corner}, QRect(1200, 700, 400, 300)},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QRect got = ui::Cascaded(rows[i].placed, rows[i].open, screen, 30);
+    EXPECT_EQ(got, rows[i].expected);
+    EXPECT_TRUE(screen.contains(got));
+  }
+}
+
+// Opened together (in this order), each window beside the main window keeps the left end of its
+// title bar in sight: none of those opened after it lies over that corner.
+TEST(OnScreen, TheSideWindowsOpenedTogetherDoNotLieOneOverAnother) {
+  MainOptions options;
+  options.listSystemPorts = false;
+  options.openMonitor = true;
+  options.openTrend = true;
+  options.openOverview = true;
+  TFormMain form(options);
+  form.show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  if (available.width() < 1024 || available.height() < 768)
+    GTEST_SKIP() << "a screen below the smallest one the windows are made for has no room";
+  const std::vector<const QWidget*> opened{form.Monitor(), form.Trend(), form.Overview()};
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    ASSERT_NE(opened[i], nullptr);
+    const QPoint corner = opened[i]->frameGeometry().topLeft() + QPoint(4, 4);
+    for (std::size_t later = i + 1; later < opened.size(); ++later)
+      EXPECT_FALSE(opened[later]->frameGeometry().contains(corner))
+          << opened[later]->objectName().toStdString() << " lies over the title bar of "
+          << opened[i]->objectName().toStdString();
+  }
 }
 
 TEST(OnScreen, TheWindowsOpenInsideTheScreenAndBesideTheMainWindow) {

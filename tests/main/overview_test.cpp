@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <set>
 
+#include "dialogs/settings.h"
+#include "dialogs/user_text.h"
 #include "link/baud.h"
 #include "link/serial_error.h"
 #include "overview/form_overview.h"
@@ -188,6 +190,63 @@ TEST_F(OverviewTest, PollsEachInTurnShowsTheSilentOneRedAndLeavesThePortToTheMai
   EXPECT_GE(Requests().size(), 2u) << "the main window polls on";
   for (int address : RequestAddresses()) EXPECT_EQ(address, 1);
   EXPECT_TRUE(boxes.empty());
+}
+
+// A text written and a move made through the main window's dialogs show in the instrument's
+// row at once: its new text, its new address, no red left over from the old place.
+TEST_F(OverviewTest, ATextOrAMoveThroughTheWindowUpdatesTheRow) {
+  StartLine({sim::Instrument::Make('U', 1)});
+  OpenOverviewByKey();
+  OverviewOnInstantLine();
+  overview->SpinEditFrom->setValue(0);
+  overview->SpinEditTo->setValue(3);
+  overview->ButtonSurvey->click();
+  ASSERT_TRUE(OverviewStepUntil([&] { return !overview->Surveying(); }));
+  ASSERT_TRUE(EachPolledMore(1));
+  overview->ButtonPause->click();  // the rows as the survey left them, from here on
+  ASSERT_EQ(overview->Instruments().size(), 1u);
+  QTableWidget& table = *overview->TableInstruments;
+
+  InstantLine();
+  form->SetAddress(1);
+  struct Step {
+    const char* name;
+    std::function<void()> write;
+    QString address;
+    QString text;
+  };
+  const std::vector<Step> steps{
+      {"a text",
+       [&] {
+         OnNext<TFormUserText>([](TFormUserText& d) {
+           d.EditNewUserText->setText(QStringLiteral("Насос 2"));
+           d.ButtonOK->click();
+         });
+         form->ButtonUserMsg->click();
+       },
+       QStringLiteral("1"), QStringLiteral("Насос 2")},
+      {"a move",
+       [&] {
+         OnNext<TFormSettings>([](TFormSettings& d) {
+           d.SpinEditNewAddr->setValue(5);
+           d.ButtonOK->click();
+         });
+         form->ButtonSettinds->click();
+       },
+       QStringLiteral("5"), QStringLiteral("Насос 2")},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.write();
+    EXPECT_EQ(table.item(0, TFormOverview::kColAddress)->text(), step.address);
+    EXPECT_EQ(table.item(0, TFormOverview::kColText)->text(), step.text);
+    EXPECT_FALSE(overview->RowFailed(0));
+  }
+  EXPECT_EQ(line.Instruments()[0].address, 5);
+  // Polled at its new place: no red.
+  overview->ButtonPause->click();
+  ASSERT_TRUE(EachPolledMore(1));
+  EXPECT_FALSE(overview->RowFailed(0));
 }
 
 TEST_F(OverviewTest, TheOptionOpensItAndSurveysAtOnce) {

@@ -8,12 +8,14 @@
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <functional>
 
 #include "link/exchange.h"
 #include "link/kinds.h"
 #include "link/serial_error.h"
+#include "ui/scaling.h"
 
 namespace k5861 {
 namespace {
@@ -90,6 +92,65 @@ TEST(StatusPanel, AWriteReportGivesWayToTheOwnTextAndAStatusEndsIt) {
   panel.ShowNotFound();
   EXPECT_EQ(panel.Label()->text(), QString("Прибор не найден"));
   EXPECT_EQ(panel.DesignedStatus(), QString("Прибор не найден"));
+}
+
+// A report or status longer than the room left of the activity bar is shown over the bar (the
+// bar hidden meanwhile) and whole in the tool tip; the last report stays in the tool tip after
+// its time, and a click on the label shows it again.
+TEST(StatusPanel, ALongReportIsReadableWholeAndCanBeSeenAgain) {
+  QFrame frame;
+  frame.resize(ui::Scaled(701), ui::Scaled(21));
+  StatusPanel panel(&frame);
+  panel.ShowKind('U', 1);
+  const QString own = panel.Label()->text();
+  struct Row {
+    const char* name;
+    QString text;
+    bool report;  // a write's report, else the panel's own text (a lost line)
+  };
+  const QString longReport =
+      QStringLiteral("Записано: верхняя уставка = 300.000; нижняя уставка = 10.000; Kт = 10.000");
+  const Row rows[] = {
+      {"short report", QStringLiteral("Адрес 5 записан"), true},
+      {"long report", longReport, true},
+      {"long status",
+       LostLinkStatus(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3D4"),
+                      QStringLiteral("устройство отключено")),
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.report)
+      panel.ReportWrite(row.text);
+    else
+      panel.ShowStatus(row.text);
+    EXPECT_EQ(panel.Label()->text(), row.text);
+    EXPECT_TRUE(panel.Label()->toolTip().startsWith(row.text));
+    const bool intoTheBar =
+        panel.Label()->geometry().right() >= panel.Activity()->geometry().left();
+    // Nothing of it under the bar: the bar gives way where the text runs into it.
+    EXPECT_EQ(panel.Activity()->isVisibleTo(&frame), !intoTheBar);
+    if (row.text == longReport) EXPECT_TRUE(intoTheBar) << "the case must reach the bar";
+  }
+
+  // The report's time ends: the own text, the bar back, the report still in the tool tip; a
+  // click on the label brings the report back.
+  panel.ShowKind('U', 1);
+  panel.SetReportMs(1);
+  panel.ReportWrite(longReport);
+  ASSERT_TRUE(WaitUntil([&] { return panel.Label()->text() == own; }));
+  EXPECT_TRUE(panel.Activity()->isVisibleTo(&frame));
+  EXPECT_TRUE(panel.Label()->toolTip().contains(longReport))
+      << panel.Label()->toolTip().toStdString();
+  EXPECT_EQ(panel.LastReport(), longReport);
+  panel.SetReportMs(kWriteReportMs);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(panel.Label(), &press);
+  QCoreApplication::sendEvent(panel.Label(), &release);
+  EXPECT_EQ(panel.Label()->text(), longReport);
 }
 
 TEST(StatusPanel, TheActivityBarTakesItsPosition) {

@@ -5,9 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "readings/readings_log.h"
 
 namespace k5861 {
 namespace {
@@ -100,6 +105,63 @@ TEST(Csv, HeaderAndRowOfAWattmeterRecord) {
   EXPECT_EQ(cells[cells.size() - 3], "");
   EXPECT_EQ(cells[cells.size() - 2], "");
   EXPECT_EQ(cells.back(), "Ua Kt text");
+}
+
+// The user text's cell: every file the program writes (the window's readings log as the command
+// line's CSV) leaves out the padding to 32 characters; only the command line's --raw-text keeps it.
+TEST(Csv, TheUserTextCellIsTrimmedUnlessAskedRaw) {
+  struct Row {
+    std::string text;
+    TextCell cell;
+    std::string expected;
+  };
+  const std::string padded = "Насос 2" + std::string(25, ' ');
+  const Row rows[] = {
+      {padded, TextCell::Trimmed, "Насос 2"},
+      {padded, TextCell::Raw, padded},
+      {"  внутри  пробелы" + std::string(15, ' '), TextCell::Trimmed, "  внутри  пробелы"},
+      {std::string(32, ' '), TextCell::Trimmed, ""},
+      {"Цех", TextCell::Trimmed, "Цех"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    CycleRecord record;
+    record.kind = 'U';
+    record.readings = KindReadings('U');
+    record.userText = row.text;
+    const std::vector<std::string> cells = RecordCells(record, row.cell);
+    ASSERT_EQ(cells.size(), RecordHeader('U').size());
+    EXPECT_EQ(cells[cells.size() - 3], row.expected);
+  }
+}
+
+// The window's readings log writes the trimmed cell too.
+TEST(Csv, TheReadingsLogLeavesThePaddingOut) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("k5861_log_text_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       ".csv");
+  std::filesystem::remove(path);
+  CycleRecord record;
+  record.kind = 'U';
+  record.address = 7;
+  record.readings = KindReadings('U');
+  record.userText = "Насос 2" + std::string(25, ' ');
+  {
+    ReadingsLog log;
+    std::string error;
+    ASSERT_TRUE(log.Open(path.string(), &error)) << error;
+    ASSERT_TRUE(log.Write(record, "/dev/ttyS0", 19200, &error)) << error;
+  }
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove(path);
+  const std::string row = text.substr(text.find('\n') + 1);
+  EXPECT_NE(row.find(",Насос 2,"), std::string::npos) << row;
+  EXPECT_EQ(row.find("Насос 2 "), std::string::npos) << row;
 }
 
 }  // namespace

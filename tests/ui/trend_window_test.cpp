@@ -73,6 +73,39 @@ TEST(TrendWindow, TwoCyclesMakeTwoPointsInEverySeriesWithAGapForAFailedItem) {
   EXPECT_EQ(trend.Plot->Series(trend.Plot->SeriesCount() - 1).visible, !was);
 }
 
+// A stop of the poll between two records is a gap in every series: no line through the time
+// without readings. A break before the first record, or twice, is one gap or none.
+TEST(TrendWindow, AStopBetweenTwoRecordsIsAGap) {
+  struct Row {
+    const char* name;
+    bool breakBefore;        // BreakLine before the first record
+    int breaksBetween;       // BreakLine calls between the records at 0 and 16 s
+    std::vector<double> xs;  // of the points, seconds after kStart (a NaN y at 8)
+  };
+  const Row rows[] = {
+      {"no stop", false, 0, {0, 16}},
+      {"a stop", false, 1, {0, 8, 16}},
+      {"two stops", false, 2, {0, 8, 16}},
+      {"a stop before anything", true, 0, {0, 16}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TFormTrend trend;
+    if (row.breakBefore) trend.BreakLine();
+    trend.AddRecord(Record('U', seconds(0), 100));
+    for (int i = 0; i < row.breaksBetween; ++i) trend.BreakLine();
+    trend.AddRecord(Record('U', seconds(16), 200));
+    for (int series = 0; series < trend.Plot->SeriesCount(); ++series) {
+      const std::vector<QPointF>& points = trend.Plot->Series(series).points;
+      ASSERT_EQ(points.size(), row.xs.size());
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        EXPECT_DOUBLE_EQ(points[k].x(), X(seconds(static_cast<int>(row.xs[k]))));
+        EXPECT_EQ(std::isnan(points[k].y()), row.xs[k] == 8) << k;
+      }
+    }
+  }
+}
+
 TEST(TrendWindow, TheSpanEndsAtTheNewestRecord) {
   TFormTrend trend;
   trend.AddRecord(Record('U', seconds(0), 1));
