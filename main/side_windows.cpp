@@ -7,6 +7,7 @@
 #include "overview/form_overview.h"
 #include "trend/trend_window.h"
 #include "ui/screen_geometry.h"
+#include "verification_window/form_verification.h"
 
 namespace k5861 {
 
@@ -16,6 +17,8 @@ SideWindows::SideWindows(QWidget* main, Makers makers)
 TFormMonitor* SideWindows::Monitor() const { return monitor_.data(); }
 
 TFormOverview* SideWindows::Overview() const { return overview_.data(); }
+
+TFormVerification* SideWindows::Verification() const { return verification_.data(); }
 
 void SideWindows::OpenMonitor() {
   if (!monitor_) {
@@ -31,6 +34,14 @@ void SideWindows::OpenOverview() {
     PlaceBeside(overview_);
   }
   Raise(overview_);
+}
+
+void SideWindows::OpenVerification() {
+  if (!verification_) {
+    verification_ = makers_.verification();
+    PlaceBeside(verification_);
+  }
+  Raise(verification_);
 }
 
 void SideWindows::OpenTrend() {
