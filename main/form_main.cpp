@@ -296,6 +296,7 @@ TFormVerification* TFormMain::MakeVerification() {
   host.baudRate = [this]() { return BaudRate(); };
   host.address = [this]() { return Address(); };
   host.kind = [this]() { return Kind(); };
+  host.version = [this]() { return Version(); };
   host.portBusy = [this]() { return PortBusy(); };
   host.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
   return new TFormVerification(std::move(host), this);

@@ -5,7 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,8 +32,8 @@
 namespace k5861 {
 namespace {
 
-constexpr int kWidth = 900;  // design pixels, scaled like every window
-constexpr int kHeight = 460;
+constexpr int kWidth = 980;  // design pixels, scaled like every window
+constexpr int kHeight = 520;
 const QColor kPassColour(0xC8, 0xF0, 0xC8);
 const QColor kFailColour(0xF4, 0xC0, 0xC0);
 
@@ -166,12 +166,22 @@ void TFormVerification::BuildLayout() {
   pointButtons->addWidget(ButtonAddPoint);
   pointButtons->addWidget(ButtonRemovePoint);
   pointButtons->addStretch(1);
-  auto* fields = new QFormLayout;
-  fields->addRow(Core(K5861_TEXT("Core", "Отсчётов в точке")), SpinEditSamples);
-  fields->addRow(Core(K5861_TEXT("Core", "Допуск, %")), EditTolerance);
-  fields->addRow(Core(K5861_TEXT("Core", "Поверитель")), EditOperator);
-  fields->addRow(Core(K5861_TEXT("Core", "Эталон")), EditReferenceStandard);
-  fields->addRow(Core(K5861_TEXT("Core", "Заводской номер")), EditSerial);
+  // The run's options and the operator's fields in two rows beside each other, so that the
+  // table keeps the height.
+  auto* fields = new QGridLayout;
+  const auto field = [this, fields](int row, int column, std::string_view label, QWidget* edit,
+                                    int span = 1) {
+    auto* caption = new QLabel(Core(label), this);
+    caption->setBuddy(edit);
+    fields->addWidget(caption, row, 2 * column);
+    fields->addWidget(edit, row, 2 * column + 1, 1, 2 * span - 1);
+  };
+  field(0, 0, K5861_TEXT("Core", "Отсчётов в точке"), SpinEditSamples);
+  field(0, 1, K5861_TEXT("Core", "Допуск, %"), EditTolerance);
+  field(0, 2, K5861_TEXT("Core", "Заводской номер"), EditSerial);
+  field(1, 0, K5861_TEXT("Core", "Поверитель"), EditOperator);
+  field(1, 1, K5861_TEXT("Core", "Эталон"), EditReferenceStandard, 2);
+  for (const int column : {1, 3, 5}) fields->setColumnStretch(column, 1);
   auto* runButtons = new QHBoxLayout;
   runButtons->addWidget(ButtonMeasure);
   runButtons->addWidget(ButtonCalibrate);
@@ -224,10 +234,19 @@ void TFormVerification::ShowInstrument() {
         tr("Прибор не опознан: «Старт» в главном окне или «Измерить» здесь опознает его"));
     return;
   }
+  // The instrument of the last run, else the main window's, as its status line names it.
+  verification::InstrumentInfo shown;
+  if (record_) {
+    shown = record_->instrument;
+  } else {
+    shown.version = host_.version ? host_.version() : 0;
+    shown.address = host_.address ? host_.address() : 0;
+    shown.baud = host_.baudRate ? host_.baudRate() : 0;
+  }
   LabelInstrument->setText(tr("%1; адрес %2, %3 бод")
-                               .arg(Core(info->statusText).trimmed())
-                               .arg(host_.address ? host_.address() : 0)
-                               .arg(host_.baudRate ? host_.baudRate() : 0));
+                               .arg(Core(info->statusText) + QString::number(shown.version))
+                               .arg(shown.address)
+                               .arg(shown.baud));
 }
 
 void TFormVerification::ShowKind(std::uint8_t kind) {
@@ -398,6 +417,7 @@ void TFormVerification::RunFinished() {
     case Outcome::Done:
       record_ = runner_->Result();
       ShowRecord();
+      ShowInstrument();
       LabelState->setText(ui::Text(verification::VerdictText(*record_)));
       break;
   }

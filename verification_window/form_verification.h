@@ -37,6 +37,7 @@ struct VerificationHost {
   std::function<std::uint8_t()> address;  // the address box's value
   // Kind letter of the last identification there; 0 before any.
   std::function<std::uint8_t()> kind;
+  std::function<std::uint8_t()> version;  // of that identification
   // True while the main poll, its wait for a lost device or a dialog holds the port.
   std::function<bool()> portBusy;
   // Every request and reply of the window's link (the traffic monitor, the counts).

@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kFastIndex = 8;  // 19200 baud
 constexpr int kWaitMs = 30000;
+constexpr int kPictureWidth = 1060;  // the whole table, without scrolling
+constexpr int kPictureHeight = 330;
 
 // Runs the events until `done` holds; false after kWaitMs.
 bool RunUntil(const std::function<bool()>& done) {
@@ -78,11 +80,19 @@ int main(int argc, char** argv) {
   k5861::TFormVerification* window = form.Verification();
   int runs = 0;
   QObject::connect(window, &k5861::TFormVerification::runFinished, window, [&runs] { ++runs; });
-  for (int row = 0; row < window->TablePoints->rowCount(); ++row) {
+  // The rows of the two points only, the others removed as the operator removes them.
+  for (int row = window->TablePoints->rowCount() - 1; row >= 0; --row) {
     const QString channel = window->TablePoints->item(row, 0)->data(Qt::UserRole).toString();
-    if (channel == QStringLiteral("Ia")) window->SetReference(row, QStringLiteral("5"));
-    if (channel == QStringLiteral("Ua")) window->SetReference(row, QStringLiteral("230"));
+    if (channel == QStringLiteral("Ia")) {
+      window->SetReference(row, QStringLiteral("5"));
+    } else if (channel == QStringLiteral("Ua")) {
+      window->SetReference(row, QStringLiteral("230"));
+    } else {
+      window->TablePoints->setCurrentCell(row, 0);
+      window->ButtonRemovePoint->click();
+    }
   }
+  window->resize(kPictureWidth, kPictureHeight);
   window->EditOperator->setText(QStringLiteral("Иванов И. И."));
   window->EditReferenceStandard->setText(QStringLiteral("Калибратор К-1, № 77"));
   window->EditSerial->setText(QStringLiteral("0042"));
