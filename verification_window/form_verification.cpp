@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -508,12 +509,16 @@ bool TFormVerification::SaveProtocol(const QString& path) {
     written = WriteProtocolPdf(path, verification::ProtocolHtml(*record_), &reason);
   } else if (suffix == QStringLiteral("html") || suffix == QStringLiteral("htm") ||
              suffix == QStringLiteral("json")) {
-    std::string error;
+    // Through QFile, which takes the name as the system spells it (any letters on Windows too).
     const std::string text = suffix == QStringLiteral("json")
                                  ? verification::RecordJson(*record_)
                                  : verification::ProtocolHtml(*record_);
-    written = verification::WriteTextFile(path.toStdString(), text, &error);
-    reason = ui::Text(error);
+    QFile file(path);
+    written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+              file.write(text.data(), static_cast<qint64>(text.size())) ==
+                  static_cast<qint64>(text.size()) &&
+              file.flush();
+    if (!written) reason = file.errorString();
   } else {
     reason = tr("имя файла должно кончаться на .pdf, .html или .json");
   }

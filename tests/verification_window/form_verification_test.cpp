@@ -219,7 +219,7 @@ TEST_F(VerificationWindowTest, StopEndsTheRunWithNothingInvented) {
 // The saved HTML page and JSON record carry the operator's fields and the figures of the run.
 TEST_F(VerificationWindowTest, SavedHtmlAndJsonCarryTheFigures) {
   MeasureVoltmeterOnePercentHigh();
-  const QString html = dir.filePath(QStringLiteral("protocol.html"));
+  const QString html = dir.filePath(QStringLiteral("протокол поверки.html"));  // any letters
   const QString json = dir.filePath(QStringLiteral("record.json"));
   ASSERT_TRUE(window->SaveProtocol(html));
   ASSERT_TRUE(window->SaveProtocol(json));
