@@ -1,6 +1,7 @@
 #include "dialogs/calibr.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,14 +107,26 @@ void TFormCalibr::FirstRowClick(QCheckBox* clicked) {
     if (box != clicked) box->setChecked(false);
 }
 
+ui::BoxRequest TFormCalibr::WarningBox() {
+  return ui::BoxRequest{tr("Предупреждение"), tr(kCalibrWarningText), ui::BoxIcon::Warning,
+                        ui::BoxButtons::YesNo, /*noByDefault=*/true};
+}
+
+ui::BoxRequest TFormCalibr::RefusedBox(int address) {
+  // Said by the main window's guard first: its words stay in its context.
+  return ui::BoxRequest{
+      QCoreApplication::translate("k5861::TFormMain", "  Калибровка невозможна!"),
+      QCoreApplication::translate("k5861::TFormMain", "Текущий адрес прибора = ") +
+          QString::number(address) + QStringLiteral("\r\n") +
+          QCoreApplication::translate("k5861::TFormMain", "должен быть установлен адрес = 0"),
+      ui::BoxIcon::None, ui::BoxButtons::Ok};
+}
+
 void TFormCalibr::ButtonOKClick() {
   bool stay = false;
   ui::Guarded(this, [&] {
     host_.HostLink().OpenPort();
-    const ui::BoxAnswer answer =
-        ui::ShowBox(this, ui::BoxRequest{tr("Предупреждение"), tr(kCalibrWarningText),
-                                         ui::BoxIcon::Warning, ui::BoxButtons::YesNo,
-                                         /*noByDefault=*/true});
+    const ui::BoxAnswer answer = ui::ShowBox(this, WarningBox());
     if (answer == ui::BoxAnswer::Yes && !SendCalibrations()) {
       stay = true;
       return;

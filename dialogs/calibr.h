@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ui/message_box.h"
 #include "ui/service_dialog.h"
 
 class QCheckBox;
@@ -38,6 +39,13 @@ class TFormCalibr : public ServiceDialog {
   QPushButton* ButtonCansel = nullptr;
 
   void ButtonOKClick();
+
+  // The warning before the calibration commands go out (Yes to send them, No by default); the
+  // verification window asks it too.
+  static ui::BoxRequest WarningBox();
+  // The refusal of a calibration while the address box does not hold 0 (the main window's
+  // "Калибровка", the verification window's "Калибровать").
+  static ui::BoxRequest RefusedBox(int address);
 
  private:
   void BuildLayout();

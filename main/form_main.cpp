@@ -32,6 +32,7 @@
 #include "ui/language.h"
 #include "ui/message_box.h"
 #include "ui/precise_timer.h"
+#include "verification_window/form_verification.h"
 
 namespace k5861 {
 namespace {
@@ -74,7 +75,8 @@ TFormMain::TFormMain(const MainOptions& options, QWidget* parent)
   // The trend gathers from the start, so that it has the cycles before it is first shown.
   sideWindows_ = std::make_unique<SideWindows>(
       this,
-      SideWindows::Makers{[this]() { return MakeMonitor(); }, [this]() { return MakeOverview(); }});
+      SideWindows::Makers{[this]() { return MakeMonitor(); }, [this]() { return MakeOverview(); },
+                          [this]() { return MakeVerification(); }});
   connect(this, &TFormMain::cycleCompleted, Trend(), &TFormTrend::AddRecord);
 
   FormCreate();
@@ -286,7 +288,8 @@ TFormOverview* TFormMain::MakeOverview() {
   OverviewHost host;
   host.portName = [this]() { return SelectedPort(); };
   host.baudIndex = [this]() { return ComboBoxBaudRate->currentIndex(); };
-  host.portBusy = [this]() { return PortBusy(); };
+  // The verification's run holds the port as the main poll does: the overview waits for it too.
+  host.portBusy = [this]() { return PortBusy() || VerificationRunning(); };
   host.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
   host.startAt = [this](std::uint8_t address, int baudIndex) {
     ui::Guarded(this, [&]() {
@@ -299,6 +302,22 @@ TFormOverview* TFormMain::MakeOverview() {
     });
   };
   return new TFormOverview(std::move(host), this);
+}
+
+TFormVerification* TFormMain::MakeVerification() {
+  VerificationHost host;
+  host.portName = [this]() { return SelectedPort(); };
+  host.baudRate = [this]() { return BaudRate(); };
+  host.address = [this]() { return Address(); };
+  host.kind = [this]() { return Kind(); };
+  host.version = [this]() { return Version(); };
+  host.portBusy = [this]() { return PortBusy(); };
+  host.traffic = [this](const TrafficEvent& event) { FanOutTraffic(event); };
+  return new TFormVerification(std::move(host), this);
+}
+
+bool TFormMain::VerificationRunning() const {
+  return Verification() != nullptr && Verification()->Running();
 }
 
 void TFormMain::OpenHelp() {
@@ -325,6 +344,9 @@ void TFormMain::FormKeyDown(QKeyEvent* event) {
       return;
     case MainKeyAction::OpenOverview:
       OpenOverview();
+      return;
+    case MainKeyAction::OpenVerification:
+      OpenVerification();
       return;
     case MainKeyAction::OpenTrend:
       OpenTrend();
@@ -356,11 +378,7 @@ void TFormMain::ButtonUserMsgClick() { StopAndRun<TFormUserText>(); }
 void TFormMain::ButtonCalibrClick() {
   StopExchange();
   if (SpinEditAdr->value() != 0) {
-    ui::ShowBox(this, ui::BoxRequest{
-                          tr("  Калибровка невозможна!"),
-                          tr("Текущий адрес прибора = ") + QString::number(SpinEditAdr->value()) +
-                              QStringLiteral("\r\n") + tr("должен быть установлен адрес = 0"),
-                          ui::BoxIcon::None, ui::BoxButtons::Ok});
+    ui::ShowBox(this, TFormCalibr::RefusedBox(SpinEditAdr->value()));
     return;
   }
   StopAndRun<TFormCalibr>();

@@ -44,6 +44,7 @@ class KeyPreview;
 class TFormMonitor;
 class TFormOverview;
 class TFormTrend;
+class TFormVerification;
 
 struct MainOptions {
   QStringList extraPorts;            // --port PATH: added to the port list, in order
@@ -113,15 +114,22 @@ class TFormMain : public QMainWindow,
   int ReconnectIntervalMs() const;
   void SetReconnectIntervalMs(int ms);
 
-  // --- The windows of their own: traffic monitor (F12), trend (F11), line overview (F9). ---
+  // --- The windows of their own: traffic monitor (F12), trend (F11), line overview (F9),
+  // verification (F8). ---
   void OpenMonitor() { sideWindows_->OpenMonitor(); }
   TFormMonitor* Monitor() const { return sideWindows_->Monitor(); }  // none before opening
   void OpenTrend() { sideWindows_->OpenTrend(); }
   TFormTrend* Trend() const { return sideWindows_->Trend(); }
   void OpenOverview() { sideWindows_->OpenOverview(); }
   TFormOverview* Overview() const { return sideWindows_->Overview(); }  // none before opening
+  void OpenVerification() { sideWindows_->OpenVerification(); }
+  TFormVerification* Verification() const {  // none before opening
+    return sideWindows_->Verification();
+  }
   // True while this window's poll, its wait for a lost device or a dialog holds the port.
   bool PortBusy() const;
+  // True while the verification window's run holds the port.
+  bool VerificationRunning() const;
   // Counts of every request and reply since the start (or the monitor's reset).
   const TrafficCounters& Counters() const { return counters_; }
 
@@ -199,6 +207,7 @@ class TFormMain : public QMainWindow,
   void FanOutTraffic(const TrafficEvent& event);
   TFormMonitor* MakeMonitor();
   TFormOverview* MakeOverview();
+  TFormVerification* MakeVerification();
 
   MainOptions options_;
   Link link_;

@@ -14,6 +14,8 @@ MainKeyAction MainKeyActionOf(int key, Qt::KeyboardModifiers modifiers, quint32 
         return MainKeyAction::Start;
       case Qt::Key_Escape:
         return MainKeyAction::Stop;
+      case Qt::Key_F8:
+        return MainKeyAction::OpenVerification;
       case Qt::Key_F9:
         return MainKeyAction::OpenOverview;
       case Qt::Key_F11:

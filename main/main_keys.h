@@ -9,13 +9,14 @@ namespace k5861 {
 
 enum class MainKeyAction {
   None,
-  OpenHelp,      // F1
-  Start,         // F5: "Старт"
-  Stop,          // Esc, Shift+F5: "Стоп"
-  OpenOverview,  // F9
-  OpenTrend,     // F11
-  OpenMonitor,   // F12
-  AdcCapture,    // Alt+F, whatever the keyboard layout
+  OpenHelp,          // F1
+  Start,             // F5: "Старт"
+  Stop,              // Esc, Shift+F5: "Стоп"
+  OpenVerification,  // F8: "Поверка"
+  OpenOverview,      // F9
+  OpenTrend,         // F11
+  OpenMonitor,       // F12
+  AdcCapture,        // Alt+F, whatever the keyboard layout
 };
 
 // `nativeVirtualKey` is the press's QKeyEvent::nativeVirtualKey (0 where the system gives none).

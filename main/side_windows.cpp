@@ -9,6 +9,7 @@
 #include "trend/trend_window.h"
 #include "ui/scaling.h"
 #include "ui/screen_geometry.h"
+#include "verification_window/form_verification.h"
 
 namespace k5861 {
 namespace {
@@ -26,6 +27,8 @@ TFormMonitor* SideWindows::Monitor() const { return monitor_.data(); }
 
 TFormOverview* SideWindows::Overview() const { return overview_.data(); }
 
+TFormVerification* SideWindows::Verification() const { return verification_.data(); }
+
 void SideWindows::OpenMonitor() {
   if (!monitor_) {
     monitor_ = makers_.monitor();
@@ -40,6 +43,14 @@ void SideWindows::OpenOverview() {
     PlaceBeside(overview_, Open());
   }
   Raise(overview_);
+}
+
+void SideWindows::OpenVerification() {
+  if (!verification_) {
+    verification_ = makers_.verification();
+    PlaceBeside(verification_);
+  }
+  Raise(verification_);
 }
 
 void SideWindows::OpenTrend() {

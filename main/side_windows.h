@@ -1,5 +1,6 @@
-// The main window's windows of their own: the traffic monitor (F12), the trend (F11) and the line
-// overview (F9). The monitor and the overview are made at their first opening, the trend with the
+// The main window's windows of their own: the traffic monitor (F12), the trend (F11), the line
+// overview (F9) and the verification (F8). The monitor, the overview and the verification are
+// made at their first opening, the trend with the
 // window (it gathers the cycles from the start). Each goes beside the main window, inside the
 // screen, at its first opening; later openings leave it where the operator put it.
 #pragma once
@@ -14,6 +15,7 @@ namespace k5861 {
 class TFormMonitor;
 class TFormOverview;
 class TFormTrend;
+class TFormVerification;
 
 class SideWindows {
  public:
@@ -21,6 +23,7 @@ class SideWindows {
   struct Makers {
     std::function<TFormMonitor*()> monitor;
     std::function<TFormOverview*()> overview;
+    std::function<TFormVerification*()> verification;
   };
 
   // `main` owns the windows and outlives this.
@@ -31,12 +34,14 @@ class SideWindows {
   // None before the first opening (the trend is always there).
   TFormMonitor* Monitor() const;
   TFormOverview* Overview() const;
+  TFormVerification* Verification() const;
   TFormTrend* Trend() const { return trend_; }
 
   // Shows the window, raised and active, placed at its first opening.
   void OpenMonitor();
   void OpenOverview();
   void OpenTrend();
+  void OpenVerification();
 
   // The main window is shown for the first time: the system has framed it now, so the windows
   // placed before go beside that frame.
@@ -54,6 +59,7 @@ class SideWindows {
   Makers makers_;
   QPointer<TFormMonitor> monitor_;
   QPointer<TFormOverview> overview_;
+  QPointer<TFormVerification> verification_;
   TFormTrend* trend_ = nullptr;
   bool trendPlaced_ = false;
   // Placed before the main window had its frame: placed again when it is first shown.

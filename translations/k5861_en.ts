@@ -493,13 +493,6 @@
     </message>
 </context>
 <context>
-    <name>k5861::ValueRefusal</name>
-    <message>
-        <source>Значение &apos;%1&apos; слишком мало: прибор получил бы 0</source>
-        <translation>Value &apos;%1&apos; is too small: the instrument would receive 0</translation>
-    </message>
-</context>
-<context>
     <name>k5861::TFormCalibr</name>
     <message>
         <source>Калибровка прибора</source>
@@ -896,7 +889,7 @@ The instrument will be recalibrated</translation>
     </message>
     <message>
         <source>Искать на каждой из девяти скоростей, а не только на скорости главного окна</source>
-        <translation>Search at each of the nine rates, not only at the main window's rate</translation>
+        <translation>Search at each of the nine rates, not only at the main window&apos;s rate</translation>
     </message>
     <message>
         <source>Искать</source>
@@ -1192,6 +1185,138 @@ Write them to the instrument?</translation>
     </message>
 </context>
 <context>
+    <name>k5861::TFormVerification</name>
+    <message>
+        <source>Поверка</source>
+        <translation>Verification</translation>
+    </message>
+    <message>
+        <source>Значение, подаваемое на вход прибора; строка без значения не поверяется</source>
+        <translation>The value applied to the instrument&apos;s input; a row without a value is not verified</translation>
+    </message>
+    <message>
+        <source>Добавить точку</source>
+        <translation>Add point</translation>
+    </message>
+    <message>
+        <source>Ещё одна точка того же канала, что в выбранной строке</source>
+        <translation>Another point on the channel of the selected row</translation>
+    </message>
+    <message>
+        <source>Убрать точку</source>
+        <translation>Remove point</translation>
+    </message>
+    <message>
+        <source>Средство поверки: тип, номер, свидетельство</source>
+        <translation>The reference standard: make, number, certificate</translation>
+    </message>
+    <message>
+        <source>Измерить</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>Прочитать каждую точку при поданном эталоне (до калибровки)</source>
+        <translation>Read each point with its reference applied (as found)</translation>
+    </message>
+    <message>
+        <source>Калибровать</source>
+        <translation>Calibrate</translation>
+    </message>
+    <message>
+        <source>Откалибровать каналы негодных точек и прочитать все точки снова (после калибровки)</source>
+        <translation>Calibrate the channels of the failed points and read every point again (as left)</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Сохранить протокол</source>
+        <translation>Save protocol</translation>
+    </message>
+    <message>
+        <source>Протокол в PDF или HTML, запись в JSON</source>
+        <translation>The protocol as PDF or HTML, the record as JSON</translation>
+    </message>
+    <message>
+        <source>Прибор не опознан: «Старт» в главном окне или «Измерить» здесь опознает его</source>
+        <translation>No instrument identified: &quot;Start&quot; in the main window or &quot;Measure&quot; here identifies it</translation>
+    </message>
+    <message>
+        <source>%1; адрес %2, %3 бод</source>
+        <translation>%1; address %2, %3 baud</translation>
+    </message>
+    <message>
+        <source>Строка %1: эталонное значение «%2» — не число или ноль</source>
+        <translation>Row %1: the reference &quot;%2&quot; is not a number or is zero</translation>
+    </message>
+    <message>
+        <source>Впишите эталонное значение хотя бы одной точки</source>
+        <translation>Type in the reference of one point at least</translation>
+    </message>
+    <message>
+        <source>Порт занят опросом главного окна или диалогом: нажмите «Стоп» там</source>
+        <translation>The port is held by the main window&apos;s poll or a dialog: press &quot;Stop&quot; there</translation>
+    </message>
+    <message>
+        <source>Идёт поверка…</source>
+        <translation>Verifying…</translation>
+    </message>
+    <message>
+        <source>До калибровки: подайте %1 на вход %2.<byte value="xd"/>
+Измерить?</source>
+        <translation>As found: apply %1 to %2.<byte value="xd"/>
+Measure?</translation>
+    </message>
+    <message>
+        <source>Калибровка: подайте %1 на вход %2.<byte value="xd"/>
+Калибровать?</source>
+        <translation>Calibration: apply %1 to %2.<byte value="xd"/>
+Calibrate?</translation>
+    </message>
+    <message>
+        <source>После калибровки: подайте %1 на вход %2.<byte value="xd"/>
+Измерить?</source>
+        <translation>As left: apply %1 to %2.<byte value="xd"/>
+Measure?</translation>
+    </message>
+    <message>
+        <source>Прибор по адресу %1 не отвечает; ничего не измерено</source>
+        <translation>The instrument at address %1 does not answer; nothing was measured</translation>
+    </message>
+    <message>
+        <source>Ответил прибор другого вида; ничего не измерено. Впишите эталонные значения его точек</source>
+        <translation>An instrument of another kind answered; nothing was measured. Type in the references of its points</translation>
+    </message>
+    <message>
+        <source>Прибор опознан. Впишите эталонные значения точек и нажмите «Измерить»</source>
+        <translation>Instrument identified. Type in the references of the points and press &quot;Measure&quot;</translation>
+    </message>
+    <message>
+        <source>Протокол PDF (*.pdf);;Протокол HTML (*.html *.htm);;Запись JSON (*.json)</source>
+        <translation>Protocol PDF (*.pdf);;Protocol HTML (*.html *.htm);;Record JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>имя файла должно кончаться на .pdf, .html или .json</source>
+        <translation>the file name must end in .pdf, .html or .json</translation>
+    </message>
+    <message>
+        <source>Протокол не записан в %1: %2</source>
+        <translation>The protocol was not written to %1: %2</translation>
+    </message>
+    <message>
+        <source>Протокол записан: %1</source>
+        <translation>Protocol written: %1</translation>
+    </message>
+</context>
+<context>
+    <name>k5861::ValueRefusal</name>
+    <message>
+        <source>Значение &apos;%1&apos; слишком мало: прибор получил бы 0</source>
+        <translation>Value &apos;%1&apos; is too small: the instrument would receive 0</translation>
+    </message>
+</context>
+<context>
     <name>k5861::ui::HelpWindow</name>
     <message>
         <source>Клавиши главного окна:</source>
@@ -1231,7 +1356,7 @@ Write them to the instrument?</translation>
     </message>
     <message>
         <source>Журналы: сообщения об ошибках программа пишет в стандартный поток ошибок (запуск из терминала: там же; из меню: журнал сеанса). Журнал показаний пишется в файл CSV, выбранный в мониторе обмена (F12) или параметром --log.</source>
-        <translation>Logs: the program writes its error messages to the standard error stream (started from a terminal: there; from the menu: the session's journal). The readings log goes to the CSV file chosen in the traffic monitor (F12) or with --log.</translation>
+        <translation>Logs: the program writes its error messages to the standard error stream (started from a terminal: there; from the menu: the session&apos;s journal). The readings log goes to the CSV file chosen in the traffic monitor (F12) or with --log.</translation>
     </message>
     <message>
         <source>Справка</source>
@@ -1240,6 +1365,10 @@ Write them to the instrument?</translation>
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>поверка: точки прибора до и после калибровки, протокол в PDF, HTML, JSON</source>
+        <translation>verification: the instrument&apos;s points as found and as left, the protocol as PDF, HTML, JSON</translation>
     </message>
 </context>
 </TS>

@@ -18,6 +18,8 @@ QString HelpWindow::HelpText() {
   text += row(QStringLiteral("F1"), tr("эта справка"));
   text += row(QStringLiteral("F5"), tr("«Старт»: опознать прибор и начать опрос"));
   text += row(QStringLiteral("Esc, Shift+F5"), tr("«Стоп»: остановить обмен"));
+  text += row(QStringLiteral("F8"),
+              tr("поверка: точки прибора до и после калибровки, протокол в PDF, HTML, JSON"));
   text += row(QStringLiteral("F9"), tr("обзор линии: все приборы линии и их показания"));
   text += row(QStringLiteral("F11"), tr("тренд показаний"));
   text += row(QStringLiteral("F12"), tr("монитор обмена и журнал показаний"));

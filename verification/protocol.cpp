@@ -43,25 +43,6 @@ std::string_view OutcomeName(CalibrationOutcome outcome) {
   return "none";
 }
 
-// The outcome as the protocol says it (empty for none).
-std::string OutcomeText(CalibrationOutcome outcome) {
-  switch (outcome) {
-    case CalibrationOutcome::NotAsked:
-      return {};
-    case CalibrationOutcome::Sent:
-      return SayText(K5861_TEXT("Core", "выполнена"));
-    case CalibrationOutcome::NoCommand:
-      return SayText(K5861_TEXT("Core", "не предусмотрена"));
-    case CalibrationOutcome::OtherPoint:
-      return SayText(K5861_TEXT("Core", "по другой точке канала"));
-    case CalibrationOutcome::Declined:
-      return SayText(K5861_TEXT("Core", "отменена"));
-    case CalibrationOutcome::NotReached:
-      return SayText(K5861_TEXT("Core", "не выполнена"));
-  }
-  return {};
-}
-
 std::string KindLetter(std::uint8_t kind) {
   return kind >= 0x20 && kind < 0x7F ? std::string(1, static_cast<char>(kind)) : std::string();
 }
@@ -122,21 +103,16 @@ std::string Html(std::string_view text) {
 // The cells of one reading in the points table: mean, min, max, stdev, error, result.
 std::string ReadingCells(const std::optional<Measurement>& m) {
   constexpr int kCells = 6;
-  if (!m)
-    return "<td colspan=\"" + std::to_string(kCells) + "\" class=\"none\">" +
-           Html(SayText(K5861_TEXT("Core", "не измерено"))) + "</td>";
-  if (!m->figures)
-    return "<td colspan=\"" + std::to_string(kCells) + "\" class=\"fail\">" +
-           Html(SayText(K5861_TEXT("Core", "не измерено: ответов %1 из %2"),
-                        {std::to_string(m->values.size()), std::to_string(m->asked)})) +
-           "</td>";
+  if (!m || !m->figures)
+    return "<td colspan=\"" + std::to_string(kCells) + "\" class=\"" + (m ? "fail" : "none") +
+           "\">" + Html(ResultText(m)) + "</td>";
   const Figures& f = *m->figures;
   std::string cells;
   for (const std::string& number : {Fixed(f.mean, 3), Fixed(f.min, 3), Fixed(f.max, 3),
                                     Fixed(f.stdev, 4), Fixed(f.errorPercent, 3, true)})
     cells += "<td class=\"num\">" + number + "</td>";
-  cells += f.pass ? "<td class=\"pass\">" + Html(SayText(K5861_TEXT("Core", "годен"))) + "</td>"
-                  : "<td class=\"fail\">" + Html(SayText(K5861_TEXT("Core", "не годен"))) + "</td>";
+  cells += "<td class=\"" + std::string(f.pass ? "pass" : "fail") + "\">" + Html(ResultText(m)) +
+           "</td>";
   return cells;
 }
 
@@ -167,6 +143,33 @@ bool WriteFile(const std::filesystem::path& path, std::string_view text, std::io
 }
 
 }  // namespace
+
+std::string CalibrationText(CalibrationOutcome outcome) {
+  switch (outcome) {
+    case CalibrationOutcome::NotAsked:
+      return {};
+    case CalibrationOutcome::Sent:
+      return SayText(K5861_TEXT("Core", "выполнена"));
+    case CalibrationOutcome::NoCommand:
+      return SayText(K5861_TEXT("Core", "не предусмотрена"));
+    case CalibrationOutcome::OtherPoint:
+      return SayText(K5861_TEXT("Core", "по другой точке канала"));
+    case CalibrationOutcome::Declined:
+      return SayText(K5861_TEXT("Core", "отменена"));
+    case CalibrationOutcome::NotReached:
+      return SayText(K5861_TEXT("Core", "не выполнена"));
+  }
+  return {};
+}
+
+std::string ResultText(const std::optional<Measurement>& m) {
+  if (!m) return SayText(K5861_TEXT("Core", "не измерено"));
+  if (!m->figures)
+    return SayText(K5861_TEXT("Core", "не измерено: ответов %1 из %2"),
+                   {std::to_string(m->values.size()), std::to_string(m->asked)});
+  return m->figures->pass ? SayText(K5861_TEXT("Core", "годен"))
+                          : SayText(K5861_TEXT("Core", "не годен"));
+}
 
 std::string RecordJson(const Record& record) {
   const InstrumentInfo& inst = record.instrument;
@@ -278,7 +281,7 @@ std::string ProtocolHtml(const Record& record) {
     html += "<tr><td>" + Html(p.point.channel) + "</td><td class=\"num\">" +
             NumberText(p.point.reference) + "</td>" + ReadingCells(p.asFound);
     if (asLeft) {
-      std::string calibration = OutcomeText(p.calibration);
+      std::string calibration = CalibrationText(p.calibration);
       for (std::size_t i = 0; i < p.commands.size(); ++i)
         calibration += (i == 0 ? " (" : ", ") + CommandText(p.commands[i]) +
                        (i + 1 == p.commands.size() ? ")" : "");

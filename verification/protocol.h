@@ -23,6 +23,12 @@ std::string ProtocolHtml(const Record& record);
 // The text of the run's verdict, as the protocol and the window say it.
 std::string VerdictText(const Record& record);
 
+// A reading's result as the protocol and the window say it: passed, failed, not measured, or
+// not measured with how many samples of how many answered.
+std::string ResultText(const std::optional<Measurement>& m);
+// A point's calibration as the protocol and the window say it (empty when none was asked).
+std::string CalibrationText(CalibrationOutcome outcome);
+
 // The log's header line and the record's rows, one a point ("\n" line ends).
 std::string LogHeaderLine();
 std::string LogRows(const Record& record);

@@ -162,6 +162,17 @@ bool CalibrateFailed(Link& link, Record& record, OperatorPrompt& prompt) {
   return sent;
 }
 
+// Takes back what a calibration of the run left in the record: the outcomes, the commands, the
+// readings as left and the stop.
+void ForgetCalibration(Record& record) {
+  for (PointResult& result : record.points) {
+    result.asLeft.reset();
+    result.commands.clear();
+    result.calibration = CalibrationOutcome::NotAsked;
+  }
+  record.calibrated = record.stopped = false;
+}
+
 }  // namespace
 
 std::optional<Point> ParsePoint(std::string_view text) {
@@ -236,16 +247,19 @@ std::optional<double> ReadSample(Link& link, std::uint8_t address, const PollIte
 }
 
 void Run(Link& link, Record& record, OperatorPrompt& prompt) {
-  for (PointResult& result : record.points) {
-    result.asFound.reset();
-    result.asLeft.reset();
-    result.commands.clear();
-    result.calibration = CalibrationOutcome::NotAsked;
-  }
-  record.calibrated = record.silent = record.stopped = false;
+  for (PointResult& result : record.points) result.asFound.reset();
+  record.silent = false;
+  ForgetCalibration(record);
 
   ReadStage(link, record, prompt, Stage::AsFound);
   if (record.stopped || record.silent || !record.options.calibrate) return;
+  CalibrateAndReadAgain(link, record, prompt);
+}
+
+void CalibrateAndReadAgain(Link& link, Record& record, OperatorPrompt& prompt) {
+  ForgetCalibration(record);
+  record.options.calibrate = true;
+  if (record.silent) return;  // what was not read as found has nothing to mend
   record.calibrated = CalibrateFailed(link, record, prompt);
   if (record.calibrated && !record.stopped) ReadStage(link, record, prompt, Stage::AsLeft);
 }

@@ -155,4 +155,10 @@ std::optional<double> ReadSample(Link& link, std::uint8_t address, const PollIte
 // `record.options` on the instrument `record.instrument` through the open `link`.
 void Run(Link& link, Record& record, OperatorPrompt& prompt);
 
+// The second half of a run with `options.calibrate`, on a record Run has read as found: the
+// points that failed calibrated (after the warning), then every point read again, as left. What
+// an earlier calibration left in the record is replaced; the readings as found stay. Nothing is
+// sent when the instrument fell silent as found. Sets `options.calibrate`.
+void CalibrateAndReadAgain(Link& link, Record& record, OperatorPrompt& prompt);
+
 }  // namespace k5861::verification

@@ -19,6 +19,7 @@ TEST(MainKeys, ActionOfEachPress) {
       {"F5", Qt::Key_F5, Qt::NoModifier, 0, MainKeyAction::Start},
       {"Shift+F5", Qt::Key_F5, Qt::ShiftModifier, 0, MainKeyAction::Stop},
       {"Esc", Qt::Key_Escape, Qt::NoModifier, 0, MainKeyAction::Stop},
+      {"F8", Qt::Key_F8, Qt::NoModifier, 0, MainKeyAction::OpenVerification},
       {"F9", Qt::Key_F9, Qt::NoModifier, 0, MainKeyAction::OpenOverview},
       {"F11", Qt::Key_F11, Qt::NoModifier, 0, MainKeyAction::OpenTrend},
       {"F12", Qt::Key_F12, Qt::NoModifier, 0, MainKeyAction::OpenMonitor},
@@ -29,6 +30,7 @@ TEST(MainKeys, ActionOfEachPress) {
       // Chords the map leaves alone.
       {"Ctrl+F12", Qt::Key_F12, Qt::ControlModifier, 0, MainKeyAction::None},
       {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, 0, MainKeyAction::None},
+      {"Ctrl+F8", Qt::Key_F8, Qt::ControlModifier, 0, MainKeyAction::None},
       {"Alt+F1", Qt::Key_F1, Qt::AltModifier, 0, MainKeyAction::None},
       {"Ctrl+F5", Qt::Key_F5, Qt::ControlModifier, 0, MainKeyAction::None},
       {"Shift+Esc", Qt::Key_Escape, Qt::ShiftModifier, 0, MainKeyAction::None},

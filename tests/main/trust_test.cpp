@@ -233,7 +233,8 @@ TEST_F(TrustTest, KeysOfTheMainWindowAndTheirTooltips) {
   });
   press(Qt::Key_F1, Qt::NoModifier);
   EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("k5861::ui::HelpWindow")});
-  for (const char* key : {"F1", "F5", "Esc", "Shift+F5", "F9", "F11", "F12", "Alt+F", "README"})
+  for (const char* key :
+       {"F1", "F5", "Esc", "Shift+F5", "F8", "F9", "F11", "F12", "Alt+F", "README"})
     EXPECT_TRUE(help.contains(QString::fromLatin1(key))) << key;
 
   EXPECT_EQ(form->SpeedButtonStart->toolTip(), QStringLiteral("Старт обмена (F5)"));

@@ -34,6 +34,7 @@
 #include "trend/trend_window.h"
 #include "ui/help_window.h"
 #include "ui/language.h"
+#include "verification_window/form_verification.h"
 
 namespace k5861 {
 namespace {
@@ -156,6 +157,12 @@ TEST(WholeLayout, EveryWindowAtThisScale) {
        }},
       {"line overview", false,
        [](TFormMain&) { return std::make_unique<TFormOverview>(OverviewHost{}); }},
+      {"verification", true,
+       [](TFormMain& f) {
+         auto verification = std::make_unique<TFormVerification>(VerificationHost{});
+         verification->ShowKind(f.Kind());
+         return verification;
+       }},
       {"help", false, [](TFormMain& f) { return std::make_unique<ui::HelpWindow>(&f); }},
   };
   const auto check = [](const Window& entry, TFormMain& form) {

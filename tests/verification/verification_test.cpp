@@ -296,6 +296,51 @@ TEST_F(VerificationTest, OperatorWhoDoesNotApplyTheReferenceEndsTheRun) {
   EXPECT_FALSE(record.Passed());
 }
 
+// The calibration asked for after a run as found (the window's "Калибровать"): the failed point
+// is mended and every point read again; the readings as found stay as they were read. Asked
+// again, it replaces what the first one left; after a silent instrument it sends nothing.
+TEST_F(VerificationTest, CalibrationAfterTheRunMendsTheFailedPointsAndKeepsTheFound) {
+  Start('P', 1, {{"Ua", 2.0}});
+  Points({{"Ua", 230.0}, {"Ia", 5.0}});
+  record.options.samples = 2;
+  RunIt();
+  ASSERT_TRUE(record.points[0].asFound && record.points[0].asFound->figures);
+  const double foundMean = record.points[0].asFound->figures->mean;
+  EXPECT_FALSE(record.points[0].asFound->Passed());
+  EXPECT_FALSE(record.points[0].asLeft.has_value());
+  EXPECT_TRUE(line.Instruments().at(0).calibrations.empty());
+
+  CalibrateAndReadAgain(*link, record, prompt);
+  EXPECT_TRUE(record.options.calibrate);
+  EXPECT_TRUE(record.calibrated);
+  EXPECT_EQ(prompt.warnings, 1);
+  EXPECT_EQ(record.points[0].calibration, CalibrationOutcome::Sent);
+  EXPECT_EQ(record.points[0].commands, std::vector<std::uint8_t>{kCmdCalibrateUa});
+  EXPECT_EQ(record.points[1].calibration, CalibrationOutcome::NotAsked);
+  EXPECT_DOUBLE_EQ(record.points[0].asFound->figures->mean, foundMean);
+  ASSERT_TRUE(record.points[0].asLeft && record.points[0].asLeft->figures);
+  EXPECT_TRUE(record.points[0].asLeft->Passed());
+  ASSERT_TRUE(record.points[1].asLeft.has_value());
+  EXPECT_TRUE(record.Passed());
+
+  // Declined the second time: nothing of the first calibration is left in the record.
+  prompt.confirm = false;
+  CalibrateAndReadAgain(*link, record, prompt);
+  EXPECT_FALSE(record.calibrated);
+  EXPECT_EQ(record.points[0].calibration, CalibrationOutcome::Declined);
+  EXPECT_TRUE(record.points[0].commands.empty());
+  EXPECT_FALSE(record.points[0].asLeft.has_value());
+  EXPECT_EQ(line.Instruments().at(0).calibrations.size(), 1u);
+
+  record.silent = true;
+  prompt.confirm = true;
+  const int warnings = prompt.warnings;
+  CalibrateAndReadAgain(*link, record, prompt);
+  EXPECT_EQ(prompt.warnings, warnings);
+  EXPECT_EQ(line.Instruments().at(0).calibrations.size(), 1u);
+  EXPECT_FALSE(record.Passed());
+}
+
 TEST(CalibrationForTest, RowsOfTheCalibrationTableWithTheReference) {
   struct Case {
     char kind;
