@@ -503,7 +503,9 @@ TEST_F(CliTest, TraceShowsEveryRequestAndReplyAsTheMonitorDoes) {
 }
 
 // On the line that takes no time a fast cycle takes next to nothing: the rows' distance is the
-// interval's alone.
+// interval's alone. The rows keep to slots an interval apart from the first (a late wake-up
+// shortens the next gap rather than pushing every later row): the n-th cycle after the first
+// starts no sooner than n intervals after it.
 TEST_F(CliTest, PollIntervalPutsTheRowsThatFarApart) {
   instant.AddInstrument(At19200('F', 0));
   const CliResult r = RunInstant(Fast({"poll", "--fast", "--count", "3", "--interval", "0.1"}));
@@ -516,8 +518,8 @@ TEST_F(CliTest, PollIntervalPutsTheRowsThatFarApart) {
   const std::size_t cycle = DesignedCycleRequests('F');
   ASSERT_EQ(requests.size(), 1 + 3 * cycle);
   for (std::size_t n = 1; n < 3; ++n) {
-    const auto gap = requests[1 + n * cycle].firstByte - requests[1 + (n - 1) * cycle].firstByte;
-    EXPECT_GE(gap, std::chrono::milliseconds(95)) << n;
+    const auto since = requests[1 + n * cycle].firstByte - requests[1].firstByte;
+    EXPECT_GE(since, n * std::chrono::milliseconds(100)) << n;
   }
 }
 
