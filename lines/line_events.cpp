@@ -28,6 +28,9 @@ bool IsWarning(LineEventKind kind) {
     case LineEventKind::PortLost:
     case LineEventKind::Silent:
     case LineEventKind::NeverAnswered:
+    case LineEventKind::MqttConnected:
+    case LineEventKind::MqttLost:
+    case LineEventKind::MqttRefused:
       return false;
     case LineEventKind::BadChecksums:
     case LineEventKind::KindChanged:
@@ -79,6 +82,14 @@ std::string SayLineEvent(const LineEvent& e) {
     case LineEventKind::ConfigRejected:
       return SayText("%1 read again is not valid, the lines stay as they were: %2",
                      {e.path, e.reason});
+    case LineEventKind::MqttConnected:
+      return SayText("MQTT: connected to %1", {e.path});
+    case LineEventKind::MqttLost:
+      return SayText("MQTT: connection to %1 lost (%2); trying again in %3 s",
+                     {e.path, e.reason, std::to_string(e.count)});
+    case LineEventKind::MqttRefused:
+      return SayText("MQTT: no connection to %1 (%2); trying again in %3 s",
+                     {e.path, e.reason, std::to_string(e.count)});
   }
   return {};
 }

@@ -177,6 +177,9 @@ std::optional<CheckedMqttConfig> CheckMqttConfig(const MqttConfig& config,
     else if (const auto why = Unreadable(*path))
       reasons->push_back(std::string(key) + ": " + *why);
   }
+  // libmosquitto takes a client certificate only beside a CA file of its own.
+  if (tls && !config.certFile.empty() && config.caFile.empty())
+    reasons->push_back("cert_file: " + SayText("a client certificate needs ca_file too"));
   if (config.certFile.empty() != config.keyFile.empty())
     reasons->push_back(config.certFile.empty()
                            ? "key_file: " + SayText("a key without its certificate (cert_file)")

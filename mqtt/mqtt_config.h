@@ -13,7 +13,7 @@
 //   ca_file = "/etc/k5861/ca.pem"        # mqtts: the CAs the broker's certificate is checked
 //                                        # against (default: the system's)
 //   cert_file = "/etc/k5861/client.pem"  # mqtts: a client certificate and its key, both or
-//   key_file = "/etc/k5861/client.key"   # neither
+//   key_file = "/etc/k5861/client.key"   # neither (and then ca_file too)
 //   keepalive = 30                       # seconds between pings when nothing else is sent
 //
 // The password never stands in the file itself. CheckMqttConfig is called at start, before

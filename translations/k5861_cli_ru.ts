@@ -995,5 +995,21 @@
         <source>a certificate without its key (key_file)</source>
         <translation>сертификат без своего ключа (key_file)</translation>
     </message>
+    <message>
+        <source>MQTT: connected to %1</source>
+        <translation>MQTT: подключено к %1</translation>
+    </message>
+    <message>
+        <source>MQTT: connection to %1 lost (%2); trying again in %3 s</source>
+        <translation>MQTT: связь с %1 потеряна (%2); новая попытка через %3 с</translation>
+    </message>
+    <message>
+        <source>MQTT: no connection to %1 (%2); trying again in %3 s</source>
+        <translation>MQTT: нет связи с %1 (%2); новая попытка через %3 с</translation>
+    </message>
+    <message>
+        <source>a client certificate needs ca_file too</source>
+        <translation>клиентскому сертификату нужен и ca_file</translation>
+    </message>
 </context>
 </TS>

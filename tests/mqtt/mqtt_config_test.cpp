@@ -175,7 +175,14 @@ TEST_F(MqttConfigCheck, EachFaultIsRefusedNamingItsKey) {
        "ca_file:"},
       {"cert without key", with([&](MqttConfig& c) {
          c.broker = "mqtts://h";
+         c.caFile = readable;
          c.certFile = readable;
+       }),
+       "cert_file:"},
+      {"cert without CA", with([&](MqttConfig& c) {
+         c.broker = "mqtts://h";
+         c.certFile = readable;
+         c.keyFile = readable;
        }),
        "cert_file:"},
       {"key without cert", with([&](MqttConfig& c) {
@@ -185,6 +192,7 @@ TEST_F(MqttConfigCheck, EachFaultIsRefusedNamingItsKey) {
        "key_file:"},
       {"unreadable key", with([&](MqttConfig& c) {
          c.broker = "mqtts://h";
+         c.caFile = readable;
          c.certFile = readable;
          c.keyFile = Missing();
        }),
