@@ -223,7 +223,9 @@ TEST_F(Publisher, AFailedReadingIsNullNeverItsOldValue) {
   MqttPublisher publisher(Quick(events_));
   lines::EngineOptions options = lines::TimedLine(line);
   options.changed = [&publisher] { publisher.Changed(); };
-  lines::LineEngine engine({lines::Line(line.DevicePath(), {2})}, options);
+  lines::LineConfig config = lines::Line(line.DevicePath(), {2});
+  config.cycle = CyclePlan::Monitoring(10ms, 600s);  // the ratio every cycle, the text once
+  lines::LineEngine engine({config}, options);
   test::Subscriber subscriber(broker_.Port(), "k5861/+/2/state");
   ASSERT_TRUE(subscriber.Subscribed());
   ASSERT_TRUE(publisher.Start(
@@ -374,28 +376,31 @@ TEST_F(Publisher, ABrokerRestartedWithoutItsStoreGetsEveryRetainedTopicAgain) {
   publisher.Stop();
 }
 
-TEST_F(Publisher, AnInstrumentGoneFromTheStateHasItsRetainedTopicsEmptied) {
-  std::mutex mutex;
-  std::vector<lines::LineState> state = FixedState(true);
+TEST_F(Publisher, AnInstrumentRemovedByAReloadHasItsRetainedTopicsEmptied) {
+  sim::LineSimulator line;
+  ASSERT_TRUE(
+      test::StartSimLine(line, {Known('P', 3, 1.5), Known('U', 40, 230.5)}, lines::kFastIndex));
+  const auto config = [&line](std::vector<std::uint8_t> addresses) {
+    lines::LineConfig c = lines::Line(line.DevicePath(), std::move(addresses));
+    c.name = "hall";
+    c.cycle = CyclePlan::Monitoring(60s, 600s);
+    return c;
+  };
   MqttPublisher publisher(Quick(events_));
+  lines::EngineOptions options = lines::TimedLine(line);
+  options.changed = [&publisher] { publisher.Changed(); };
+  lines::LineEngine engine({config({3, 40})}, options);
   test::Subscriber subscriber(broker_.Port());
   ASSERT_TRUE(subscriber.Subscribed());
   ASSERT_TRUE(publisher.Start(
-      Config(broker_.Port()),
-      [&] {
-        std::lock_guard lock(mutex);
-        return state;
-      },
-      nullptr));
-  publisher.Changed();
+      Config(broker_.Port()), [&engine] { return engine.Snapshot(); }, nullptr));
+  engine.Start();
   const std::string prefix = "homeassistant/sensor/k5861_hall_40/";
-  ASSERT_TRUE(subscriber.WaitFor(
-      [&](const auto& all) { return Topics(all, prefix).size() == KindReadings('U').size(); }));
-  {
-    std::lock_guard lock(mutex);
-    state = FixedState(false);  // the file read again without the voltmeter
-  }
-  publisher.Changed();
+  ASSERT_TRUE(subscriber.WaitFor([&](const auto& all) {
+    return Topics(all, prefix).size() == KindReadings('U').size() &&
+           LastIs(all, "k5861/hall/3/availability", "online");
+  }));
+  engine.Reload({config({3})});  // the file read again without the voltmeter
   const auto removed = [&](const std::vector<ReceivedMessage>& all) {
     for (const std::string& topic : Topics(all, prefix))
       if (!LastIs(all, topic, "")) return false;
@@ -408,6 +413,8 @@ TEST_F(Publisher, AnInstrumentGoneFromTheStateHasItsRetainedTopicsEmptied) {
     EXPECT_EQ(topic.find("_40"), std::string::npos) << topic;
   EXPECT_EQ(retained.count("k5861/hall/40/availability"), 0u);
   EXPECT_EQ(retained.count("k5861/hall/3/availability"), 1u);
+  EXPECT_EQ(retained.count("homeassistant/sensor/k5861_hall_3/P/config"), 1u);
+  engine.Stop();
   publisher.Stop();
 }
 
