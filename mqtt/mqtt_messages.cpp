@@ -134,24 +134,18 @@ std::string StatePayload(const lines::InstrumentState& instrument,
 }
 
 std::string LineStatePayload(const lines::LineState& line) {
+  struct Word {
+    lines::PortStatus status;
+    std::string_view word;
+  };
+  static constexpr Word kWords[] = {{lines::PortStatus::NotOpenedYet, "not_opened"},
+                                    {lines::PortStatus::Open, "open"},
+                                    {lines::PortStatus::Unavailable, "unavailable"},
+                                    {lines::PortStatus::Held, "held"},
+                                    {lines::PortStatus::Lost, "lost"}};
   std::string_view status = "not_opened";
-  switch (line.portStatus) {
-    case lines::PortStatus::NotOpenedYet:
-      status = "not_opened";
-      break;
-    case lines::PortStatus::Open:
-      status = "open";
-      break;
-    case lines::PortStatus::Unavailable:
-      status = "unavailable";
-      break;
-    case lines::PortStatus::Held:
-      status = "held";
-      break;
-    case lines::PortStatus::Lost:
-      status = "lost";
-      break;
-  }
+  for (const Word& w : kWords)
+    if (w.status == line.portStatus) status = w.word;
   const json state = {
       {"port", line.port}, {"baud", line.baud}, {"open", line.portOpen}, {"status", status}};
   return state.dump(-1, ' ', false, json::error_handler_t::replace);

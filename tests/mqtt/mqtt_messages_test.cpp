@@ -131,14 +131,27 @@ TEST(StatePayload, AnInstrumentNotYetIdentifiedSaysNullForWhatItDoesNotKnow) {
 }
 
 TEST(LineStatePayload, SaysThePortAndWhereItStands) {
-  lines::LineState line;
-  line.name = "hall";
-  line.port = "/dev/ttyUSB0";
-  line.baud = 19200;
-  line.portStatus = lines::PortStatus::Held;
-  const json state = json::parse(LineStatePayload(line));
-  EXPECT_EQ(state, json::parse(R"({"port":"/dev/ttyUSB0","baud":19200,"open":false,
-                                   "status":"held"})"));
+  struct Case {
+    lines::PortStatus status;
+    bool open;
+    std::string word;
+  };
+  const Case cases[] = {{lines::PortStatus::NotOpenedYet, false, "not_opened"},
+                        {lines::PortStatus::Open, true, "open"},
+                        {lines::PortStatus::Unavailable, false, "unavailable"},
+                        {lines::PortStatus::Held, false, "held"},
+                        {lines::PortStatus::Lost, false, "lost"}};
+  for (const Case& c : cases) {
+    lines::LineState line;
+    line.name = "hall";
+    line.port = "/dev/ttyUSB0";
+    line.baud = 19200;
+    line.portStatus = c.status;
+    line.portOpen = c.open;
+    const json expected = {
+        {"port", "/dev/ttyUSB0"}, {"baud", 19200}, {"open", c.open}, {"status", c.word}};
+    EXPECT_EQ(json::parse(LineStatePayload(line)), expected) << c.word;
+  }
 }
 
 TEST(Discovery, ASensorPerReadingWithTheKeysHomeAssistantTakes) {

@@ -70,6 +70,16 @@ MqttPublisher::Options Quick(Events& events) {
   return options;
 }
 
+// Asks `condition` every 5 ms until it holds, at most `limit`; whether it came to hold.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 // True when the messages so far hold `payload` on `topic` (the last one there).
 bool LastIs(const std::vector<ReceivedMessage>& messages, const std::string& topic,
             const std::string& payload) {
@@ -99,6 +109,16 @@ class Publisher : public ::testing::Test {
       GTEST_SKIP() << "mosquitto is not installed (Debian's package mosquitto)";
     ASSERT_TRUE(broker_.Start()) << broker_.Said();
   }
+  // Starts `publisher` on the broker from `engine`'s state, then the engine's lines.
+  ::testing::AssertionResult Run(MqttPublisher& publisher, lines::LineEngine& engine) {
+    std::string error;
+    if (!publisher.Start(
+            Config(broker_.Port()), [&engine] { return engine.Snapshot(); }, &error))
+      return ::testing::AssertionFailure() << error;
+    engine.Start();
+    return ::testing::AssertionSuccess();
+  }
+
   test::MosquittoBroker broker_;
   Events events_;
 };
@@ -117,11 +137,7 @@ TEST_F(Publisher, StatesDiscoveryAndAvailabilityOfTheSimulatorsInstruments) {
 
   test::Subscriber subscriber(broker_.Port());
   ASSERT_TRUE(subscriber.Subscribed());
-  std::string error;
-  ASSERT_TRUE(publisher.Start(
-      Config(broker_.Port()), [&engine] { return engine.Snapshot(); }, &error))
-      << error;
-  engine.Start();
+  ASSERT_TRUE(Run(publisher, engine));
   const auto cyclesAtLeast = [&subscriber](const std::string& topic, int cycles) {
     const json state = LastJson(subscriber, topic);
     return state.is_object() && state.at("cycles").get<int>() >= cycles;
@@ -228,9 +244,7 @@ TEST_F(Publisher, AFailedReadingIsNullNeverItsOldValue) {
   lines::LineEngine engine({config}, options);
   test::Subscriber subscriber(broker_.Port(), "k5861/+/2/state");
   ASSERT_TRUE(subscriber.Subscribed());
-  ASSERT_TRUE(publisher.Start(
-      Config(broker_.Port()), [&engine] { return engine.Snapshot(); }, nullptr));
-  engine.Start();
+  ASSERT_TRUE(Run(publisher, engine));
   const std::string topic = "k5861/" + TopicSegment(line.DevicePath()) + "/2/state";
   ASSERT_TRUE(subscriber.WaitFor([&](const auto&) {
     const json state = LastJson(subscriber, topic);
@@ -263,9 +277,7 @@ TEST_F(Publisher, AvailabilityFollowsTheLineVanishingAndComingBack) {
   lines::LineEngine engine({config}, options);
   test::Subscriber subscriber(broker_.Port(), "k5861/boiler/#");
   ASSERT_TRUE(subscriber.Subscribed());
-  ASSERT_TRUE(publisher.Start(
-      Config(broker_.Port()), [&engine] { return engine.Snapshot(); }, nullptr));
-  engine.Start();
+  ASSERT_TRUE(Run(publisher, engine));
   const std::string availability = "k5861/boiler/6/availability";
   ASSERT_TRUE(
       subscriber.WaitFor([&](const auto& all) { return LastIs(all, availability, "online"); }));
@@ -351,23 +363,14 @@ TEST_F(Publisher, ABrokerRestartedWithoutItsStoreGetsEveryRetainedTopicAgain) {
   const std::size_t expected = 1 + 2 + 2 + KindReadings('P').size() + KindReadings('U').size();
   // Acknowledged by the broker: those and the two states.
   const auto acknowledged = [&publisher](std::uint64_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (publisher.Counts().published < count && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
-    return publisher.Counts().published >= count;
+    return Eventually([&] { return publisher.Counts().published >= count; });
   };
   ASSERT_TRUE(acknowledged(expected + 2));
   const auto before = TopicSet(Retained(broker_.Port(), expected));
   ASSERT_EQ(before.size(), expected) << ::testing::PrintToString(before);
 
   ASSERT_TRUE(broker_.Restart()) << broker_.Said();
-  const auto connectedAgain = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (publisher.Counts().connects < 2 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
-    return publisher.Counts().connects >= 2;
-  };
-  ASSERT_TRUE(connectedAgain());
+  ASSERT_TRUE(Eventually([&] { return publisher.Counts().connects >= 2; }, 20s));
   ASSERT_TRUE(acknowledged(2 * (expected + 2)));
   const auto after = TopicSet(Retained(broker_.Port(), expected));
   EXPECT_EQ(after, before);
@@ -392,9 +395,7 @@ TEST_F(Publisher, AnInstrumentRemovedByAReloadHasItsRetainedTopicsEmptied) {
   lines::LineEngine engine({config({3, 40})}, options);
   test::Subscriber subscriber(broker_.Port());
   ASSERT_TRUE(subscriber.Subscribed());
-  ASSERT_TRUE(publisher.Start(
-      Config(broker_.Port()), [&engine] { return engine.Snapshot(); }, nullptr));
-  engine.Start();
+  ASSERT_TRUE(Run(publisher, engine));
   const std::string prefix = "homeassistant/sensor/k5861_hall_40/";
   ASSERT_TRUE(subscriber.WaitFor([&](const auto& all) {
     return Topics(all, prefix).size() == KindReadings('U').size() &&
@@ -480,9 +481,7 @@ TEST(PublisherTls, MqttsWithACaAndAClientCertificate) {
     ASSERT_TRUE(publisher.Start(
         *checked, [] { return std::vector<lines::LineState>{}; }, &error))
         << error;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (events.All().empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
+    Eventually([&events] { return !events.All().empty(); });
     ASSERT_FALSE(events.All().empty());
     EXPECT_EQ(events.All().front().kind,
               c.connects ? lines::LineEventKind::MqttConnected : lines::LineEventKind::MqttRefused);
@@ -521,9 +520,7 @@ TEST(PublisherLogin, AWrongPasswordIsRefusedAndTheRightOneAccepted) {
     MqttPublisher publisher(Quick(events));
     ASSERT_TRUE(publisher.Start(
         *checked, [] { return std::vector<lines::LineState>{}; }, nullptr));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (events.All().empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
+    Eventually([&events] { return !events.All().empty(); });
     const auto all = events.All();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front().kind,
