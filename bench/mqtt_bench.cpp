@@ -119,13 +119,16 @@ void Run(const char* label, int seconds) {
           std::chrono::duration<double, std::milli>(message.when - it->second).count());
     }
   }
+  std::uint64_t cycles = 0;
+  for (const auto& [address, count] : lastCycles) cycles += count;
   const double median = Percentile(latencies, 0.5);
   const double p99 = Percentile(latencies, 0.99);
   std::printf(
-      "%-9s %5zu states: median %.3f ms (ratio to %.0f ms: %.3f), 99th percentile %.3f ms (ratio "
+      "%-9s %5zu states of %llu cycles: median %.3f ms (ratio to %.0f ms: %.3f), 99th percentile "
+      "%.3f ms (ratio "
       "to %.0f ms: %.3f), max %.3f ms\n",
-      label, latencies.size(), median, kMedianGoalMs, median / kMedianGoalMs, p99, kP99GoalMs,
-      p99 / kP99GoalMs,
+      label, latencies.size(), static_cast<unsigned long long>(cycles), median, kMedianGoalMs,
+      median / kMedianGoalMs, p99, kP99GoalMs, p99 / kP99GoalMs,
       latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
 }
 
