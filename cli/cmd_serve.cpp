@@ -54,7 +54,8 @@ class ServeCommand : public Command {
         options.idleTimeout =
             std::chrono::milliseconds(std::llround(*chosen.modbus->idleTimeout * 1000));
     }
-    if (!outputs.prometheus && !outputs.modbus)
+    if (chosen.mqtt) outputs.mqtt = MqttConfigOf(*chosen.mqtt, file);
+    if (!outputs.prometheus && !outputs.modbus && !outputs.mqtt)
       throw CliError(
           kExitUsage,
           Say("%1 enables no output: add a [prometheus], [modbus] or [mqtt] table", {file}));

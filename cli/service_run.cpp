@@ -9,6 +9,7 @@
 #include "export/status_page.h"
 #include "lines/line_engine.h"
 #include "modbus/units.h"
+#include "mqtt/publisher.h"
 #include "version/version.h"
 
 namespace k5861::cli {
@@ -85,6 +86,28 @@ modbus::AllowList AllowListOf(const std::vector<std::string>& texts, const std::
   return modbus::AllowList(std::move(networks));
 }
 
+mqtt::CheckedMqttConfig MqttConfigOf(const lines::MqttOutputConfig& table,
+                                     const std::string& file) {
+  mqtt::MqttConfig config;
+  config.broker = table.broker;
+  if (table.topicPrefix) config.topicPrefix = *table.topicPrefix;
+  if (table.discoveryPrefix) config.discoveryPrefix = *table.discoveryPrefix;
+  config.clientId = table.clientId;
+  config.username = table.username;
+  config.passwordFile = table.passwordFile;
+  config.caFile = table.caFile;
+  config.certFile = table.certFile;
+  config.keyFile = table.keyFile;
+  if (table.keepalive) config.keepalive = *table.keepalive;
+  std::vector<std::string> reasons;
+  auto checked = mqtt::CheckMqttConfig(config, &reasons);
+  if (checked) return std::move(*checked);
+  std::string text;
+  for (const std::string& reason : reasons)
+    text += (text.empty() ? "" : "\n") + file + ": mqtt." + reason;
+  throw CliError(kExitUsage, text);
+}
+
 lines::ListenAddress ListenAddressOf(const std::string& text, const std::string& what) {
   std::string error;
   const auto address = lines::ParseListenAddress(text, &error);
@@ -101,8 +124,18 @@ int RunService(Session& session, const LineOptions& options, std::vector<lines::
   // Every output is bound before the engine starts: a taken port or a bad address sends nothing.
   lines::LineLog log(session.Err(), "k5861-cli: ");
   lines::EngineOptions engineOptions = ServiceEngineOptions(session, log);
+  // The MQTT output pushes: the engine tells it of each change. Made before the engine, so that
+  // it outlives the engine's threads.
+  mqtt::MqttPublisher::Options publisherOptions;
+  if (!session.Quiet()) publisherOptions.events = log.Sink();
+  mqtt::MqttPublisher publisher(publisherOptions);
+  if (outputs.mqtt) engineOptions.changed = [&publisher] { publisher.Changed(); };
   lines::LineEngine engine(std::move(lines), std::move(engineOptions));
   std::string error;
+
+  if (outputs.mqtt && !publisher.Start(
+                          *outputs.mqtt, [&engine] { return engine.Snapshot(); }, &error))
+    throw CliError(kExitUsage, "mqtt: " + error);
 
   exporter::MetricsServer metrics;
   if (outputs.prometheus) {
@@ -141,9 +174,10 @@ int RunService(Session& session, const LineOptions& options, std::vector<lines::
   ServeLines(session, options, engine, log,
              outputs.modbus ? UnitIdClash
                             : std::function<std::string(const std::vector<lines::LineConfig>&)>{});
+  engine.Stop();
+  publisher.Stop();  // the service's "offline", once nothing changes any more
   gateway.Stop();
   metrics.Stop();
-  engine.Stop();
   return kExitDone;
 }
 

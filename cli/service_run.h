@@ -14,6 +14,7 @@
 #include "lines/lines_config.h"
 #include "lines/listen_address.h"
 #include "modbus/server.h"
+#include "mqtt/mqtt_config.h"
 
 namespace k5861::cli {
 
@@ -33,7 +34,12 @@ struct ModbusService {
 struct ServiceOutputs {
   std::optional<PrometheusService> prometheus;
   std::optional<ModbusService> modbus;
+  std::optional<mqtt::CheckedMqttConfig> mqtt;
 };
+
+// The file's [mqtt] table checked for use; throws CliError(kExitUsage) with every reason it
+// cannot be, each after `file`.
+mqtt::CheckedMqttConfig MqttConfigOf(const lines::MqttOutputConfig& table, const std::string& file);
 
 // Why `lines` cannot be served as Modbus units (their unit ids clash); empty when they can.
 std::string UnitIdClash(const std::vector<lines::LineConfig>& lines);
@@ -50,9 +56,9 @@ exporter::WebConfig WebConfigOf(const std::string& path, const std::string& what
 // not parse.
 modbus::AllowList AllowListOf(const std::vector<std::string>& texts, const std::string& what);
 
-// Starts the outputs (each bound before anything is sent), then the engine over `lines`, and
-// serves until interrupted; exit code kExitDone. Throws CliError(kExitUsage) for an output
-// that cannot be started, with nothing sent on a line.
+// Starts the outputs (each bound, or its broker's connection set up, before anything is sent),
+// then the engine over `lines`, and serves until interrupted; exit code kExitDone. Throws
+// CliError(kExitUsage) for an output that cannot be started, with nothing sent on a line.
 int RunService(Session& session, const LineOptions& options, std::vector<lines::LineConfig> lines,
                const ServiceOutputs& outputs);
 

@@ -28,6 +28,9 @@ bool IsWarning(LineEventKind kind) {
     case LineEventKind::PortLost:
     case LineEventKind::Silent:
     case LineEventKind::NeverAnswered:
+    case LineEventKind::MqttConnected:
+    case LineEventKind::MqttLost:
+    case LineEventKind::MqttRefused:
       return false;
     case LineEventKind::BadChecksums:
     case LineEventKind::KindChanged:
@@ -84,6 +87,14 @@ std::string SayLineEvent(const LineEvent& e) {
       return e.count > 1 ? SayText("Modbus client %1 refused %2 times: not in the allow list",
                                    {e.reason, std::to_string(e.count)})
                          : SayText("Modbus client %1 refused: not in the allow list", {e.reason});
+    case LineEventKind::MqttConnected:
+      return SayText("MQTT: connected to %1", {e.path});
+    case LineEventKind::MqttLost:
+      return SayText("MQTT: connection to %1 lost (%2); trying again in %3 s",
+                     {e.path, e.reason, std::to_string(e.count)});
+    case LineEventKind::MqttRefused:
+      return SayText("MQTT: no connection to %1 (%2); trying again in %3 s",
+                     {e.path, e.reason, std::to_string(e.count)});
   }
   return {};
 }

@@ -1,6 +1,7 @@
 // What the services' log tells of their lines: an event is a value (its kind and its
 // arguments), said once in the run's language when it is written, never text parsed back.
-// The same log serves every long-running output (the Prometheus exporter, the Modbus gateway).
+// The same log serves every long-running output (the Prometheus exporter, the Modbus gateway,
+// the MQTT publisher, which tells of its broker here too).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ enum class LineEventKind {
   ConfigRejected,   // the file read again is not valid: path, reason; the old lines kept
   ClientRefused,    // a client outside the gateway's allow list: its address in reason, count
                     // the refusals since its last line (at most a line a minute an address)
+  MqttConnected,    // the MQTT output is connected to its broker: path (the broker's URL)
+  MqttLost,         // its connection was lost: path, reason; again after count seconds
+  MqttRefused,      // no connection (refused, unreachable): path, reason; again after count s
 };
 
 struct LineEvent {
@@ -45,8 +49,9 @@ struct LineEvent {
   std::string previousModel;
   std::uint8_t previousVersion = 0;
   std::string reason;       // a port's reason, a holder, a file's path and its errors
-  std::string path;         // ConfigReloaded, ConfigRejected
-  std::uint64_t count = 0;  // StraysRefused, ClientRefused
+  std::string path;         // ConfigReloaded, ConfigRejected; the Mqtt events: the broker
+  std::uint64_t count = 0;  // StraysRefused, ClientRefused; MqttLost, MqttRefused: seconds to
+                            // the next try
   std::optional<int> from;  // StraysRefused: the address the last stray named
 };
 

@@ -1202,6 +1202,88 @@
     <message>
         <source>Modbus client %1 refused: not in the allow list</source>
         <translation>клиент Modbus %1 отклонён: его нет в списке разрешённых</translation>
+        <source>it is empty</source>
+        <translation>пусто</translation>
+    </message>
+    <message>
+        <source>MQTT's wildcards + and # cannot stand in a topic</source>
+        <translation>подстановочные знаки MQTT + и # не могут стоять в теме</translation>
+    </message>
+    <message>
+        <source>a topic beginning with $ is the broker's</source>
+        <translation>тема, начинающаяся с $, принадлежит брокеру</translation>
+    </message>
+    <message>
+        <source>a level of the topic is empty</source>
+        <translation>уровень темы пуст</translation>
+    </message>
+    <message>
+        <source>it holds a NUL character</source>
+        <translation>в нём есть символ NUL</translation>
+    </message>
+    <message>
+        <source>the broker is named mqtt://host[:port] or mqtts://host[:port]</source>
+        <translation>брокер задаётся как mqtt://узел[:порт] или mqtts://узел[:порт]</translation>
+    </message>
+    <message>
+        <source>the broker's address holds no user or password (give username and password_file)</source>
+        <translation>в адресе брокера не пишут пользователя и пароль (задайте username и password_file)</translation>
+    </message>
+    <message>
+        <source>an IPv6 address without its closing ]</source>
+        <translation>адрес IPv6 без закрывающей ]</translation>
+    </message>
+    <message>
+        <source>nothing but :port may follow the broker's host</source>
+        <translation>после узла брокера может стоять только :порт</translation>
+    </message>
+    <message>
+        <source>%1 is no IPv6 address</source>
+        <translation>%1 — не адрес IPv6</translation>
+    </message>
+    <message>
+        <source>the broker's host is missing</source>
+        <translation>не указан узел брокера</translation>
+    </message>
+    <message>
+        <source>%1 is no port (1..65535)</source>
+        <translation>%1 — не порт (1..65535)</translation>
+    </message>
+    <message>
+        <source>a password needs a username</source>
+        <translation>для пароля нужно имя пользователя (username)</translation>
+    </message>
+    <message>
+        <source>its first line, the password, is empty</source>
+        <translation>его первая строка, пароль, пуста</translation>
+    </message>
+    <message>
+        <source>TLS files belong to an mqtts:// broker</source>
+        <translation>файлы TLS нужны только брокеру mqtts://</translation>
+    </message>
+    <message>
+        <source>a key without its certificate (cert_file)</source>
+        <translation>ключ без своего сертификата (cert_file)</translation>
+    </message>
+    <message>
+        <source>a certificate without its key (key_file)</source>
+        <translation>сертификат без своего ключа (key_file)</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1</source>
+        <translation>MQTT: подключено к %1</translation>
+    </message>
+    <message>
+        <source>MQTT: connection to %1 lost (%2); trying again in %3 s</source>
+        <translation>MQTT: связь с %1 потеряна (%2); новая попытка через %3 с</translation>
+    </message>
+    <message>
+        <source>MQTT: no connection to %1 (%2); trying again in %3 s</source>
+        <translation>MQTT: нет связи с %1 (%2); новая попытка через %3 с</translation>
+    </message>
+    <message>
+        <source>a client certificate needs ca_file too</source>
+        <translation>клиентскому сертификату нужен и ca_file</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,6 @@
-// k5861-cli serve: each line of the file polled by one process and served to Prometheus and
-// Modbus TCP at once (two programs could not share a port), and a file whose outputs cannot be
-// served refused before anything is sent.
+// k5861-cli serve: each line of the file polled by one process and served to Prometheus, Modbus
+// TCP and MQTT (Debian's mosquitto on the loopback) at once (two programs could not share a port),
+// and a file whose outputs cannot be served refused before anything is sent.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -8,8 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/exit_codes.h"
@@ -17,6 +19,7 @@
 #include "sim/line_simulator.h"
 #include "support/child_process.h"
 #include "support/modbus_clients.h"
+#include "support/mosquitto_broker.h"
 #include "support/sim_line.h"
 
 namespace k5861::cli::test {
@@ -56,7 +59,12 @@ sim::Instrument Flat(char kind, std::uint8_t address, double value) {
   return instrument;
 }
 
-TEST(ServeTest, OnePollOfEachLineServesPrometheusAndModbusTogether) {
+TEST(ServeTest, OnePollOfEachLineServesPrometheusModbusAndMqttTogether) {
+  if (!k5861::test::MosquittoBroker::Installed()) GTEST_SKIP() << "no mosquitto: install it";
+  k5861::test::MosquittoBroker broker;
+  ASSERT_TRUE(broker.Start()) << broker.Said();
+  k5861::test::Subscriber subscriber(broker.Port(), "k5861/#");
+  ASSERT_TRUE(subscriber.Subscribed());
   sim::LineSimulator voltmeters, ammeters;
   ASSERT_TRUE(k5861::test::StartSimLine(voltmeters, {Flat('U', 7, 230.5)}, 8));
   ASSERT_TRUE(k5861::test::StartSimLine(ammeters, {Flat('I', 3, 4.25)}, 8));
@@ -64,7 +72,10 @@ TEST(ServeTest, OnePollOfEachLineServesPrometheusAndModbusTogether) {
   Write(config,
         "[prometheus]\nlisten = \"127.0.0.1:0\"\n"
         "[modbus]\nlisten = \"127.0.0.1:0\"\n"
-        "[[line]]\nname = \"u\"\nport = \"" +
+        "[mqtt]\nbroker = \"mqtt://127.0.0.1:" +
+            std::to_string(broker.Port()) +
+            "\"\n"
+            "[[line]]\nname = \"u\"\nport = \"" +
             voltmeters.DevicePath() +
             "\"\nbaud = 19200\nfast = true\naddresses = [7]\n"
             "[[line]]\nname = \"i\"\nport = \"" +
@@ -95,8 +106,25 @@ TEST(ServeTest, OnePollOfEachLineServesPrometheusAndModbusTogether) {
     ASSERT_NE(at, std::string::npos) << read.text;
     EXPECT_DOUBLE_EQ(std::stod(read.text.substr(at + 4)), value) << read.text;
   }
+  // ...and through MQTT: each instrument's state with the simulator's reading.
+  for (const auto& [topic, name, value] :
+       {std::tuple{"k5861/u/7/state", "U", 230.5}, std::tuple{"k5861/i/3/state", "I", 4.25}}) {
+    const auto reading = [&, topic = std::string(topic), name = std::string(name)] {
+      const auto payload = subscriber.Last(topic);
+      const auto state = nlohmann::json::parse(payload.value_or(""), nullptr, false);
+      return state.is_object() && state.contains(name) && state[name].is_number()
+                 ? state[name].get<double>()
+                 : -1.0;
+    };
+    subscriber.WaitFor([&](const auto&) { return reading() == value; });
+    EXPECT_EQ(reading(), value) << topic;
+  }
+  EXPECT_EQ(subscriber.Last("k5861/status"), "online");
   serve.Terminate();
   EXPECT_EQ(serve.Stop(), 0) << serve.Said();
+  // Its last word to the broker: the service is offline.
+  subscriber.WaitFor([&](const auto&) { return subscriber.Last("k5861/status") == "offline"; });
+  EXPECT_EQ(subscriber.Last("k5861/status"), "offline");
   fs::remove(config);
 }
 
@@ -120,6 +148,7 @@ TEST_F(ServeStartTest, AFileWhoseOutputsCannotBeServedIsRefusedBeforeAnythingIsS
       {"[modbus]\nlisten = \"nowhere\"\n" + lineTable,
        ": modbus.listen: 'nowhere' is no HOST:PORT"},
       {"[modbus]\nallow = [\"10.0.0.0/33\"]\n" + lineTable, ": modbus.allow: "},
+      {"[mqtt]\nbroker = \"http://127.0.0.1\"\n" + lineTable, ": mqtt.broker: "},
       {"[prometheus]\nweb_config = \"no-such-web.yml\"\n" + lineTable, ": prometheus.web_config: "},
       // The two lines' unit ids meet at 2 (1 + 1 and 2 + 0) only when Modbus is served.
       {"[modbus]\nlisten = \"127.0.0.1:0\"\n" + lineTable +

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/free_port.h"
 
 namespace k5861::test {
 
@@ -45,20 +46,6 @@ struct PrometheusServer {
     return dir / "server.txt";
   }
 };
-
-// A free TCP port of the loopback (the system's pick for a socket closed again); 0 if none.
-inline int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(fd);
-  return bound ? ntohs(address.sin_port) : 0;
-}
 
 // True once its HTTP API says it is ready, looking every 10 ms for at most `limit`.
 inline bool PrometheusReady(int port, std::chrono::milliseconds limit) {
