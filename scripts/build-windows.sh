@@ -2,8 +2,9 @@
 # Cross-builds k5861 for 64-bit Windows with Debian's MinGW-w64 against the Qt of
 # ../shared/toolchains/qt6-mingw (or the folder in $K5861_QT_MINGW), Release, into build-windows/
 # (or $K5861_WINDOWS_BUILD_DIR): the programs, the tests that need no pseudo-terminal and the
-# benchmarks, all in build-windows/bin/ beside the DLLs they need; cpp-httplib and libmodbus come
-# from Debian's source packages (scripts/windows-libraries.sh, kept in build-windows/deps). Then packs
+# benchmarks, all in build-windows/bin/ beside the DLLs they need; OpenSSL, libmosquitto, yaml-cpp,
+# libxcrypt, cpp-httplib and libmodbus come from Debian's source packages
+# (scripts/windows-libraries.sh, kept in build-windows/deps). Then packs
 #   dist/k5861-windows-<version>.zip   the program folder, runs as it is
 #   dist/k5861-setup-<version>.exe     the installer (per-machine, Start-menu entry, uninstaller)
 # Installs the Debian packages it needs. scripts/test-windows.sh runs the tests under Wine.
@@ -26,8 +27,8 @@ bash "$root/scripts/install-deps.sh" "$root/scripts/packages-build.txt" \
 version=$(sed -n 's/^project(k5861 VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "build-windows: no version in CMakeLists.txt" >&2; exit 1; }
 
-# cpp-httplib (export) and libmodbus (modbus) from Debian's source packages, built once and kept
-# in $build/deps.
+# The libraries from Debian's source packages (TLS, MQTT, the web configuration and its hashes,
+# the HTTP server, Modbus), built once and kept in $build/deps.
 libraries=$(bash "$root/scripts/windows-libraries.sh" "$build")
 
 launcher=()
@@ -43,7 +44,8 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows-toolc
 cmake --build "$build" -j"$jobs"
 
 # The DLLs every program of ours needs, beside the programs: Qt, its windows platform plugin
-# and style, the MinGW runtime (libstdc++ and libgcc of the posix thread model) and libmodbus.
+# and style, the MinGW runtime (libstdc++ and libgcc of the posix thread model) and the DLLs built
+# from Debian's sources (libcrypto-3-x64, libssl-3-x64, libmosquitto, libcrypt-2, libmodbus-5).
 bin=$build/bin
 gccdir=$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")
 runtime=("$gccdir/libstdc++-6.dll" "$gccdir/libgcc_s_seh-1.dll"

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Tests the Windows build of scripts/build-windows.sh under Wine, on a virtual X server:
+#   0. Debian's mosquitto broker on 127.0.0.1 (plain and TLS listeners, a test certificate made by
+#      openssl), for the test programs and the checks below; its ports and CA file are in the
+#      environment of every Windows program (K5861_TEST_MQTT_PORT, K5861_TEST_MQTTS_PORT,
+#      K5861_TEST_MQTT_CAFILE as a Windows path, K5861_TEST_TLS_CERT and K5861_TEST_TLS_KEY);
 #   1. every test program in build-windows/bin (the window tests with Qt's windows platform);
 #   2. end to end on a COM port: the Linux line simulator (build/, built here when missing) serves
 #      a wattmeter on a pseudo-terminal that Wine maps to COM7; k5861_line_check.exe identifies it
@@ -13,6 +17,9 @@
 #      serves it at 127.0.0.1; curl scrapes /metrics from Linux, whose readings must be the
 #      simulator's; then k5861-cli.exe modbus serves the same line and Debian's mbpoll reads the
 #      readings as float32 and is refused a write;
+#   3c. k5861_library_check.exe: the shipped OpenSSL DLLs in a TLS handshake with cpp-httplib's
+#      SSLServer on 127.0.0.1 (trusting the test certificate; refused when not trusting it),
+#      then libmosquitto's round trip through the Linux broker, over TCP and over TLS;
 #   4. k5861.exe --simulate: "Старт" is pressed and the window saved as docs/screenshot-windows.png
 #      (or the path in $1);
 #   5. the installer of dist/ installs silently for every user and uninstalls again.
@@ -32,12 +39,53 @@ source "$root/scripts/wine-env.sh"
 
 failed=0
 failures=()
+broker_pid=""
 # Each failure is said where it happens and again at the end, where a log's tail shows it.
 fail() {
   echo "test-windows: FAILED: $*" >&2
   failed=1
   failures+=("$*")
 }
+
+# --- 0. A broker and a certificate on the loopback, made here on Linux. ---
+# A Windows program under Wine reaches a Linux server on 127.0.0.1 as any other. The broker runs
+# as this user (it would drop to "mosquitto" as root, which cannot read the key).
+e2e=$build/e2e
+tls=$e2e/tls
+mkdir -p "$tls"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tls/key.pem" -out "$tls/cert.pem" -days 2 \
+  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+# Two ports that were free a moment ago (the broker cannot take port 0 and say which it got).
+read -r mqtt_port mqtts_port < <(python3 -c '
+import socket
+ss = [socket.socket() for _ in range(2)]
+for s in ss: s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in ss))
+for s in ss: s.close()')
+cat > "$tls/mosquitto.conf" <<CONF
+user $(id -un)
+per_listener_settings false
+allow_anonymous true
+persistence false
+log_dest stderr
+listener $mqtt_port 127.0.0.1
+listener $mqtts_port 127.0.0.1
+cafile $tls/cert.pem
+certfile $tls/cert.pem
+keyfile $tls/key.pem
+CONF
+mosquitto -c "$tls/mosquitto.conf" 2> "$e2e/mosquitto.log" &
+broker_pid=$!
+for _ in $(seq 100); do  # up to 10 s until both listeners take connections
+  (exec 3<>"/dev/tcp/127.0.0.1/$mqtt_port" && exec 3<>"/dev/tcp/127.0.0.1/$mqtts_port") \
+    2>/dev/null && break
+  sleep 0.1
+done
+export K5861_TEST_MQTT_PORT=$mqtt_port K5861_TEST_MQTTS_PORT=$mqtts_port
+K5861_TEST_MQTT_CAFILE=$(wine winepath -w "$tls/cert.pem" 2>/dev/null | tr -d '\r')
+K5861_TEST_TLS_CERT=$K5861_TEST_MQTT_CAFILE
+K5861_TEST_TLS_KEY=$(wine winepath -w "$tls/key.pem" 2>/dev/null | tr -d '\r')
+export K5861_TEST_MQTT_CAFILE K5861_TEST_TLS_CERT K5861_TEST_TLS_KEY
 
 # --- 1. The test programs. ---
 for program in "$bin"/k5861_*_tests.exe; do
@@ -71,7 +119,13 @@ stop_sim() {
   sim_pid=""
 }
 stuck_pid=""
-trap 'stop_sim; [ -z "$stuck_pid" ] || kill "$stuck_pid" 2>/dev/null; wine_cleanup' EXIT
+stop_broker() {
+  [ -n "$broker_pid" ] || return 0
+  kill "$broker_pid" 2>/dev/null || true
+  wait "$broker_pid" 2>/dev/null || true
+  broker_pid=""
+}
+trap 'stop_sim; stop_broker; [ -z "$stuck_pid" ] || kill "$stuck_pid" 2>/dev/null; wine_cleanup' EXIT
 
 # The device a line program printed as its first line into $1 (waits up to 5 s for it).
 device_of() {
@@ -93,8 +147,6 @@ start_sim() {
 # The requests of a traffic log: "<baud> <bytes>", one a line.
 requests() { sed -n 's/^\[[^]]*\] *\([0-9]*\) -> \(.*\)$/\1 \2/p' "$1"; }
 
-e2e=$build/e2e
-mkdir -p "$e2e"
 for run in linux windows; do
   start_sim "$e2e/$run-traffic.log"
   if [ "$run" = windows ]; then
@@ -315,6 +367,23 @@ else
 fi
 stop_sim
 
+# --- 3c. TLS and MQTT with the shipped DLLs, against Linux peers over the loopback. ---
+if [ -x "$bin/k5861_library_check.exe" ]; then
+  echo "== OpenSSL and cpp-httplib: a TLS handshake on 127.0.0.1"
+  timeout 120 wine "$bin/k5861_library_check.exe" tls "$K5861_TEST_TLS_CERT" \
+    "$K5861_TEST_TLS_KEY" | tr -d '\r' || fail "TLS with the shipped OpenSSL"
+  echo "== libmosquitto: a round trip through Debian's mosquitto on 127.0.0.1"
+  timeout 120 wine "$bin/k5861_library_check.exe" mqtt "$mqtt_port" \
+    "$K5861_TEST_MQTT_CAFILE" "$mqtts_port" | tr -d '\r' || {
+    tail -n 20 "$e2e/mosquitto.log"
+    fail "MQTT with the shipped libmosquitto"
+  }
+  wineserver -k || true
+else
+  fail "no k5861_library_check.exe (cpp-httplib, OpenSSL or libmosquitto not found)"
+fi
+stop_broker
+
 # --- 4. The real window on its simulated line, after "Старт". ---
 echo "== window on the simulated line"
 bash "$root/scripts/screenshot-windows.sh" "$shot" || fail "window picture"
@@ -328,9 +397,12 @@ if [ -f "$setup" ]; then
   start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/k5861.lnk
   timeout 120 wine "$setup" /S || fail "the installer"
   wineserver -w || true
-  for f in k5861.exe k5861-cli.exe Qt6Widgets.dll libmodbus-5.dll platforms/qwindows.dll \
+  for f in k5861.exe k5861-cli.exe Qt6Widgets.dll libmodbus-5.dll libcrypto-3-x64.dll \
+           libssl-3-x64.dll libmosquitto.dll libcrypt-2.dll platforms/qwindows.dll \
            styles/qwindowsvistastyle.dll libstdc++-6.dll licenses/cpp-httplib.txt \
-           licenses/libmodbus.txt k5861-serve-task.xml k5861-export-task.xml uninstall.exe; do
+           licenses/libmodbus.txt licenses/openssl.txt licenses/mosquitto.txt \
+           licenses/mosquitto-epl-v20.txt licenses/mosquitto-edl-v10.txt licenses/yaml-cpp.txt \
+           licenses/libxcrypt.txt k5861-serve-task.xml k5861-export-task.xml uninstall.exe; do
     [ -f "$program_files/$f" ] || fail "the installer left out $f"
   done
   [ -f "$start_menu" ] || fail "no Start-menu entry"
