@@ -20,6 +20,8 @@
 #   3c. k5861_library_check.exe: the shipped OpenSSL DLLs in a TLS handshake with cpp-httplib's
 #      SSLServer on 127.0.0.1 (trusting the test certificate; refused when not trusting it),
 #      then libmosquitto's round trip through the Linux broker, over TCP and over TLS;
+#   3d. k5861-cli.exe serve polls COM9 once for all three outputs: /metrics over TLS with a
+#      password (401 without it), Modbus TCP read by mbpoll, MQTT over TLS read by mosquitto_sub;
 #   4. k5861.exe --simulate: "Старт" is pressed and the window saved as docs/screenshot-windows.png
 #      (or the path in $1);
 #   5. the installer of dist/ installs silently for every user and uninstalls again.
@@ -381,6 +383,79 @@ if [ -x "$bin/k5861_library_check.exe" ]; then
   wineserver -k || true
 else
   fail "no k5861_library_check.exe (cpp-httplib, OpenSSL or libmosquitto not found)"
+fi
+
+# --- 3d. k5861-cli.exe serve: /metrics over TLS with a password, Modbus TCP and MQTT over TLS
+# from one poll of COM9 (the export scenario's wattmeter again). ---
+if [ -f "$root/cli/cmd_serve.cpp" ]; then
+  echo "== k5861-cli.exe serve on COM9: HTTPS with a password, Modbus TCP, MQTT over TLS"
+  "$linux_build/sim/k5861-sim" --scenario "$export_scenario" > "$e2e/serve-sim.device" \
+    2> "$e2e/serve-sim.log" &
+  sim_pid=$!
+  device_of "$e2e/serve-sim.device"
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /t REG_SZ /d "$device" /f >/dev/null
+  wineserver -k || true
+  wineserver -w || true
+  # The password change-me, as bcrypt keeps it (the README's example).
+  cat > "$e2e/web.yml" <<'WEB'
+tls_server_config:
+  cert_file: tls/cert.pem
+  key_file: tls/key.pem
+basic_auth_users:
+  prometheus: $2b$10$hyo9tknLqY5j4D.roeC0uOGTiXuNU/H6vOItDTU8oSWLv669/yUgy
+WEB
+  cat > "$e2e/serve.toml" <<TOML
+[prometheus]
+listen = "127.0.0.1:0"
+web_config = "web.yml"
+[modbus]
+listen = "127.0.0.1:0"
+[mqtt]
+broker = "mqtts://127.0.0.1:$mqtts_port"
+ca_file = "tls/cert.pem"
+[[line]]
+port = "COM9"
+baud = 19200
+fast = true
+addresses = [3]
+TOML
+  timeout 600 wine "$bin/k5861-cli.exe" serve --config "$(wine winepath -w "$e2e/serve.toml" |
+    tr -d '\r')" > "$e2e/serve.out" 2> "$e2e/serve.err" &
+  serve_pid=$!
+  timeout 300 mosquitto_sub -h 127.0.0.1 -p "$mqtts_port" --cafile "$tls/cert.pem" \
+    -t 'k5861/+/3/state' -C 1 -W 240 > "$e2e/serve.mqtt" 2>&1 &
+  sub_pid=$!
+  if wait_for_line "$e2e/serve.err" 1200 'serving Modbus TCP on 127\.0\.0\.1:[0-9]+'; then
+    url=$(tr -d '\r' < "$e2e/serve.err" | sed -nE 's|.*serving (https://127\.0\.0\.1:[0-9]+/metrics).*|\1|p' |
+      head -n 1)
+    port=$(tr -d '\r' < "$e2e/serve.err" |
+      sed -nE 's|.*serving Modbus TCP on 127\.0\.0\.1:([0-9]+).*|\1|p' | head -n 1)
+    curl_tls=(curl -s --max-time 10 --cacert "$tls/cert.pem")
+    [ -n "$url" ] || fail "serve: /metrics is not served over https"
+    [ "$("${curl_tls[@]}" -o /dev/null -w '%{http_code}' "$url")" = 401 ] ||
+      fail "serve: /metrics without the password is not refused with 401"
+    if ! poll_until "$e2e/serve.metrics" '^k5861_poll_cycles_total(\{[^}]*\})? [1-9]' \
+      "${curl_tls[@]}" -f -u prometheus:change-me "$url"; then
+      cat "$e2e/serve.err" | head -n 40
+      fail "serve: no completed poll cycle in /metrics over https"
+    fi
+    grep -qE '^k5861_current_amperes\{[^}]*phase="a"[^}]*\} 1\.5$' "$e2e/serve.metrics" ||
+      fail "serve: /metrics does not hold the simulator's current 1.5"
+    poll_until "$e2e/serve.modbus" '^\[0\]:[[:space:]]*1\.5' \
+      mbpoll -m tcp -p "$port" -a 3 -0 -1 -o 5 -t 3:float -B -r 0 -c 1 127.0.0.1 ||
+      fail "serve: mbpoll does not read the current 1.5"
+    wait "$sub_pid" 2>/dev/null || true
+    grep -q '"Ia": *1\.5' "$e2e/serve.mqtt" ||
+      { cat "$e2e/serve.mqtt"; fail "serve: no MQTT state with the current 1.5 over TLS"; }
+    echo "   https with a password, Modbus TCP and MQTT over TLS carry the simulator's readings"
+  else
+    cat "$e2e/serve.err"
+    fail "k5861-cli.exe serve did not start serving"
+  fi
+  kill "$serve_pid" "$sub_pid" 2>/dev/null || true
+  wait "$serve_pid" 2>/dev/null || true
+  wineserver -k || true
+  stop_sim
 fi
 stop_broker
 
