@@ -48,7 +48,7 @@ void SideWindows::OpenOverview() {
 void SideWindows::OpenVerification() {
   if (!verification_) {
     verification_ = makers_.verification();
-    PlaceBeside(verification_);
+    PlaceBeside(verification_, Open());
   }
   Raise(verification_);
 }
@@ -68,7 +68,7 @@ void SideWindows::Raise(QWidget* window) {
 }
 
 std::vector<const QWidget*> SideWindows::Open() const {
-  return {monitor_.data(), overview_.data(), trend_};
+  return {monitor_.data(), overview_.data(), verification_.data(), trend_};
 }
 
 void SideWindows::PlaceBeside(QWidget* window, const std::vector<const QWidget*>& before) {
