@@ -8,9 +8,12 @@
 //     client (the machine's own drift): the ratio of the busy window to the quiet ones, and every
 //     error of the clients.
 //   k5861_serve_bench [seconds a window] [clients]
+#include <arpa/inet.h>
 #include <modbus.h>
 #include <mosquitto.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +41,18 @@ using k5861::bench::FreePort;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// True when something takes TCP connections on `port` of the loopback.
+bool Listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool taken = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return taken;
+}
+
 // Debian's broker on `port` of the loopback, with a configuration of its own, until the end.
 class Broker {
  public:
@@ -47,9 +62,14 @@ class Broker {
                           << "persistence false\nmax_queued_messages 100000\n";
     pid_ = ::fork();
     if (pid_ == 0) {
+      // Its log is not the benchmark's.
+      if (FILE* null = std::freopen("/dev/null", "w", stderr); null == nullptr) ::_exit(127);
       ::execlp("mosquitto", "mosquitto", "-c", config.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    // Listening (bounded: 10 s), so that the first clients find it.
+    for (int i = 0; i < 100 && !Listening(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ~Broker() {
     ::kill(pid_, SIGTERM);
@@ -139,7 +159,7 @@ int main(int argc, char** argv) {
 
   // Every output served (bounded: 20 s): a scrape, a map, a message.
   std::atomic<long> probeMessages{0};
-  bool ready = false;
+  bool ready = false, mapped = false, scraped = false;
   {
     Subscriber probe(mqttPort, probeMessages);
     for (int i = 0; i < 200 && !ready; ++i) {
@@ -152,11 +172,16 @@ int main(int argc, char** argv) {
                                                    registers.data()) == modbus::kRegisterCount;
       modbus_close(context);
       modbus_free(context);
-      ready = map && probeMessages > 0 && Scrape(httpPort);
+      scraped = Scrape(httpPort);
+      ready = map && probeMessages > 0 && scraped;
+      mapped = map;
     }
   }
   if (!ready) {
-    std::fprintf(stderr, "serve: not every output served within 20 s\n");
+    std::fprintf(stderr,
+                 "serve: not every output served within 20 s (Modbus map %s, %ld MQTT messages, "
+                 "/metrics %s)\n",
+                 mapped ? "read" : "not read", probeMessages.load(), scraped ? "read" : "not read");
     return 1;
   }
   const double rss = bench::ResidentMb(serve.Pid());
