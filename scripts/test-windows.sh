@@ -419,8 +419,9 @@ baud = 19200
 fast = true
 addresses = [3]
 TOML
-  timeout 600 wine "$bin/k5861-cli.exe" serve --config "$(wine winepath -w "$e2e/serve.toml" |
-    tr -d '\r')" > "$e2e/serve.out" 2> "$e2e/serve.err" &
+  serve_config=$(wine winepath -w "$e2e/serve.toml" | tr -d '\r')
+  timeout 600 wine "$bin/k5861-cli.exe" serve --config "$serve_config" > "$e2e/serve.out" \
+    2> "$e2e/serve.err" &
   serve_pid=$!
   timeout 300 mosquitto_sub -h 127.0.0.1 -p "$mqtts_port" --cafile "$tls/cert.pem" \
     -t 'k5861/+/3/state' -C 1 -W 240 > "$e2e/serve.mqtt" 2>&1 &

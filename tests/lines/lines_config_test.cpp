@@ -107,6 +107,9 @@ scan_to = 20
   EXPECT_EQ(second.cycle.textEvery, std::chrono::minutes(10));
 }
 
+// A path as the system compares it ('/' and '\\' alike on Windows).
+std::filesystem::path Path(const std::string& text) { return std::filesystem::path(text); }
+
 TEST(LinesConfigFile, TheOutputsTablesAreReadWithTheirFilesBesideTheConfiguration) {
   const std::string text =
       "[prometheus]\nlisten = \"127.0.0.1:9200\"\nweb_config = \"web.yml\"\n"
@@ -123,7 +126,7 @@ TEST(LinesConfigFile, TheOutputsTablesAreReadWithTheirFilesBesideTheConfiguratio
   ASSERT_TRUE(config->prometheus && config->modbus && config->mqtt);
   EXPECT_FALSE(config->listen);
   EXPECT_EQ(config->prometheus->listen, "127.0.0.1:9200");
-  EXPECT_EQ(config->prometheus->webConfig, "/etc/k5861/web.yml");
+  EXPECT_EQ(Path(config->prometheus->webConfig), Path("/etc/k5861/web.yml"));
   EXPECT_EQ(config->modbus->listen, "[::1]:1502");
   EXPECT_EQ(config->modbus->allow, (std::vector<std::string>{"10.1.0.0/16", "127.0.0.1"}));
   EXPECT_EQ(config->modbus->maxConnections, 7);
@@ -134,10 +137,10 @@ TEST(LinesConfigFile, TheOutputsTablesAreReadWithTheirFilesBesideTheConfiguratio
   EXPECT_EQ(mqtt.discoveryPrefix, "");  // given empty: no discovery, unlike left out
   EXPECT_EQ(mqtt.clientId, "c");
   EXPECT_EQ(mqtt.username, "u");
-  EXPECT_EQ(mqtt.passwordFile, "/etc/k5861/secret/mqtt.pass");
-  EXPECT_EQ(mqtt.caFile, "/etc/ssl/ca.pem");
-  EXPECT_EQ(mqtt.certFile, "/etc/k5861/c.pem");
-  EXPECT_EQ(mqtt.keyFile, "/etc/k.pem");
+  EXPECT_EQ(Path(mqtt.passwordFile), Path("/etc/k5861/secret/mqtt.pass"));
+  EXPECT_EQ(Path(mqtt.caFile), Path("/etc/ssl/ca.pem"));
+  EXPECT_EQ(Path(mqtt.certFile), Path("/etc/k5861/c.pem"));
+  EXPECT_EQ(Path(mqtt.keyFile), Path("/etc/k.pem"));
   EXPECT_EQ(mqtt.keepalive, 20);
 
   // A file without them enables none; the tables may be empty (the defaults).
