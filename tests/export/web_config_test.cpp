@@ -36,7 +36,8 @@ class WebConfigFile : public testing::Test {
     std::ofstream(path) << text;
     return path.string();
   }
-  std::string In(const char* name) const { return (folder_ / name).string(); }
+  // As the program names it: the system's separators.
+  std::string In(const char* name) const { return (folder_ / name).make_preferred().string(); }
 
   std::filesystem::path folder_;
 };
