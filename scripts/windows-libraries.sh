@@ -38,7 +38,7 @@ deps=$build/deps
 prefix=$deps/prefix
 triplet=x86_64-w64-mingw32
 # Bumped whenever the steps below change what they produce.
-recipe=4
+recipe=5
 
 say() { echo "windows-libraries: $*" >&2; }
 sudo=""
@@ -277,8 +277,8 @@ cp "$deps/src/yaml-cpp/debian/copyright" "$prefix/share/licenses/yaml-cpp.txt"
 
 say "building libxcrypt"
 xcrypt=$deps/src/libxcrypt
-# Debian regenerates its build system too. A DLL of the bcrypt method only (what the web
-# configuration's hashes use), the new API only (crypt_r, crypt_rn, no obsolete entry points),
+# Debian regenerates its build system too. A DLL of the bcrypt methods only (what the web
+# configuration's hashes use: $2b$, and $2a$ and $2y$, which users' tools still write), the new API only (crypt_r, crypt_rn, no obsolete entry points),
 # as Debian's libcrypt2; symbol versions are ELF's and not Windows'; libtool makes a Windows DLL
 # only when told that nothing is left undefined.
 [ -x "$xcrypt/configure" ] || (cd "$xcrypt" && autoreconf -fi >>"$log" 2>&1)
@@ -286,7 +286,7 @@ mkdir -p "$deps/work/libxcrypt"
 (cd "$deps/work/libxcrypt" &&
   "$xcrypt/configure" -q --host=$triplet --prefix="$prefix" --enable-shared --disable-static \
     --disable-werror --disable-xcrypt-compat-files --enable-obsolete-api=no \
-    --enable-hashes=bcrypt --disable-symvers --disable-valgrind CC="$cc" >>"$log" 2>&1 &&
+    --enable-hashes=bcrypt,bcrypt_a,bcrypt_y --disable-symvers --disable-valgrind CC="$cc" >>"$log" 2>&1 &&
   make -s -j"$jobs" libcrypt.la LDFLAGS=-no-undefined >>"$log" 2>&1 &&
   make -s install-libLTLIBRARIES install-nodist_includeHEADERS install-pkgconfigDATA \
     >>"$log" 2>&1)
